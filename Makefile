@@ -1,0 +1,34 @@
+# Thin wrapper around CMake. `make demo` builds and starts a first installation in this
+# terminal; `make test` builds and runs every test.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@tools/demo.sh first $(BUILD)
+
+demo-upgrade: build
+	@tools/demo.sh upgrade $(BUILD)
+
+demo-floppy: build
+	@tools/demo.sh floppy $(BUILD)
+
+demo-khfiles: build
+	@tools/demo.sh khfiles $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-* demo

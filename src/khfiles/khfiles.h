@@ -1,0 +1,4 @@
+// The CONFIG.SYS FILES= fixer.
+#pragma once
+
+[[noreturn]] void RunKhfiles();

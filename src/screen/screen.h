@@ -1,0 +1,59 @@
+// Screen and file utilities of install: direct video output, the off-screen canvas, frames,
+// string builders, the cursor, screen save and restore, tones, the adapter test, file
+// existence and copy, and the texts of the I/O result codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "machine/video.h"
+
+// An 80x25 text-screen image: character byte then attribute byte, 160 bytes a row.
+struct Canvas {
+    std::uint8_t bytes[kScreenBytes];
+};
+
+// Byte offset of cell (x, y), both 1-based.
+constexpr int CellOffset(int x, int y) { return (y - 1) * 160 + (x - 1) * 2; }
+
+// Frame styles: 1 single, 2 double, 3 double vertical, 4 double horizontal.
+
+// ---- Direct video output (each call waits once for the colour adapter's retrace) ----
+// direction "V"/"v" writes downwards, anything else to the right. x = 0 starts at the cursor.
+void ScreenWrite(char direction, std::string_view text, std::uint8_t x, std::uint8_t y, std::uint8_t attr);
+void ScreenClear(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attr);
+void ScreenPaint(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t attr);
+void ScreenFrame(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t style,
+                 std::uint8_t attr);
+
+// ---- Canvas ----
+void CanvasWrite(Canvas& canvas, char direction, std::string_view text, std::uint8_t x, std::uint8_t y,
+                 std::uint8_t attr);
+void CanvasFill(Canvas& canvas, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, char ch,
+                std::uint8_t attr);
+void CanvasPaint(Canvas& canvas, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                 std::uint8_t attr);
+void CanvasFrame(Canvas& canvas, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                 std::int16_t style, std::uint8_t attr);
+
+// ---- String builders (results are at most 255 characters) ----
+std::string CharString(char ch, std::uint8_t count);
+std::string RepeatString(std::string_view text, std::uint8_t count);
+std::string CenterString(std::string_view text, std::uint8_t width, char fill);
+
+// ---- Cursor, save and restore, tones, adapter ----
+void HideCursor();
+void ShowCursor();
+void SaveScreen(Canvas& canvas);
+void RestoreScreen(const Canvas& canvas);
+void Beep(std::uint16_t freq, std::uint16_t duration, std::int16_t count);
+bool IsMonoAdapter();
+
+// ---- Files ----
+// True when the file can be opened for reading and writing; no result is left pending.
+bool FileExists(std::string_view name);
+// Copies source to target and leaves the outcome in installError (see file_copy.cpp).
+void CopyFile(std::string_view source, std::string_view target);
+// The text of an I/O result code, written at the console cursor.
+void WriteIOErrorText(std::uint16_t code);
