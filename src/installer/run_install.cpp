@@ -1,0 +1,190 @@
+// The main sequence of install: start-up, the phases in their fixed order, the settings file
+// carried into the program directory, the hand-off file, and the start of the finance program.
+#include <algorithm>
+
+#include "conversion/conversion.h"
+#include "installer/installer.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "programfiles/programfiles.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kRealExponent = 0;  // byte 0 of a Real48: the exponent, 0 for the value zero
+constexpr int kRealSignByte = 5;  // bit 7 of byte 5: the sign
+constexpr std::uint8_t kSignBit = 0x80;
+
+constexpr Real48 kRealZero{0, 0, 0, 0, 0, 0};
+constexpr Real48 kRealFour{0x83, 0, 0, 0, 0, 0};
+
+bool IsNegative(const Real48& value) { return (value[kRealSignByte] & kSignBit) != 0 && value[kRealExponent] != 0; }
+
+void DecodeSettings(const std::uint8_t* bytes, SettingsRecord& settings) {
+    std::copy(bytes, bytes + 6, settings.firstValue.begin());
+    std::copy(bytes + 6, bytes + 12, settings.secondValue.begin());
+}
+
+void EncodeSettings(const SettingsRecord& settings, std::uint8_t* bytes) {
+    std::copy(settings.firstValue.begin(), settings.firstValue.end(), bytes);
+    std::copy(settings.secondValue.begin(), settings.secondValue.end(), bytes + 6);
+}
+
+// Creates name in the current directory holding exactly bytes; any failure is a run-time error.
+void WriteOneRecordFile(const char* name, const std::uint8_t* bytes, std::uint32_t size) {
+    DosFile file;
+    FileCreate(file, name);
+    CheckIoResult();
+    const std::uint32_t written = FileWrite(file, bytes, size);
+    CheckIoResult();
+    if (written != size) RunError(101);
+    FileClose(file);
+    CheckIoResult();
+}
+
+void ShowProgramDiskettePanel() {
+    Canvas& canvas = *state.screenBuf;
+    const std::uint8_t text = state.panelBg * 16;
+    ShowPanel(24, 14, 56, 22);
+    CanvasWrite(canvas, 'H', "Insert new program diskette", 25, state.panelTop + 2, text);
+    CanvasWrite(canvas, 'H', "into drive A:", 25, state.panelTop + 3, text);
+    CanvasWrite(canvas, 'H', " Hit any key when ready ", 25, state.panelTop + 9, text);
+    SetPromptAttrs();
+    CanvasPaint(canvas, 32, state.panelTop + 2, 42, state.panelTop + 2, state.hiliteAttr);
+    CanvasPaint(canvas, 36, state.panelTop + 3, 37, state.panelTop + 3, state.driveAttr);
+    CanvasPaint(canvas, 24, state.panelTop + 9, 48, state.panelTop + 9, state.barAttr);
+    if (state.oldVersionFound && !state.oldProgramFound) {
+        CanvasWrite(canvas, 'H', "Insert Coinhaven 4.0 data disk", 25, state.panelTop + 5, text);
+        CanvasWrite(canvas, 'H', "into drive " + state.dataDrive, 25, state.panelTop + 6, text);
+        CanvasPaint(canvas, 46, state.panelTop + 5, 49, state.panelTop + 5, state.hiliteAttr);
+        CanvasPaint(canvas, 36, state.panelTop + 6, 37, state.panelTop + 6, state.driveAttr);
+    }
+    WaitKey();
+}
+
+void RunDataPhase() {
+    if (!state.oldVersionFound) {
+        SetUpData();
+    } else if (state.oldProgramFound) {
+        ConvertData();
+    }
+}
+
+void ShowStartFailure(std::uint16_t startError) {
+    TextColor(state.errorFg);
+    TextBackground(state.errorBg);
+    ScreenFrame(9, 14, 43, 17, 2, state.errorFg + 16 * state.errorBg);
+    GotoXY(10, 15);
+    ConsoleWrite(startError != 0 ? " Not enough memory to execute... " : "  Check your Config.sys file on  ");
+    GotoXY(10, 16);
+    ConsoleWrite(startError != 0 ? " Type KH <Return> to continue    " : "  Your \"BOOT\" Disk for Files=20  ");
+}
+
+void StartFinanceProgram() {
+    TextBackground(0);
+    ClrScr();
+    const std::uint16_t startError = ExecProgram("kh.exe");
+    const std::uint16_t returnCode = startError == 0 ? ChildReturnCode() : 0;
+    if (startError != 0 || returnCode != 0) ShowStartFailure(startError);
+}
+
+}  // namespace
+
+std::int16_t GetCurrentDrive() { return static_cast<std::int16_t>(DosGetDrive() + 1); }
+
+void ReadToday() {
+    const DosDate date = GetDate();
+    state.today.year = date.year;
+    state.today.month = date.month;
+    state.today.day = date.day;
+}
+
+void MakeNonPositive(Real48& value) {
+    if (value[kRealExponent] == 0) {
+        value[kRealSignByte] &= static_cast<std::uint8_t>(~kSignBit);
+    } else {
+        value[kRealSignByte] |= kSignBit;
+    }
+}
+
+void ReadSettings() {
+    DosFile file;
+    FileOpen(file, "Kh.dta", OpenAccess::ReadWrite);
+    if (IoResult() != 0) {
+        state.settings.firstValue = kRealZero;
+        state.settings.secondValue = kRealFour;
+    } else {
+        std::uint8_t bytes[kSettingsRecordSize];
+        const std::uint32_t got = FileRead(file, bytes, kSettingsRecordSize);
+        CheckIoResult();
+        if (got != kSettingsRecordSize) RunError(100);
+        FileClose(file);
+        CheckIoResult();
+        DecodeSettings(bytes, state.settings);
+        if (IsNegative(state.settings.secondValue)) MakeNonPositive(state.settings.firstValue);
+    }
+    MakeNonPositive(state.settings.secondValue);
+}
+
+void BuildHandoff() {
+    state.handoff.fill(0);
+    state.handoff[kHandoffColorDisplay] = state.colorMode ? 1 : 0;
+    const std::string path = Cut(state.dataPath, kHandoffPathMax);
+    state.handoff[kHandoffPathLength] = static_cast<std::uint8_t>(path.size());
+    std::copy(path.begin(), path.end(), state.handoff.begin() + kHandoffPathChars);
+}
+
+void EndInstall(int exitCode) {
+    ShowCursor();
+    HeapRelease(state.heapMark);
+    Halt(exitCode);
+}
+
+void RunInstall() {
+    state.accountCounts.fill(0);
+    state.oldProgramFound = false;
+    ReadToday();
+    state.colorMode = false;
+    TextColor(7);
+    TextBackground(0);
+    ClrScr();
+    state.heapMark = HeapMark();
+    state.screenBuf = static_cast<Canvas*>(HeapAlloc(sizeof(Canvas)));
+    state.currentDrive = GetCurrentDrive();
+    state.sourceDrive = std::string(1, static_cast<char>(state.currentDrive + 64)) + ":";
+
+    TitleScreen();
+    SetColorScheme();
+    state.installError = 0;
+    WarningAndDrives();
+    CheckOldProgram();
+    EraseOldProgram();
+    RestoreScreen(*state.screenBuf);
+    ReadSettings();
+    CopyProgramFiles();
+    if (state.installError == 0) RunDataPhase();
+    if (state.installError != 0) EndInstall(0);  // the failing phase's message stays on the screen
+
+    if (state.programDrive == "A:") ShowProgramDiskettePanel();
+    const std::string programDir = DriveLetter(state.programDrive) >= 'C' ? "\\KHaven" : "\\";
+    HeapRelease(state.heapMark);
+    state.screenBuf = nullptr;
+    ShowCursor();
+    ChangeDir(state.programDrive + programDir);
+    CheckIoResult();
+
+    std::uint8_t settings[kSettingsRecordSize];
+    EncodeSettings(state.settings, settings);
+    WriteOneRecordFile("Kh.dta", settings, kSettingsRecordSize);
+
+    // Data on a hard disk lives in \Khaven\khdata of its drive, whichever drive holds the program.
+    state.dataPath = IsHardDiskLetter(DriveLetter(state.dataDrive)) ? state.dataDrive + "\\Khaven\\khdata\\"
+                                                                     : state.dataDrive + "\\";
+    BuildHandoff();
+    WriteOneRecordFile("1a.tmp", state.handoff.data(), kHandoffRecordSize);
+
+    StartFinanceProgram();
+    ShowCursor();
+    ConsoleWrite("\r\n\r\n");
+    Halt(0);
+}
