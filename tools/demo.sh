@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Makes fresh demo drives under demo/<mode>/ with khfixture and runs install (or khfiles) on
+# them in this terminal. Usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR
+set -euo pipefail
+
+mode=${1:-first}
+build=${2:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=$(cd "$build" && pwd)
+fixture=$build/tools/khfixture
+
+case $mode in
+  first | upgrade | floppy) program=$build/install ;;
+  khfiles) program=$build/khfiles ;;
+  *) echo "usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR" >&2; exit 2 ;;
+esac
+for tool in "$fixture" "$program"; do
+  [ -x "$tool" ] || { echo "demo: $tool is not built (make build)" >&2; exit 1; }
+done
+
+demo=$root/demo/$mode
+rm -rf -- "$demo"
+mkdir -p "$demo"
+d=demo/$mode  # as the line below shows it
+
+unset DOSPC_A DOSPC_B DOSPC_C DOSPC_D DOSPC_KEYS DOSPC_SCREEN DOSPC_TRACE DOSPC_PROTECT DOSPC_FAULT
+export DOSPC_START='A:\'
+
+case $mode in
+  first)
+    # A first installation: the distribution in A:, two blank diskettes for B:, an empty C:.
+    "$fixture" distribution "$demo/a-distribution"
+    "$fixture" blank "$demo/b-blank1"
+    "$fixture" blank "$demo/b-blank2"
+    "$fixture" blank "$demo/c"
+    export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank1:$demo/b-blank2 DOSPC_C=$demo/c
+    where="A: $d/a-distribution  B: $d/b-blank1, $d/b-blank2  C: $d/c"
+    ;;
+  upgrade)
+    # A 4.0 installation on C: with several accounts of every type; choose C: for both.
+    "$fixture" distribution "$demo/a-distribution"
+    "$fixture" blank "$demo/b-blank"
+    "$fixture" install40 "$demo/c" --layout harddisk --records 12 --accounts \
+      "CHK:Home Checking:Harbour Bank 1001,CHK:Business:Harbour Bank 1002,SAV:Savings:Harbour Bank 2001,SAV:Holiday Fund:Harbour Bank 2002,CHG:Visa Card:Card 4000,CSH:Pocket Cash:Wallet"
+    export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank DOSPC_C=$demo/c
+    where="A: $d/a-distribution  B: $d/b-blank  C: $d/c (4.0 in KHAVEN, data in KHAVEN/DATA)"
+    ;;
+  floppy)
+    # A PC with two diskette drives and a 4.0 installation on diskettes: choose A: for the
+    # program and B: for the data. A: takes the distribution, then the 4.0 data diskette, then
+    # the program diskette; B: holds the 4.0 program diskette, then blank diskettes.
+    "$fixture" distribution "$demo/a-distribution"
+    "$fixture" install40 "$demo/a-data40" --layout data-diskette --records 6 \
+      --accounts "CHK:Home Checking:Harbour Bank 1001,SAV:Savings:Harbour Bank 2001,CSH:Pocket Cash:Wallet"
+    "$fixture" install40 "$demo/b-program40" --layout program-diskette
+    "$fixture" blank "$demo/b-blank1"
+    "$fixture" blank "$demo/b-blank2"
+    export DOSPC_A=$demo/a-distribution:$demo/a-data40:$demo/b-program40
+    export DOSPC_B=$demo/b-program40:$demo/b-blank1:$demo/b-blank2
+    where="A: $d/a-distribution, a-data40, b-program40  B: $d/b-program40, b-blank1, b-blank2 (the status row names the diskette keys)"
+    ;;
+  khfiles)
+    # khfiles on a hard disk whose CONFIG.SYS allows too few files; answer C.
+    "$fixture" blank "$demo/a"
+    "$fixture" blank "$demo/c"
+    printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=15\r\nFILES=8\r\nSHELL=C:\\COMMAND.COM /P\r\n' >"$demo/c/CONFIG.SYS"
+    export DOSPC_A=$demo/a DOSPC_C=$demo/c DOSPC_START='C:\'
+    where="A: $d/a  C: $d/c (CONFIG.SYS with FILES=8)"
+    ;;
+esac
+
+echo "Demo drives on the host: $where"
+status=0
+"$program" || status=$?
+echo
+echo "The demo drives stay in $d/ (exit code $status)."
+exit "$status"
