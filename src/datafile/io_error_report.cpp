@@ -1,0 +1,43 @@
+// The full-screen report of a failed data-file operation: what failed, on which file and
+// record; then install ends with exit code 1, leaving the report on the screen.
+#include <string>
+
+#include "datafile/datafile.h"
+#include "installer/install_state.h"
+#include "machine/console.h"
+#include "machine/heap.h"
+#include "screen/screen.h"
+
+namespace {
+
+// Console attribute as foreground and background colour numbers.
+void SetAttribute(std::uint8_t attr) {
+    TextColor(attr & 0x0F);
+    TextBackground((attr >> 4) & 0x07);
+}
+
+}  // namespace
+
+void DataFileCheck(DataFile& file, std::int16_t recordNo) {
+    if (dataFileStatus == 0) return;
+    Beep(880, 150, 1);
+    SetAttribute(0x0F);
+    ClrScr();
+    GotoXY(10, 10);
+    SetAttribute(0x4F);
+    ConsoleWrite("Coinhaven I/O error ...");
+    SetAttribute(0x70);
+    WriteIOErrorText(static_cast<std::uint16_t>(dataFileStatus));
+    SetAttribute(0x0A);
+    GotoXY(10, 11);
+    ConsoleWrite("File : " + file.fileName);
+    SetAttribute(0x0E);
+    GotoXY(10, 12);
+    ConsoleWrite("Record: " + std::to_string(recordNo));
+    SetAttribute(0x0F);
+    GotoXY(10, 13);
+    ConsoleWriteLine("Program aborted.....");
+    ShowCursor();
+    HeapRelease(state.heapMark);
+    Halt(1);
+}
