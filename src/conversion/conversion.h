@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datafile/datafile.h"
 
@@ -49,8 +50,42 @@ void EncodeOldRegisterRecord(const OldRegisterRecord& record, std::uint8_t* byte
 void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record);  // 323 bytes
 void EncodeRegisterRecord(const RegisterRecord& record, std::uint8_t* bytes);
 
-// Reads the opened 4.0 account list to its end into the account tables.
-void ConvertAccountList(DosFile& list);
+// A text file read through a small buffer: a line ends at CR (one LF after it is skipped), the
+// text ends at the end of the file or at a Ctrl-Z. Reads take no result: a failure stays pending.
+constexpr int kTextBufferSize = 128;
+struct TextReader {
+    DosFile file;
+    std::uint8_t buffer[kTextBufferSize] = {};
+    std::uint32_t length = 0;    // bytes in buffer
+    std::uint32_t position = 0;  // next byte of buffer
+    bool endOfFile = false;      // the file has no more bytes
+};
+void TextOpenRead(TextReader& reader, std::string_view name);
+bool TextAtEnd(TextReader& reader);  // no characters left, or the next one is Ctrl-Z
+// One line, of which at most maximum characters are kept; the rest of the line is skipped.
+std::string TextReadLine(TextReader& reader, std::size_t maximum);
+void TextCloseRead(TextReader& reader);
+// Text output: each step takes its result at once and stops with a run-time error on failure.
+void TextCreate(DosFile& file, std::string_view name);
+void TextWriteLine(DosFile& file, std::string_view line);  // the line, then CR LF
+
+// The three letters of an account type (AccountType order) and a register file's name.
+std::string_view AccountTypeCode(int type);
+std::string RegisterFileName(int type, int slot);
+// Reads the opened 4.0 account list to its end into the account tables. False when the list
+// holds more than kAccountSlots accounts of one type: it is refused, nothing past the last
+// slot is stored and the counts stay as they were at the refused entry.
+bool ConvertAccountList(TextReader& list);
+constexpr char kOldListName[] = "Accts.dat";
+constexpr char kNewListName[] = "Acts.dat";
+// Ends the conversion with installError -1, the message alone on the screen at row 10.
+void StopConversion(std::string_view message);
+// True when sourceDir holds the 4.0 list; otherwise "Can't Find " and the path, and a stop.
+bool FindAccountList(const std::string& sourceDir);
+// The stop for a 4.0 list with more accounts of a type than the tables hold.
+void RefuseAccountList(const std::string& sourceDir);
+// Writes the 4.1 entry of an account: its name, its second line and its type's letters.
+void WriteAccountEntry(DosFile& list, int type, int slot);
 // Converts an opened 4.0 register file into a freshly created 4.1 one, showing the count.
 void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row);
 // The upgrade of a 4.0 installation's data.

@@ -1,0 +1,73 @@
+// The account list: the per-type account tables, reading the 4.0 list into them and writing
+// one 4.1 entry. Each account is three lines: its name, its second line, its type's letters.
+#include "conversion/conversion.h"
+#include "installer/install_state.h"
+#include "machine/console.h"
+#include "screen/screen.h"
+
+std::string accountNames[kAccountTypes][kAccountSlots];
+std::string accountDetails[kAccountTypes][kAccountSlots];
+
+namespace {
+
+// Indexed by AccountType; also the order in which a type line is compared.
+constexpr std::string_view kTypeCodes[kAccountTypes] = {"CHK", "SAV", "CHG", "CSH"};
+constexpr std::size_t kLineLength = 23;
+constexpr std::size_t kTypeLength = 3;
+
+int TypeOfCode(const std::string& code) {
+    for (int type = 0; type < kAccountTypes; ++type) {
+        if (code == kTypeCodes[type]) return type;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string_view AccountTypeCode(int type) { return kTypeCodes[type]; }
+
+std::string RegisterFileName(int type, int slot) {
+    return std::string(kTypeCodes[type]) + std::to_string(slot) + ".DTA";
+}
+
+bool ConvertAccountList(TextReader& list) {
+    while (!TextAtEnd(list)) {
+        const std::string name = TextReadLine(list, kLineLength);
+        const std::string details = TextReadLine(list, kLineLength);
+        const int type = TypeOfCode(TextReadLine(list, kTypeLength));
+        if (type < 0) continue;  // not one of the four types: the entry is left out
+        const int slot = state.accountCounts[type];
+        if (slot >= kAccountSlots) return false;
+        accountNames[type][slot] = name;
+        accountDetails[type][slot] = details;
+        state.accountCounts[type] = static_cast<std::uint8_t>(slot + 1);
+    }
+    return true;
+}
+
+void WriteAccountEntry(DosFile& list, int type, int slot) {
+    TextWriteLine(list, accountNames[type][slot]);
+    TextWriteLine(list, accountDetails[type][slot]);
+    TextWriteLine(list, kTypeCodes[type]);
+}
+
+void StopConversion(std::string_view message) {
+    state.installError = -1;
+    ClrScr();
+    GotoXY(1, 10);
+    TextColor(state.noticeFg);
+    TextBackground(0);
+    ConsoleWrite(message);
+}
+
+bool FindAccountList(const std::string& sourceDir) {
+    const std::string list = sourceDir + kOldListName;
+    if (FileExists(list)) return true;
+    StopConversion("Can't Find " + list);
+    return false;
+}
+
+void RefuseAccountList(const std::string& sourceDir) {
+    StopConversion("Too many accounts in " + sourceDir + kOldListName + ": at most " +
+                   std::to_string(kAccountSlots) + " of a type");
+}

@@ -1,0 +1,302 @@
+// The upgrade of a 4.0 installation's data: where the data lies and where it goes, the
+// diskette prompts, the account list, every register file with its progress row, and in the
+// work-area case the copy of the results onto a fresh diskette in drive A.
+#include "conversion/conversion.h"
+#include "installer/installer.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "screen/screen.h"
+
+namespace {
+
+enum class Situation {
+    None,       // a drive pair the 4.0 data cannot be converted between
+    Diskettes,  // 4.0 data on A:, 4.1 data onto a blank diskette in B:
+    HardDisks,  // from the program drive's \Khaven\Data into the data drive's \Khaven\Khdata
+    WorkArea,   // 4.0 data on A:, converted into the program drive's root, copied back to A:
+};
+
+// ---- Prompt panels ----
+
+enum class Paint { None, Hilite, Drive, Bar };
+
+struct PanelRow {
+    int offset;  // row below panelTop
+    const char* text;
+    int paintFrom;  // columns repainted, inclusive
+    int paintTo;
+    Paint paint;
+};
+
+constexpr PanelRow kDataDiskSwapPanel[] = {
+    {2, "Remove the distribution disk", 36, 47, Paint::Hilite},
+    {3, "from drive A:", 36, 37, Paint::Drive},
+    {5, "Install the diskette you have", 0, 0, Paint::None},
+    {6, "been using for Coinhaven data", 40, 53, Paint::Hilite},
+    {7, "into Drive A:", 36, 37, Paint::Drive},
+    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+};
+constexpr PanelRow kDataDiskInsertPanel[] = {
+    {4, "Insert the diskette you have", 0, 0, Paint::None},
+    {5, "been using for Coinhaven data", 40, 53, Paint::Hilite},
+    {6, "into drive A:", 36, 37, Paint::Drive},
+    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+};
+constexpr PanelRow kProgramOutBlankInPanel[] = {
+    {2, "Remove the program diskette", 36, 42, Paint::Hilite},
+    {3, "from drive B:", 36, 37, Paint::Drive},
+    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
+    {6, "drive B:", 31, 32, Paint::Drive},
+    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+};
+constexpr PanelRow kBlankIntoBPanel[] = {
+    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
+    {6, "drive B:", 31, 32, Paint::Drive},
+    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+};
+constexpr PanelRow kCopyBackPanel[] = {
+    {2, "Remove your old Coinhaven data", 37, 49, Paint::Hilite},
+    {3, "diskette from drive A:", 45, 46, Paint::Drive},
+    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
+    {6, "drive A:", 31, 32, Paint::Drive},
+    {9, "Hit any key when ready", 24, 49, Paint::Bar},
+};
+
+std::uint8_t PaintAttr(Paint paint) {
+    switch (paint) {
+        case Paint::Hilite: return state.hiliteAttr;
+        case Paint::Drive: return state.driveAttr;
+        case Paint::Bar: return state.barAttr;
+        case Paint::None: break;
+    }
+    return 0;
+}
+
+template <std::size_t N>
+void DrawPromptPanel(const PanelRow (&rows)[N]) {
+    Canvas& canvas = *state.screenBuf;
+    ShowPanel(24, 14, 56, 22);
+    state.hiliteAttr = static_cast<std::uint8_t>(state.panelBg * 16);
+    for (const PanelRow& row : rows) {
+        CanvasWrite(canvas, 'H', row.text, 25, static_cast<std::uint8_t>(state.panelTop + row.offset),
+                    state.hiliteAttr);
+    }
+    SetPromptAttrs();
+    for (const PanelRow& row : rows) {
+        if (row.paint == Paint::None) continue;
+        const auto y = static_cast<std::uint8_t>(state.panelTop + row.offset);
+        CanvasPaint(canvas, static_cast<std::uint8_t>(row.paintFrom), y, static_cast<std::uint8_t>(row.paintTo),
+                    y, PaintAttr(row.paint));
+    }
+}
+
+// ---- Situation and directories ----
+
+constexpr std::size_t kDirLength = 64;
+constexpr int kProgressX1 = 23;
+constexpr int kProgressX2 = 57;
+constexpr std::uint8_t kProgressWidth = kProgressX2 - kProgressX1 + 1;
+constexpr int kProgressRows = 9;
+constexpr int kCopyPageNames = 18;
+constexpr int kCopyColumnNames = 6;
+constexpr std::size_t kConvertingLength = 11;  // "Converting "
+
+// Indices into the account tables, in the order the 4.1 list groups them.
+constexpr int kConversionOrder[kAccountTypes] = {kChk, kChg, kSav, kCsh};
+
+std::string convertedFiles[kAccountTypes * kAccountSlots];
+
+bool StartedFromA() { return DriveLetter(state.sourceDrive) == 'A'; }
+
+void PromptForDataDiskette() {
+    if (StartedFromA()) {
+        PromptDataDiskSwap();
+    } else {
+        PromptDataDiskInsert();
+    }
+}
+
+// Asks for the diskettes the situation needs and returns it.
+Situation ChooseSituation() {
+    const char program = DriveLetter(state.programDrive);
+    const char data = DriveLetter(state.dataDrive);
+    if (data == 'B' && program == 'A') {
+        DrawPromptPanel(kProgramOutBlankInPanel);
+        WaitKey();
+        PromptForDataDiskette();
+        WaitKey();
+        return Situation::Diskettes;
+    }
+    if (!IsHardDiskLetter(program)) return Situation::None;
+    if (IsHardDiskLetter(data)) return Situation::HardDisks;
+    PromptForDataDiskette();
+    WaitKey();
+    if (data != 'B') return Situation::WorkArea;
+    DrawPromptPanel(kBlankIntoBPanel);
+    WaitKey();
+    return Situation::Diskettes;
+}
+
+// The 4.1 data directory on a hard disk; both levels are made when missing. A level that
+// exists already fails to be made, which is no fault, so the result is dropped.
+std::string MakeHardDiskTarget() {
+    MakeDir(state.dataDrive + "\\Khaven");
+    IoResult();
+    MakeDir(state.dataDrive + "\\Khaven\\Khdata");
+    IoResult();
+    return state.dataDrive + "\\Khaven\\Khdata\\";
+}
+
+// ---- Progress ----
+
+void ShowProgressPanel() {
+    ShowPanel(kProgressX1, 14, kProgressX2, 22);
+    RestoreScreen(*state.screenBuf);
+}
+
+void ShowProgressLine(std::string_view text, int row, std::uint8_t attr) {
+    ScreenWrite('H', CenterString(text, kProgressWidth, ' '), kProgressX1,
+                static_cast<std::uint8_t>(state.panelTop + row), attr);
+}
+
+// Converts one register file from sourceDir into targetDir, with its progress row.
+void ConvertAccount(const std::string& sourceDir, const std::string& targetDir, const std::string& fileName,
+                    const std::string& accountName, int row) {
+    ShowProgressLine("Converting " + accountName, row, static_cast<std::uint8_t>(state.barAttr + 128));
+    DataFile oldFile;
+    DataFile newFile;
+    // The new file's record 0 takes over the old one's bytes 8 onward, so open first.
+    DataFileOpen(oldFile, sourceDir + fileName, kOldRegisterRecordSize);
+    DataFileCreate(newFile, targetDir + fileName, kRegisterRecordSize);
+    TextColor(state.noticeFg);
+    TextBackground(0);
+    ConvertRegisterFile(oldFile, newFile, static_cast<std::int16_t>(row));
+    const std::string line = "Converting " + accountName;
+    ShowProgressLine(line.substr(kConvertingLength), row, state.hiliteAttr);
+    DataFileCloseRaw(oldFile);
+    DataFileClose(newFile);
+}
+
+// Converts every listed account whose register file exists; returns how many were.
+int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::string& targetDir) {
+    int count = 0;
+    int row = 1;
+    state.hiliteAttr = static_cast<std::uint8_t>(state.progressBg * 16);
+    for (const int type : kConversionOrder) {
+        for (int slot = 0; slot < state.accountCounts[type]; ++slot) {
+            const std::string name = RegisterFileName(type, slot);
+            convertedFiles[count] = name;
+            if (!FileExists(sourceDir + name)) continue;
+            ++count;
+            WriteAccountEntry(newList, type, slot);
+            ConvertAccount(sourceDir, targetDir, name, accountNames[type][slot], row);
+            ++row;
+            if (row > kProgressRows) {
+                RestoreScreen(*state.screenBuf);
+                row = 1;
+            }
+        }
+    }
+    return count;
+}
+
+// ---- Copy back ----
+
+constexpr std::int16_t kDiskWriteError = 101;
+
+// The length of a file, or -1 when it cannot be opened; no result is left pending.
+std::int64_t LengthOf(const std::string& name) {
+    DosFile file;
+    FileOpen(file, name, OpenAccess::Read);
+    if (IoResult() != 0) return -1;
+    const std::uint32_t length = FileLength(file);
+    FileClose(file);
+    return IoResult() == 0 ? static_cast<std::int64_t>(length) : -1;
+}
+
+// Copies one work-area file to drive A and removes it from the work area only once the
+// diskette holds all of it: a full diskette ends a copy short without any error, and the
+// converted file must not be lost then. The delete's result is left for the next copy to take.
+void CopyToDiskette(const std::string& workDir, const std::string& name, std::int16_t& firstFailure) {
+    const std::string source = workDir + name;
+    const std::string target = "A:\\" + name;
+    CopyFile(source, target);
+    if (state.installError == 0 && LengthOf(target) != LengthOf(source)) state.installError = kDiskWriteError;
+    if (state.installError != 0) {
+        if (firstFailure == 0) firstFailure = state.installError;
+        return;
+    }
+    FileDelete(source);
+}
+
+void CopyBack(const std::string& workDir, int count) {
+    // A failure to close the new list counts as the first failure too.
+    std::int16_t firstFailure = state.installError;
+    DrawPromptPanel(kCopyBackPanel);
+    WaitKey();
+    CopyToDiskette(workDir, kNewListName, firstFailure);
+    for (int i = 0; i < count; ++i) {
+        const int onPage = i % kCopyPageNames;
+        const int column = onPage < kCopyColumnNames ? 25 : onPage < 2 * kCopyColumnNames ? 35 : 45;
+        const int row = state.panelTop + (i % kCopyColumnNames) + 3;
+        if (onPage == 0) {
+            ShowProgressPanel();
+            ShowProgressLine("Copying Converted files to A:", 1, static_cast<std::uint8_t>(state.barAttr + 128));
+        }
+        const std::string& name = convertedFiles[i];
+        if (!FileExists(workDir + name)) continue;
+        ScreenWrite('H', name, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), state.barAttr);
+        CopyToDiskette(workDir, name, firstFailure);
+    }
+    if (firstFailure != 0) state.installError = firstFailure;
+}
+
+}  // namespace
+
+void PromptDataDiskSwap() { DrawPromptPanel(kDataDiskSwapPanel); }
+
+void PromptDataDiskInsert() { DrawPromptPanel(kDataDiskInsertPanel); }
+
+void ConvertData() {
+    const Situation situation = ChooseSituation();
+    std::string sourceDir;
+    std::string targetDir;
+    switch (situation) {
+        case Situation::None:
+            StopConversion("Coinhaven 4.0 data cannot be converted with the program on drive " +
+                           state.programDrive + " and the data on drive " + state.dataDrive);
+            return;
+        case Situation::Diskettes:
+            sourceDir = "A:";
+            targetDir = "B:";
+            break;
+        case Situation::HardDisks:
+            sourceDir = state.programDrive + "\\Khaven\\Data\\";
+            targetDir = MakeHardDiskTarget();
+            break;
+        case Situation::WorkArea:
+            sourceDir = "A:";
+            targetDir = state.programDrive + "\\";
+            break;
+    }
+    sourceDir = Cut(sourceDir, kDirLength);
+    targetDir = Cut(targetDir, kDirLength);
+
+    if (!FindAccountList(sourceDir)) return;
+    ShowProgressPanel();
+    SetPromptAttrs();
+    TextReader oldList;
+    TextOpenRead(oldList, sourceDir + kOldListName);
+    const bool listFits = ConvertAccountList(oldList);
+    TextCloseRead(oldList);
+    if (!listFits) {
+        RefuseAccountList(sourceDir);
+        return;
+    }
+    DosFile newList;
+    TextCreate(newList, targetDir + kNewListName);
+    const int count = ConvertAccounts(newList, sourceDir, targetDir);
+    FileClose(newList);
+    state.installError = static_cast<std::int16_t>(IoResult());
+    if (situation == Situation::WorkArea) CopyBack(targetDir, count);
+}
