@@ -1,0 +1,60 @@
+// Scenario-test harness: a temporary directory of drives, a run of a built program on the
+// scripted host (stdout bytes, stderr, exit code, screen dump, trace) and binary file helpers.
+// The programs are named by INSTALL_PROGRAM, KHFILES_PROGRAM, FIXTURE_PROGRAM, STANDIN_PROGRAM.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh temporary directory for the drives of one test, removed with everything in it at the
+// end. Drive("C") is <root>/C, Drive("A1") <root>/A1 (a diskette): made when first asked for.
+struct TempDrives {
+    std::string root;
+
+    TempDrives();
+    ~TempDrives();
+    TempDrives(const TempDrives&) = delete;
+    TempDrives& operator=(const TempDrives&) = delete;
+
+    // The host directory <root>/<name>, made when missing.
+    std::string Drive(std::string_view name) const;
+    // <root>/<relative>; nothing is made.
+    std::string Path(std::string_view relative) const;
+};
+
+// The DOSPC_ settings of a run, name to value ("DOSPC_C" -> drives.Drive("C")).
+using Settings = std::map<std::string, std::string>;
+
+// What one run left behind.
+struct RunResult {
+    int exitCode = -1;               // the exit code, or 128 + the signal that ended it
+    std::string out;                 // standard output, byte for byte
+    std::string err;                 // standard error
+    std::vector<std::uint8_t> screen;  // the DOSPC_SCREEN dump: 4,000 bytes, empty when none
+    std::string trace;               // the DOSPC_TRACE log
+
+    // Cell (x, y) of the screen dump, 1-based, column first; 0 when there is no dump.
+    std::uint8_t CellChar(int x, int y) const;
+    std::uint8_t CellAttr(int x, int y) const;
+    // The 80 characters of row y, trailing blanks removed.
+    std::string RowText(int y) const;
+};
+
+// Runs a built program with a clean environment holding only the given settings, plus
+// DOSPC_KEYS (always set, so the scripted host runs), DOSPC_SCREEN and DOSPC_TRACE (files the
+// harness reads back). workDir is the program's working directory (the harness's when empty).
+// A run that hangs is killed after a minute.
+RunResult Run(const std::string& program, const Settings& settings, const std::string& keys,
+              const std::string& workDir = {});
+
+// Runs the fixture maker with these arguments; its exit code.
+int RunFixture(const std::vector<std::string>& args);
+
+// Whole files, as bytes. ReadFile gives "" for a missing file; WriteFile makes the folders on
+// the way and replaces what was there.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
