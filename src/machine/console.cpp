@@ -1,0 +1,125 @@
+// The console: the CRT console of screen programs, which writes cells into video memory at the
+// BIOS cursor in the current attribute, and the byte stream of DOS standard output.
+#include <cstring>
+
+#include "machine/core.h"
+
+namespace {
+
+constexpr int kRowBytes = kScreenColumns * 2;
+
+void ScrollUp() {
+    Machine& m = TheMachine();
+    std::memmove(m.screen.data(), m.screen.data() + kRowBytes, kScreenBytes - kRowBytes);
+    for (int i = kScreenBytes - kRowBytes; i < kScreenBytes; i += 2) {
+        m.screen[i] = ' ';
+        m.screen[i + 1] = m.textAttr;
+    }
+}
+
+void LineFeed() {
+    Machine& m = TheMachine();
+    if (m.cursorRow + 1 >= kScreenRows) {
+        ScrollUp();
+    } else {
+        ++m.cursorRow;
+    }
+}
+
+void Bell() {
+    Machine& m = TheMachine();
+    TraceLine("beep");
+    m.host->Tone(800);
+    m.host->Pass(100000);
+    m.host->Tone(0);
+}
+
+void PutCharacter(char ch) {
+    Machine& m = TheMachine();
+    if (m.kind == ConsoleKind::Stream) {
+        StdoutWriteChar(ch);
+        return;
+    }
+    switch (ch) {
+        case '\r': m.cursorColumn = 0; return;
+        case '\n': LineFeed(); return;
+        case '\a': Bell(); return;
+        case '\b':
+            if (m.cursorColumn > 0) --m.cursorColumn;
+            return;
+        default: break;
+    }
+    const int at = (m.cursorRow * kScreenColumns + m.cursorColumn) * 2;
+    m.screen[at] = static_cast<std::uint8_t>(ch);
+    m.screen[at + 1] = m.textAttr;
+    if (++m.cursorColumn >= kScreenColumns) {
+        m.cursorColumn = 0;
+        LineFeed();
+    }
+}
+
+void Shown() {
+    Machine& m = TheMachine();
+    if (m.host && m.kind == ConsoleKind::Screen) m.host->Show(CurrentView(), false);
+}
+
+}  // namespace
+
+void GotoXY(int x, int y) {
+    // As the CRT console does, a position off the screen is ignored.
+    if (x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) return;
+    BiosSetCursorPos(static_cast<std::uint8_t>(y - 1), static_cast<std::uint8_t>(x - 1));
+}
+
+int WhereX() { return TheMachine().cursorColumn + 1; }
+int WhereY() { return TheMachine().cursorRow + 1; }
+
+void TextColor(std::uint8_t color) {
+    Machine& m = TheMachine();
+    m.textAttr = static_cast<std::uint8_t>((m.textAttr & 0x70) | (color & 0x8F));
+}
+
+void TextBackground(std::uint8_t color) {
+    Machine& m = TheMachine();
+    m.textAttr = static_cast<std::uint8_t>((m.textAttr & 0x8F) | ((color & 0x07) << 4));
+}
+
+std::uint8_t TextAttribute() { return TheMachine().textAttr; }
+
+void ClrScr() {
+    Machine& m = TheMachine();
+    for (int i = 0; i < kScreenBytes; i += 2) {
+        m.screen[i] = ' ';
+        m.screen[i + 1] = m.textAttr;
+    }
+    m.cursorRow = 0;
+    m.cursorColumn = 0;
+    Shown();
+}
+
+void ConsoleWrite(std::string_view text) {
+    CheckInterrupt();
+    for (char ch : text) PutCharacter(ch);
+    Shown();
+}
+
+void ConsoleWriteChar(char ch) { ConsoleWrite(std::string_view(&ch, 1)); }
+
+void ConsoleWriteNumber(long value, int width) {
+    std::string digits = std::to_string(value);
+    if (width > 0 && static_cast<int>(digits.size()) < width) {
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+    }
+    ConsoleWrite(digits);
+}
+
+void ConsoleWriteLine(std::string_view text) {
+    ConsoleWrite(text);
+    ConsoleWrite("\r\n");
+}
+
+void StdoutWriteChar(char ch) {
+    Machine& m = TheMachine();
+    TraceStdout(ch);
+    if (m.host) m.host->WriteStdout(ch);
+}

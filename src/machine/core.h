@@ -1,0 +1,201 @@
+// The machine's own state and the services its files share: the one machine record, the
+// settings it was booted with, drives and name resolution, the trace. Internal to the machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/host.h"
+
+// ---- Settings -------------------------------------------------------------------------------
+
+constexpr int kDriveCount = 26;
+
+// One injected failure: the Nth call of an operation fails with code.
+struct FaultRule {
+    int op = 0;  // index into kFaultOps
+    int call = 0;
+    std::uint16_t code = 0;
+};
+
+// The operations DOSPC_FAULT can name, in the order of their counters.
+enum FaultOp : int { kOpOpen, kOpCreate, kOpRead, kOpWrite, kOpSeek, kOpClose, kOpDelete, kOpMkdir,
+                     kOpChdir, kOpExec, kFaultOpCount };
+
+struct MachineSettings {
+    std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
+    // Host directories behind each drive: none when unmapped; for A and B the diskette list,
+    // where an empty entry is an empty drive.
+    std::array<std::vector<std::string>, kDriveCount> drives;
+    std::array<bool, kDriveCount> mapped{};
+    std::string start;  // "C:\DIST"; empty: the host working directory decides
+    bool mono = false;
+    std::optional<DosDate> date;  // none: the host's local date
+    std::array<bool, kDriveCount> protect{};
+    std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
+    std::vector<FaultRule> faults;
+    bool scripted = false;
+    std::string keys;
+    std::string screenFile;
+    std::string traceFile;
+};
+
+// Reads settings from name=value pairs; false with one line naming the setting on failure.
+bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
+                   std::string& error);
+// Every DOSPC_ variable of the process environment.
+std::map<std::string, std::string> EnvironmentSettings();
+
+// ---- Drives -----------------------------------------------------------------------------------
+
+struct Drive {
+    bool mapped = false;
+    bool diskette = false;                // A or B: a list of diskettes
+    std::vector<std::string> diskettes;   // host directories; "" is no diskette
+    std::size_t inserted = 0;             // which one is in the drive
+    std::string root;                     // host directory of the medium, "" when none
+    std::vector<std::string> currentDir;  // host names below the root
+    bool writeProtected = false;
+    bool limited = false;  // DOSPC_FREE_<L> was given
+    std::uint64_t freeBytes = 0;
+};
+
+// Where a DOS name lies on the host, beneath its drive's root.
+struct HostName {
+    int drive = -1;
+    std::string root;    // host directory of the drive's medium
+    std::string parent;  // host path of the containing directory relative to root ("" = root)
+    std::string leaf;    // host name of the entry: the existing one, or the upper-case new one
+    bool exists = false;
+    std::vector<std::string> parentParts;  // host names from the root down to the parent
+    // parent + leaf relative to root, "." for the root itself
+    std::string Relative() const;
+    std::string ParentRelative() const;
+};
+
+// Resolves a DOS name (drive letter, current directory, `.` and `..`, case-insensitive look-up).
+// Returns 0 or the DOS code: 15 no such drive, 152 no diskette, 3 a directory on the way missing,
+// 5 a name that would leave the root.
+std::uint16_t ResolveName(std::string_view name, HostName& out);
+// Opens a path relative to a drive root without leaving it (symbolic links included).
+// Returns the descriptor or -1 with errno set (EXDEV for a way out).
+int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode = 0);
+// Sets up the drive table from the settings; every medium starts at its root.
+void SetUpDrives(const MachineSettings& settings);
+// Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
+std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent);
+// Finds the mapped drive and directory that hold a host directory (the start default).
+bool FindHostDirectory(const std::string& hostDir, int& drive, std::vector<std::string>& parts);
+// The host directory of a drive's current directory.
+std::string HostDirectory(int drive);
+// The DOS form of a drive's current directory, "C:\KHAVEN".
+std::string DosDirectory(int drive);
+std::string DriveLetterName(int drive);  // "A:"
+
+// ---- The machine ------------------------------------------------------------------------------
+
+constexpr int kMaxHandles = 15;      // a DOS with FILES=20 leaves 15 to a program
+constexpr int kFirstHandle = 5;      // 0-4 are the standard devices
+constexpr std::uint16_t kAbortExitCode = 3;      // "Abort" at the critical-error prompt
+constexpr std::uint16_t kInterruptExitCode = 255;  // Ctrl-C, as a DOS program ended by Ctrl-Break
+constexpr int kScriptUsedUpExitCode = 250;
+constexpr int kSettingsExitCode = 251;
+
+struct OpenFile {
+    int fd = -1;
+    int drive = -1;
+    OpenAccess access = OpenAccess::Read;
+};
+
+struct Machine {
+    bool booted = false;
+    ConsoleKind kind = ConsoleKind::Screen;
+    std::unique_ptr<Host> host;
+    MachineSettings settings;
+    std::uint64_t bootMicros = 0;
+
+    std::array<Drive, kDriveCount> drives;
+    int currentDrive = -1;
+
+    // Video: the adapter the mode byte names, and where writes to the other segment go.
+    std::array<std::uint8_t, 0x1000> screen{};
+    std::array<std::uint8_t, 0x1000> noAdapter{};
+    std::uint8_t videoMode = 3;
+    std::uint8_t cursorRow = 0;
+    std::uint8_t cursorColumn = 0;
+    std::uint8_t cursorStart = 6;
+    std::uint8_t cursorEnd = 7;
+    std::uint8_t modeControl = 0x29;
+    std::uint8_t textAttr = 0x07;
+
+    std::deque<std::uint8_t> keys;
+    bool keyWaiting = false;  // a keyboard test found nothing since the last key or file call
+
+    std::array<OpenFile, kMaxHandles> files;
+    std::uint16_t pending = 0;
+    std::array<int, kFaultOpCount> faultCalls{};
+    bool criticalHandler = false;
+    std::uint16_t childReturn = 0;
+
+    alignas(16) std::array<std::uint8_t, kHeapSize> heap{};
+    std::uint16_t heapTop = 0;
+};
+
+Machine& TheMachine();
+// Boots the machine with parsed settings: drives, start directory, video, trace. False with
+// one line in error when the start drive is missing (requireStart) or unusable.
+bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
+                 std::string& error);
+// Gives the booted machine its host; machine time starts now.
+void AttachHost(std::unique_ptr<Host> host);
+// What the screen shows now.
+ScreenView CurrentView();
+// Ends the program at the next machine call after Ctrl-C.
+void CheckInterrupt();
+// The scripted host found no keys left while the program waits: the run ends with 250.
+[[noreturn]] void EndRunScriptUsedUp();
+// Counts a call of op; the injected code when this call is to fail, else 0.
+std::uint16_t InjectedFault(FaultOp op);
+// Records a failure as the pending result (the first failure stays until it is taken).
+void Fail(std::uint16_t code);
+// A file call: the program is busy, so the next scripted key waits for a fresh keyboard test.
+void NoteBusy();
+
+// Runs a host program in workDir and waits: its exit status, 128 + the signal after a death by
+// signal, -1 when it could not be started.
+int RunProgramAndWait(const std::string& path, const std::string& workDir);
+// Writes the screen image to DOSPC_SCREEN, when it is set.
+void WriteScreenDump();
+
+// Critical errors: returns true to retry the call, false to fail it with code.
+bool CriticalError(std::uint16_t code, int drive, bool writing);
+
+// ---- Trace ------------------------------------------------------------------------------------
+
+void TraceOpen(const std::string& file);
+void TraceClose();
+bool Tracing();
+void TraceLine(std::string_view text);
+void TraceDelay(std::uint16_t ms);
+void TraceScreen();
+void TraceStdout(char ch);
+
+// ---- Key scripts ------------------------------------------------------------------------------
+
+// One step of a key script: time to let pass, diskette swaps, then the key bytes.
+struct ScriptStep {
+    std::uint64_t waitMicros = 0;
+    std::string swaps;  // drive letters, in order
+    std::string keys;   // bytes typed together (an extended key is two)
+    bool now = false;   // typed at once, not when the program waits
+};
+bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
+// A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
+std::string KeyName(std::string_view bytes);

@@ -1,0 +1,165 @@
+// Starting a program (DOS 4B00h): the file is looked up in the current DOS directory, and a host
+// executable there (ELF or a #! script; a DOS program file needs no exec bit) runs in the
+// matching host directory with the machine's settings in its environment.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "machine/core.h"
+
+namespace {
+
+constexpr std::uint16_t kDosBadFormat = 11;
+
+// Settings the child must not share: it would overwrite the parent's screen dump and trace.
+bool KeptFromChild(const std::string& name) { return name == "DOSPC_TRACE" || name == "DOSPC_SCREEN"; }
+
+// The process environment's DOSPC_ variables while a child runs, and their values before.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::string& startDir) {
+        std::map<std::string, std::string> wanted = TheMachine().settings.raw;
+        wanted["DOSPC_START"] = startDir;
+        for (const auto& [name, value] : EnvironmentSettings()) saved_[name] = value;
+        for (const auto& [name, value] : saved_) {
+            if (!wanted.count(name) || KeptFromChild(name)) unsetenv(name.c_str());
+        }
+        for (const auto& [name, value] : wanted) {
+            if (!KeptFromChild(name)) setenv(name.c_str(), value.c_str(), 1);
+        }
+        wanted_ = wanted;
+    }
+    ~ChildEnvironment() {
+        for (const auto& [name, value] : wanted_) unsetenv(name.c_str());
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
+    std::map<std::string, std::string> wanted_;
+};
+
+// A copy of a program without the exec bit that the host can run; removed again after the run.
+std::optional<std::string> RunnableCopy(int sourceFd, std::string& tempDir) {
+    char dirTemplate[] = "/tmp/dospc-exec-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return std::nullopt;
+    tempDir = dirTemplate;
+    const std::string path = tempDir + "/KH.EXE";
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    if (out < 0) return std::nullopt;
+    lseek(sourceFd, 0, SEEK_SET);
+    char buffer[65536];
+    ssize_t n = 0;
+    bool ok = true;
+    while ((n = read(sourceFd, buffer, sizeof buffer)) > 0) {
+        if (write(out, buffer, static_cast<std::size_t>(n)) != n) ok = false;
+    }
+    if (n < 0) ok = false;
+    close(out);
+    if (!ok) return std::nullopt;
+    return path;
+}
+
+void RemoveCopy(const std::string& tempDir) {
+    if (tempDir.empty()) return;
+    unlink((tempDir + "/KH.EXE").c_str());
+    rmdir(tempDir.c_str());
+}
+
+}  // namespace
+
+int RunProgramAndWait(const std::string& path, const std::string& workDir) {
+    std::fflush(stdout);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(report[0]);
+        if (chdir(workDir.c_str()) == 0) execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        const int err = errno;
+        (void)!write(report[1], &err, sizeof err);
+        _exit(127);
+    }
+    close(report[1]);
+    int err = 0;
+    const bool execFailed = read(report[0], &err, sizeof err) == static_cast<ssize_t>(sizeof err);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (execFailed) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::uint16_t ExecProgram(std::string_view name) {
+    Machine& m = TheMachine();
+    NoteBusy();
+    CheckInterrupt();
+    TraceLine("start " + std::string(name));
+    std::uint16_t code = InjectedFault(kOpExec);
+    HostName host;
+    if (code == kDosOk) code = ResolveName(name, host);
+    if (code == kDosOk && !host.exists) code = kDosFileNotFound;
+    int fd = -1;
+    if (code == kDosOk) {
+        fd = OpenBeneath(host.root, host.Relative(), O_RDONLY);
+        if (fd < 0) code = errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+    }
+    struct stat st {};
+    unsigned char magic[4] = {};
+    if (code == kDosOk && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) code = kDosAccessDenied;
+    if (code == kDosOk) {
+        const bool elf = pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+        const bool script = magic[0] == '#' && magic[1] == '!';
+        if (!elf && !script) code = kDosBadFormat;
+    }
+    std::string path;
+    std::string tempDir;
+    if (code == kDosOk) {
+        path = host.root + "/" + host.Relative();
+        if ((st.st_mode & S_IXUSR) == 0) {
+            const std::optional<std::string> copy = RunnableCopy(fd, tempDir);
+            if (copy) {
+                path = *copy;
+            } else {
+                code = kDosBadFormat;
+            }
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (code != kDosOk) {
+        RemoveCopy(tempDir);
+        TraceLine("start failed with " + std::to_string(code));
+        return code;
+    }
+    m.host->Show(CurrentView(), true);
+    int status = -1;
+    {
+        ChildEnvironment environment(DosDirectory(m.currentDrive));
+        status = m.host->RunChild(path, HostDirectory(m.currentDrive));
+    }
+    RemoveCopy(tempDir);
+    if (status < 0) {
+        TraceLine("start failed: the host could not run it");
+        return kDosBadFormat;
+    }
+    m.childReturn = static_cast<std::uint16_t>(status & 0xFF);
+    TraceLine("program ended with return code " + std::to_string(m.childReturn));
+    return kDosOk;
+}
+
+std::uint16_t ChildReturnCode() { return TheMachine().childReturn; }

@@ -1,0 +1,123 @@
+// The one machine: its state, booting it from settings, and the small services every part of
+// the core shares (the pending result, injected failures, Ctrl-C).
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+
+#include "machine/core.h"
+
+namespace {
+
+Machine theMachine;
+std::atomic<bool> interruptRequested{false};
+
+}  // namespace
+
+Machine& TheMachine() { return theMachine; }
+
+bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
+                 std::string& error) {
+    Machine& m = theMachine;
+    for (OpenFile& file : m.files) {
+        if (file.fd >= 0) close(file.fd);
+    }
+    TraceClose();
+    m = Machine{};
+    interruptRequested = false;
+    m.settings = settings;
+    m.kind = kind;
+    m.videoMode = settings.mono ? 7 : 3;
+    m.cursorStart = settings.mono ? 0x0C : 0x06;
+    m.cursorEnd = settings.mono ? 0x0D : 0x07;
+    for (int i = 0; i < kScreenBytes; i += 2) {
+        m.screen[i] = ' ';
+        m.screen[i + 1] = 0x07;
+    }
+    SetUpDrives(settings);
+
+    if (!settings.start.empty()) {
+        const std::string& start = settings.start;
+        if (start.size() < 2 || start[1] != ':' || SetCurrentDirectory(start, true) != kDosOk) {
+            error = "DOSPC_START: \"" + start + "\" is no directory on a mapped drive";
+            return false;
+        }
+    } else {
+        char cwd[PATH_MAX];
+        int drive = -1;
+        std::vector<std::string> parts;
+        if (getcwd(cwd, sizeof cwd) && FindHostDirectory(cwd, drive, parts)) {
+            m.currentDrive = drive;
+            m.drives[drive].currentDir = parts;
+        } else if (requireStart) {
+            error = "DOSPC_START: not set, and the working directory lies in no mapped drive";
+            return false;
+        }
+    }
+    if (!settings.traceFile.empty()) TraceOpen(settings.traceFile);
+    m.booted = true;
+    return true;
+}
+
+void AttachHost(std::unique_ptr<Host> host) {
+    Machine& m = theMachine;
+    m.host = std::move(host);
+    m.bootMicros = m.host->NowMicros();
+    TraceLine(std::string("start, current directory ") +
+              (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
+}
+
+ScreenView CurrentView() {
+    const Machine& m = theMachine;
+    ScreenView view;
+    view.cells = m.screen.data();
+    view.mono = m.videoMode == 7;
+    view.cursorRow = m.cursorRow;
+    view.cursorColumn = m.cursorColumn;
+    view.cursorStart = m.cursorStart;
+    view.cursorEnd = m.cursorEnd;
+    view.displayEnabled = (m.modeControl & 0x08) != 0;
+    return view;
+}
+
+void RequestInterrupt() { interruptRequested = true; }
+
+void CheckInterrupt() {
+    if (interruptRequested.exchange(false)) {
+        TraceLine("Ctrl-C");
+        Halt(kInterruptExitCode);
+    }
+}
+
+std::uint16_t InjectedFault(FaultOp op) {
+    Machine& m = theMachine;
+    const int call = ++m.faultCalls[op];
+    for (const FaultRule& rule : m.settings.faults) {
+        if (rule.op == op && rule.call == call) {
+            TraceLine("injected failure " + std::to_string(rule.code));
+            return rule.code;
+        }
+    }
+    return kDosOk;
+}
+
+void Fail(std::uint16_t code) {
+    Machine& m = theMachine;
+    if (m.pending == 0) m.pending = code;
+}
+
+void NoteBusy() { theMachine.keyWaiting = false; }
+
+std::uint16_t IoResult() {
+    Machine& m = theMachine;
+    const std::uint16_t code = m.pending;
+    m.pending = 0;
+    return code;
+}
+
+void SetIoResult(std::uint16_t code) { theMachine.pending = code; }
+
+void CheckIoResult() {
+    const std::uint16_t code = IoResult();
+    if (code != 0) RunError(code);
+}

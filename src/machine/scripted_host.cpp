@@ -1,0 +1,73 @@
+// The scripted host: keys from a key script, typed when the program waits for one; virtual
+// time that a delay, a tone or a loop of keyboard tests only moves forward; no terminal.
+// When the keys are used up and the program waits, the run ends with exit code 250.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "machine/core.h"
+
+namespace {
+
+// A loop of keyboard tests this long, with no keys left, counts as waiting for a key.
+constexpr std::uint64_t kIdleEndMicros = 10'000'000;
+
+class ScriptedHost : public Host {
+public:
+    explicit ScriptedHost(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
+
+    std::string TakeKeys(bool waiting, bool block) override {
+        if (next_ == steps_.size()) return NothingLeft(waiting, block);
+        const ScriptStep& step = steps_[next_];
+        if (!waiting && !block && !step.now) return {};
+        if (!dueAt_) dueAt_ = clock_ + step.waitMicros;
+        if (clock_ < *dueAt_) {
+            if (!block) return {};
+            clock_ = *dueAt_;  // a read lets the scripted pause pass at once
+        }
+        for (char drive : step.swaps) SwapDiskette(drive);
+        dueAt_.reset();
+        ++next_;
+        return step.keys;
+    }
+
+    std::uint64_t NowMicros() override { return clock_; }
+    void Pass(std::uint64_t micros) override { clock_ += micros; }
+    void Show(const ScreenView&, bool) override {}
+    void Tone(std::uint16_t) override {}
+    int RunChild(const std::string& hostPath, const std::string& workDir) override {
+        return RunProgramAndWait(hostPath, workDir);
+    }
+    void WriteStdout(char ch) override { std::fputc(ch, stdout); }
+    void Finish(int, const ScreenView&) override { std::fflush(stdout); }
+
+private:
+    std::string NothingLeft(bool waiting, bool block) {
+        if (block) EndRunScriptUsedUp();
+        if (!waiting) {
+            idleSince_.reset();
+            return {};
+        }
+        if (!idleSince_) idleSince_ = clock_;
+        if (clock_ - *idleSince_ >= kIdleEndMicros) EndRunScriptUsedUp();
+        return {};
+    }
+
+    std::vector<ScriptStep> steps_;
+    std::size_t next_ = 0;
+    std::uint64_t clock_ = 0;
+    std::optional<std::uint64_t> dueAt_;      // when the next key may be typed
+    std::optional<std::uint64_t> idleSince_;  // first test that found nothing, keys used up
+};
+
+}  // namespace
+
+std::unique_ptr<Host> CreateScriptedHost(const std::string& keyScript, ConsoleKind) {
+    std::vector<ScriptStep> steps;
+    std::string error;
+    if (!ParseKeyScript(keyScript, steps, error)) {
+        std::fprintf(stderr, "DOSPC_KEYS: %s\n", error.c_str());
+        std::exit(kSettingsExitCode);
+    }
+    return std::make_unique<ScriptedHost>(std::move(steps));
+}

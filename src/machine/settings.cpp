@@ -1,0 +1,232 @@
+// The DOSPC_ settings: reading them from the environment, checking each one, and booting the
+// machine on the host they choose. A bad setting stops the process with exit code 251.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "machine/core.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kFaultOpNames[kFaultOpCount] = {"open",   "create", "read",  "write", "seek",
+                                                      "close",  "delete", "mkdir", "chdir", "exec"};
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ParseNumber(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 18) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// Day of the week by Zeller's congruence, 0 = Sunday.
+std::uint8_t DayOfWeek(int year, int month, int day) {
+    if (month < 3) {
+        month += 12;
+        year -= 1;
+    }
+    const int k = year % 100;
+    const int j = year / 100;
+    const int h = (day + 13 * (month + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
+    return static_cast<std::uint8_t>((h + 6) % 7);
+}
+
+bool ValidDate(int year, int month, int day) {
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && !leap) return day <= 28;
+    return day <= kDays[month - 1];
+}
+
+bool ParseDate(const std::string& text, DosDate& date) {
+    std::uint64_t y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    if (!ParseNumber(text.substr(0, 4), y) || !ParseNumber(text.substr(5, 2), m) ||
+        !ParseNumber(text.substr(8, 2), d)) {
+        return false;
+    }
+    if (!ValidDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d))) return false;
+    date.year = static_cast<std::uint16_t>(y);
+    date.month = static_cast<std::uint8_t>(m);
+    date.day = static_cast<std::uint8_t>(d);
+    date.dayOfWeek = DayOfWeek(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+    return true;
+}
+
+bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
+    for (const std::string& item : SplitList(text, ',')) {
+        const std::vector<std::string> fields = SplitList(item, ':');
+        if (fields.size() != 3) return false;
+        FaultRule rule;
+        rule.op = -1;
+        for (int op = 0; op < kFaultOpCount; ++op) {
+            if (fields[0] == kFaultOpNames[op]) rule.op = op;
+        }
+        std::uint64_t call = 0, code = 0;
+        if (rule.op < 0 || !ParseNumber(fields[1], call) || !ParseNumber(fields[2], code) ||
+            call == 0 || code == 0 || code > 255) {
+            return false;
+        }
+        rule.call = static_cast<int>(call);
+        rule.code = static_cast<std::uint16_t>(code);
+        faults.push_back(rule);
+    }
+    return true;
+}
+
+bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettings& settings,
+                 std::string& error) {
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
+        auto it = values.find(name);
+        if (it == values.end()) continue;
+        std::vector<std::string> dirs;
+        if (drive < 2) {
+            dirs = SplitList(it->second, ':');
+        } else {
+            dirs.push_back(it->second);
+        }
+        for (const std::string& dir : dirs) {
+            // An empty entry of a diskette list is a drive with no diskette in it.
+            if (dir.empty() && drive < 2) continue;
+            if (!IsDirectory(dir)) {
+                error = name + ": \"" + dir + "\" is not a directory";
+                return false;
+            }
+        }
+        settings.drives[drive] = dirs;
+        settings.mapped[drive] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> EnvironmentSettings() {
+    std::map<std::string, std::string> values;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        if (text.substr(0, 6) != "DOSPC_") continue;
+        const std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) continue;
+        values[std::string(text.substr(0, eq))] = std::string(text.substr(eq + 1));
+    }
+    return values;
+}
+
+bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
+                   std::string& error) {
+    settings = MachineSettings{};
+    settings.raw = values;
+    auto get = [&](const char* name) -> const std::string* {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : &it->second;
+    };
+    if (!ParseDrives(values, settings, error)) return false;
+    if (const std::string* start = get("DOSPC_START")) settings.start = *start;
+    if (const std::string* display = get("DOSPC_DISPLAY")) {
+        if (*display == "mono") {
+            settings.mono = true;
+        } else if (*display != "color") {
+            error = "DOSPC_DISPLAY: \"" + *display + "\" is neither color nor mono";
+            return false;
+        }
+    }
+    if (const std::string* date = get("DOSPC_DATE")) {
+        DosDate parsed{};
+        if (!ParseDate(*date, parsed)) {
+            error = "DOSPC_DATE: \"" + *date + "\" is no date YYYY-MM-DD between 1980 and 2099";
+            return false;
+        }
+        settings.date = parsed;
+    }
+    if (const std::string* protect = get("DOSPC_PROTECT")) {
+        for (char c : *protect) {
+            const char letter = static_cast<char>(c & ~0x20);
+            if (letter < 'A' || letter > 'Z') {
+                error = "DOSPC_PROTECT: \"" + *protect + "\" is not a list of drive letters";
+                return false;
+            }
+            settings.protect[letter - 'A'] = true;
+        }
+    }
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        const std::string name = std::string("DOSPC_FREE_") + static_cast<char>('A' + drive);
+        if (const std::string* free = get(name.c_str())) {
+            std::uint64_t bytes = 0;
+            if (!ParseNumber(*free, bytes)) {
+                error = name + ": \"" + *free + "\" is not a number of bytes";
+                return false;
+            }
+            settings.freeBytes[drive] = bytes;
+        }
+    }
+    if (const std::string* faults = get("DOSPC_FAULT")) {
+        if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
+            error = "DOSPC_FAULT: \"" + *faults + "\" is not a list of OP:N:CODE";
+            return false;
+        }
+    }
+    if (const std::string* keys = get("DOSPC_KEYS")) {
+        settings.scripted = true;
+        settings.keys = *keys;
+        std::vector<ScriptStep> steps;
+        std::string scriptError;
+        if (!ParseKeyScript(*keys, steps, scriptError)) {
+            error = "DOSPC_KEYS: " + scriptError;
+            return false;
+        }
+    }
+    if (const std::string* screen = get("DOSPC_SCREEN")) settings.screenFile = *screen;
+    if (const std::string* trace = get("DOSPC_TRACE")) settings.traceFile = *trace;
+    return true;
+}
+
+void StartMachine(ConsoleKind kind) {
+    MachineSettings settings;
+    std::string error;
+    if (!ParseSettings(EnvironmentSettings(), settings, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(kSettingsExitCode);
+    }
+    if (!BootMachine(settings, kind, true, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(kSettingsExitCode);
+    }
+    std::unique_ptr<Host> host;
+    if (settings.scripted) {
+        host = CreateScriptedHost(settings.keys, kind);
+    } else {
+        host = CreateTerminalHost(kind, error);
+        if (!host) {
+            std::fprintf(stderr, "%s\n", error.empty() ? "DOSPC_KEYS: no key script and no terminal"
+                                                       : error.c_str());
+            std::exit(kSettingsExitCode);
+        }
+    }
+    AttachHost(std::move(host));
+}
