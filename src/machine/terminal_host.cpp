@@ -1,0 +1,471 @@
+// The terminal host of the screen programs: the 80x25 text screen drawn with curses (only the
+// cells that changed, at most about 60 pictures a second), the status row with the drives and
+// the diskette keys, keys from the terminal, real time that sleeps while the program polls the
+// keyboard, the terminal given to a child program, and the last screen left behind at the end.
+#include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "machine/terminal_host.h"
+#include "machine/video.h"
+
+namespace {
+
+constexpr int kStatusRow = kScreenRows;  // the row below the screen, 0-based
+constexpr std::uint64_t kFrameMicros = 16667;
+constexpr std::uint64_t kInputCheckMicros = 1000;
+constexpr std::uint64_t kBlockedWakeMicros = 250000;
+constexpr int kEscapeDelayMs = 25;
+constexpr int kStdin = 0;
+constexpr int kStdout = 1;
+
+constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
+
+// Cursor shape numbers of the DECSCUSR sequence: blinking block and blinking underline.
+constexpr int kShapeBlock = 1;
+constexpr int kShapeUnderline = 3;
+
+// A terminfo string, or empty when the terminal has none.
+std::string TerminfoString(const char* name) {
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+bool CodesetIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// The character set decides how glyphs are drawn; nothing else of the locale matters here, so
+// only LC_CTYPE is set, and to C.UTF-8 where possible so that the rest of the machine keeps the
+// plain C rules for letters. A terminal in a locale of another character set gets ASCII and
+// line drawing in the C locale.
+bool ChooseUtf8Ctype() {
+    const char* user = setlocale(LC_CTYPE, "");
+    const std::string userName = user != nullptr ? user : "C";
+    const bool userUtf8 = user != nullptr && CodesetIsUtf8();
+    if (userUtf8 || userName == "C" || userName == "POSIX") {
+        if (setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8()) return true;
+        if (userUtf8 && setlocale(LC_CTYPE, userName.c_str()) != nullptr) return true;
+    }
+    setlocale(LC_CTYPE, "C");
+    return false;
+}
+
+bool TerminalSize(int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(kStdout, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+std::string TooSmallText(int columns, int rows) {
+    return "The screen needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+           std::to_string(kScreenRows) + "; this one is " + std::to_string(columns) + " x " +
+           std::to_string(rows) + ". Please make it larger.";
+}
+
+class CursesHost : public Host {
+public:
+    bool Start(std::string& error);
+
+    std::string TakeKeys(bool waiting, bool block) override;
+    std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
+    void Pass(std::uint64_t micros) override;
+    void Show(const ScreenView& view, bool now) override;
+    void Tone(std::uint16_t hertz) override;
+    int RunChild(const std::string& hostPath, const std::string& workDir) override;
+    void WriteStdout(char) override {}
+    void Finish(int exitCode, const ScreenView& view) override;
+
+private:
+    void InitColors();
+    void ReadInput();
+    void HandleKey(int status, wint_t code);
+    void Swap(char drive);
+    void CheckSize();
+    void ShowTooSmall();
+    void ForgetShown();
+    void Paint(const ScreenView& view);
+    void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, bool mono);
+    void DrawCursor(const ScreenView& view);
+    void DrawStatusRow();
+    void ShowHeldPicture(bool force);
+
+    RealTimePacer pacer_;
+    SCREEN* screen_ = nullptr;
+    ColorDepth depth_ = ColorDepth::None;
+    bool utf8_ = true;
+    bool ended_ = false;
+    bool inputGone_ = false;
+    bool interrupted_ = false;
+    bool tooSmall_ = false;
+    std::string cursorShapeFormat_;  // DECSCUSR where the terminal has it
+    std::string cursorShapeReset_;
+
+    std::string keys_;  // typed, not yet taken by the program
+    std::uint64_t lastInputCheck_ = 0;
+
+    ScreenView latest_;  // the program's screen as last told
+    bool havePicture_ = false;
+    bool held_ = false;  // latest_ is newer than what the terminal shows
+    std::uint64_t lastPaint_ = 0;
+    bool painted_ = false;
+
+    std::array<std::uint8_t, kScreenBytes> shown_{};  // what the terminal shows now
+    bool shownValid_ = false;
+    bool shownMono_ = false;
+    int shownCursor_ = -1;  // CursorLook as int; -1 unknown
+    std::string shownStatus_;
+};
+
+bool CursesHost::Start(std::string& error) {
+    if (!isatty(kStdin) || !isatty(kStdout)) {
+        error = kNoTerminal;
+        return false;
+    }
+    int columns = 0;
+    int rows = 0;
+    if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+        error = "terminal: " + TooSmallText(columns, rows);
+        return false;
+    }
+    utf8_ = ChooseUtf8Ctype();
+    ArmTerminalRescue(kStdin);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        DisarmTerminalRescue();
+        const char* term = std::getenv("TERM");
+        error = std::string("TERM: no terminal description for \"") + (term ? term : "") + "\"";
+        return false;
+    }
+    set_term(screen_);
+    set_escdelay(kEscapeDelayMs);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    leaveok(stdscr, FALSE);
+    InitColors();
+    const std::string shape = TerminfoString("Ss");
+    if (!shape.empty()) {
+        cursorShapeFormat_ = shape;
+        cursorShapeReset_ = TerminfoString("Se");
+    }
+    SetTerminalRescueText(TerminfoString("sgr0") + cursorShapeReset_ + TerminfoString("cnorm") +
+                          TerminfoString("rmcup"));
+    PacerStart(pacer_);
+    erase();
+    refresh();
+    CheckSize();
+    return true;
+}
+
+void CursesHost::InitColors() {
+    depth_ = ColorDepth::None;
+    if (!has_colors() || start_color() != OK) return;
+    if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen)) {
+        depth_ = ColorDepth::Sixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Eight)) {
+        depth_ = ColorDepth::Eight;
+    } else {
+        return;
+    }
+    const int foregrounds = depth_ == ColorDepth::Sixteen ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < foregrounds; ++fg) {
+            CellLook look;
+            look.fg = static_cast<std::uint8_t>(fg);
+            look.bg = static_cast<std::uint8_t>(bg);
+            const int pair = ColorPairNumber(look, depth_);
+            if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
+    }
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+void CursesHost::ReadInput() {
+    if (inputGone_) return;
+    wint_t code = 0;
+    int status;
+    bool any = false;
+    while ((status = wget_wch(stdscr, &code)) != ERR) {
+        any = true;
+        if (status == OK && code == 27) {
+            // Alt-A and Alt-B arrive as Esc and the letter at once; Esc alone stands by itself.
+            wint_t next = 0;
+            const int nextStatus = wget_wch(stdscr, &next);
+            if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
+                Swap(next == 'a' || next == 'A' ? 'A' : 'B');
+                continue;
+            }
+            keys_ += '\x1b';
+            if (nextStatus != ERR) HandleKey(nextStatus, next);
+            continue;
+        }
+        HandleKey(status, code);
+    }
+    if (!any && TerminalGone(kStdin)) {
+        // The terminal has gone: nobody can type any more, so the program ends.
+        inputGone_ = true;
+        RequestInterrupt();
+    }
+}
+
+void CursesHost::HandleKey(int status, wint_t code) {
+    const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
+    switch (key.action) {
+        case KeyAction::None: break;
+        case KeyAction::Bytes: keys_ += key.bytes; break;
+        case KeyAction::SwapA: Swap('A'); break;
+        case KeyAction::SwapB: Swap('B'); break;
+        case KeyAction::Interrupt:
+            interrupted_ = true;
+            RequestInterrupt();
+            break;
+        case KeyAction::Resize: CheckSize(); break;
+    }
+}
+
+void CursesHost::Swap(char drive) {
+    if (!SwapDiskette(drive)) beep();
+    DrawStatusRow();
+    refresh();
+}
+
+std::string CursesHost::TakeKeys(bool, bool block) {
+    ShowHeldPicture(false);
+    const std::uint64_t now = NowMicros();
+    if (block || now - lastInputCheck_ >= kInputCheckMicros) {
+        lastInputCheck_ = now;
+        if (InputWaiting(kStdin)) ReadInput();
+    }
+    // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
+    while (block && keys_.empty() && !interrupted_ && !inputGone_) {
+        ShowHeldPicture(true);
+        if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
+    }
+    return std::exchange(keys_, {});
+}
+
+// ---- Time -------------------------------------------------------------------------------------
+
+void CursesHost::Pass(std::uint64_t micros) {
+    const std::uint64_t sleep = PacerOwe(pacer_, micros);
+    if (sleep == 0) return;
+    ShowHeldPicture(true);
+    if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
+    lastInputCheck_ = NowMicros();
+}
+
+void CursesHost::Tone(std::uint16_t hertz) {
+    if (hertz != 0) beep();
+}
+
+// ---- The screen -------------------------------------------------------------------------------
+
+void CursesHost::Show(const ScreenView& view, bool now) {
+    latest_ = view;
+    havePicture_ = true;
+    held_ = true;
+    ShowHeldPicture(now);
+}
+
+// The colour adapter's display-enable bit off: the terminal keeps its last picture until the
+// display is on again. Pictures come at most one a frame unless forced.
+void CursesHost::ShowHeldPicture(bool force) {
+    if (!held_ || !latest_.displayEnabled) return;
+    if (!force && painted_ && NowMicros() - lastPaint_ < kFrameMicros) return;
+    held_ = false;
+    Paint(latest_);
+}
+
+void CursesHost::ForgetShown() {
+    shownValid_ = false;
+    shownCursor_ = -1;
+    shownStatus_.clear();
+}
+
+void CursesHost::Paint(const ScreenView& view) {
+    lastPaint_ = NowMicros();
+    painted_ = true;
+    if (tooSmall_ || view.cells == nullptr) return;
+    const bool all = !shownValid_ || shownMono_ != view.mono;
+    bool changed = all;
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const int at = (row * kScreenColumns + column) * 2;
+            if (!all && shown_[at] == view.cells[at] && shown_[at + 1] == view.cells[at + 1]) continue;
+            DrawCell(row, column, view.cells[at], view.cells[at + 1], view.mono);
+            changed = true;
+        }
+    }
+    std::memcpy(shown_.data(), view.cells, kScreenBytes);
+    shownValid_ = true;
+    shownMono_ = view.mono;
+    const std::string status = LINES > kStatusRow ? StatusRowText(DriveStatusLine(), kScreenColumns) : "";
+    if (status != shownStatus_) {
+        DrawStatusRow();
+        changed = true;
+    }
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    getyx(stdscr, cursorRow, cursorColumn);
+    const int wantRow = std::min<int>(view.cursorRow, kScreenRows - 1);
+    const int wantColumn = std::min<int>(view.cursorColumn, kScreenColumns - 1);
+    const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));
+    if (!changed && shape == shownCursor_ && cursorRow == wantRow && cursorColumn == wantColumn) return;
+    DrawCursor(view);
+    refresh();
+}
+
+void CursesHost::DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, bool mono) {
+    const CellLook look = mono ? MonoAttributeLook(attribute, depth_) : ColorAttributeLook(attribute, depth_);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.underline) attrs |= A_UNDERLINE;
+    if (look.reverse) attrs |= A_REVERSE;
+    const short pair = static_cast<short>(ColorPairNumber(look, depth_));
+    const std::uint8_t shownCode = look.invisible ? ' ' : code;
+    if (utf8_) {
+        wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(shownCode)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, glyph, attrs, pair, nullptr);
+        mvadd_wch(row, column, &cell);
+    } else {
+        const GlyphFallback fallback = Cp437Fallback(shownCode);
+        const chtype glyph = fallback.acs ? NCURSES_ACS(fallback.ascii)
+                                          : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
+        mvaddch(row, column, glyph | attrs | COLOR_PAIR(pair));
+    }
+}
+
+void CursesHost::DrawCursor(const ScreenView& view) {
+    const CursorLook shape = CursorShape(view.cursorStart, view.cursorEnd, view.mono);
+    if (static_cast<int>(shape) != shownCursor_) {
+        if (shape == CursorLook::Hidden) {
+            curs_set(0);
+        } else if (!cursorShapeFormat_.empty()) {
+            curs_set(1);
+            putp(tiparm(cursorShapeFormat_.c_str(), shape == CursorLook::Block ? kShapeBlock : kShapeUnderline));
+        } else {
+            curs_set(shape == CursorLook::Block ? 2 : 1);
+        }
+        shownCursor_ = static_cast<int>(shape);
+    }
+    move(std::min<int>(view.cursorRow, kScreenRows - 1), std::min<int>(view.cursorColumn, kScreenColumns - 1));
+}
+
+void CursesHost::DrawStatusRow() {
+    if (tooSmall_ || LINES <= kStatusRow) return;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    getyx(stdscr, cursorRow, cursorColumn);
+    shownStatus_ = StatusRowText(DriveStatusLine(), kScreenColumns);
+    attrset(A_REVERSE);
+    mvaddnstr(kStatusRow, 0, shownStatus_.c_str(), kScreenColumns);
+    attrset(A_NORMAL);
+    move(cursorRow, cursorColumn);
+}
+
+// A resize: below 80x25 a message stands until the terminal is large enough again; then, and
+// after any other resize, the whole screen is drawn afresh.
+void CursesHost::CheckSize() {
+    const bool small = COLS < kScreenColumns || LINES < kScreenRows;
+    tooSmall_ = small;
+    ForgetShown();
+    erase();
+    clearok(curscr, TRUE);
+    if (small) {
+        ShowTooSmall();
+        return;
+    }
+    if (havePicture_) {
+        Paint(latest_);
+    } else {
+        refresh();
+    }
+}
+
+void CursesHost::ShowTooSmall() {
+    curs_set(0);
+    shownCursor_ = -1;
+    const std::string text = TooSmallText(COLS, LINES);
+    const int width = std::max(COLS, 1);
+    attrset(A_NORMAL);
+    for (int row = 0; row * width < static_cast<int>(text.size()) && row < LINES; ++row) {
+        mvaddnstr(row, 0, text.c_str() + row * width, width);
+    }
+    refresh();
+}
+
+// ---- Child program and end --------------------------------------------------------------------
+
+int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir) {
+    ShowHeldPicture(true);
+    def_prog_mode();
+    endwin();
+    const int status = RunHostProgram(hostPath, workDir);
+    reset_prog_mode();
+    // The child may have left anything on the terminal, or resized it: draw everything again.
+    int columns = COLS;
+    int rows = LINES;
+    if (TerminalSize(columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
+    CheckSize();
+    return status;
+}
+
+void CursesHost::Finish(int, const ScreenView& view) {
+    if (ended_) return;
+    ended_ = true;
+    if (!cursorShapeReset_.empty()) putp(cursorShapeReset_.c_str());
+    endwin();
+    DisarmTerminalRescue();
+    const std::string text = FinalScreenText(view, depth_, utf8_);
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(kStdout, text.data() + done, text.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+}  // namespace
+
+std::string StatusRowText(std::string_view drives, int width) {
+    constexpr std::string_view kKeys = "F11/F12 or Alt-A/Alt-B: change diskette A:/B: ";
+    const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
+    std::string keys(kKeys.size() <= total ? kKeys : kKeys.substr(0, total));
+    std::string left = " " + std::string(drives);
+    const std::size_t room = total - keys.size();
+    if (left.size() > room) left.resize(room);
+    left.resize(room, ' ');
+    return left + keys;
+}
+
+std::unique_ptr<Host> CreateCursesHost(std::string& error) {
+    auto host = std::make_unique<CursesHost>();
+    if (!host->Start(error)) return nullptr;
+    return host;
+}
+
+std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error) {
+    return kind == ConsoleKind::Screen ? CreateCursesHost(error) : CreateStreamHost(error);
+}
