@@ -1,0 +1,167 @@
+// DOS names on host folders: case-insensitive look-up, upper-case creation, the current
+// directory of each drive, names kept beneath the root, diskette lists and swaps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "machine/machine.h"
+#include "machine/host.h"
+#include "machine/testing.h"
+#include "host_files.h"
+
+namespace {
+
+using hostfiles::Exists;
+using hostfiles::Names;
+using hostfiles::Read;
+using hostfiles::Write;
+
+class Drives : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = MakeTestDirectory("drives");
+        c = base + "/c";
+        d = base + "/d";
+        Write(c + "/Khaven/Kh.dta", "settings");
+        Write(c + "/Khaven/Data/Accts.dat", "accounts");
+        Write(d + "/readme.txt", "d drive");
+        StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_D", d}, {"DOSPC_START", "C:\\"}});
+    }
+
+    // Opens a name for reading and returns its content, or "#code" when the open fails.
+    static std::string Content(std::string_view name) {
+        DosFile file;
+        FileOpen(file, name, OpenAccess::Read);
+        if (std::uint16_t code = IoResult()) return "#" + std::to_string(code);
+        char buffer[64];
+        const std::uint32_t n = FileRead(file, buffer, sizeof buffer);
+        FileClose(file);
+        return std::string(buffer, n);
+    }
+
+    std::string base, c, d;
+};
+
+TEST_F(Drives, NamesAreFoundInAnyCaseAndForm) {
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"C:\\KHAVEN\\KH.DTA", "settings"},
+        {"c:\\khaven\\kh.dta", "settings"},
+        {"\\Khaven\\Data\\ACCTS.DAT", "accounts"},
+        {"KHAVEN\\.\\DATA\\..\\kh.dta", "settings"},
+        {"C:/khaven/data/accts.dat", "accounts"},
+        {"D:README.TXT", "d drive"},
+        {"C:\\KHAVEN\\NONE.DAT", "#2"},
+        {"C:\\NOWHERE\\KH.DTA", "#3"},
+        {"C:\\KHAVEN\\KH.DTA\\X", "#3"},
+        {"E:\\KH.DTA", "#15"},
+        {"1:\\KH.DTA", "#15"},
+        {"C:\\KHAVEN", "#5"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(Content(item.name), item.content) << item.name;
+    }
+}
+
+TEST_F(Drives, AnExactMatchWinsOverAnotherCase) {
+    Write(c + "/Khaven/KH.DTA", "upper");
+    EXPECT_EQ(Content("C:\\KHAVEN\\KH.DTA"), "upper");
+    EXPECT_EQ(Content("C:\\KHAVEN\\Kh.dta"), "settings");
+    EXPECT_EQ(Content("C:\\KHAVEN\\kh.DTA"), "upper");  // no exact match: the first in order
+}
+
+TEST_F(Drives, NamesCannotLeaveTheRoot) {
+    Write(base + "/outside/secret.txt", "secret");
+    ASSERT_EQ(symlink((base + "/outside").c_str(), (c + "/Out").c_str()), 0);
+    ASSERT_EQ(symlink((base + "/outside/secret.txt").c_str(), (c + "/Secret.txt").c_str()), 0);
+    ASSERT_EQ(symlink("Khaven", (c + "/Inside").c_str()), 0);
+    EXPECT_EQ(Content("C:\\..\\d\\README.TXT"), "#5");
+    EXPECT_EQ(Content("C:\\KHAVEN\\..\\..\\d\\README.TXT"), "#5");
+    EXPECT_EQ(Content("C:\\OUT\\SECRET.TXT"), "#5");
+    EXPECT_EQ(Content("C:\\SECRET.TXT"), "#5");
+    EXPECT_EQ(Content("C:\\INSIDE\\KH.DTA"), "settings");  // a link that stays inside is fine
+
+    DosFile file;
+    FileCreate(file, "C:\\OUT\\NEW.TXT");
+    EXPECT_EQ(IoResult(), 5);
+    FileDelete("C:\\SECRET.TXT");
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_EQ(Read(base + "/outside/secret.txt"), "secret");
+    EXPECT_FALSE(Exists(base + "/outside/NEW.TXT"));
+}
+
+TEST_F(Drives, CreationIsUpperCaseAndReusesAnEntryInAnotherCase) {
+    DosFile file;
+    FileCreate(file, "C:\\Khaven\\Acts.dat");
+    ASSERT_EQ(IoResult(), 0);
+    FileClose(file);
+    FileCreate(file, "C:\\khaven\\kh.dta");  // exists as Kh.dta
+    ASSERT_EQ(IoResult(), 0);
+    FileWrite(file, "new", 3);
+    FileClose(file);
+    MakeDir("C:\\khaven\\khdata");
+    ASSERT_EQ(IoResult(), 0);
+    MakeDir("C:\\KHAVEN\\DATA");  // exists as Data
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_EQ(Names(c + "/Khaven"), (std::vector<std::string>{"ACTS.DAT", "Data", "KHDATA", "Kh.dta"}));
+    EXPECT_EQ(Read(c + "/Khaven/Kh.dta"), "new");
+}
+
+TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
+    Write(d + "/Dist/Kh.exe", "program");
+    ChangeDir("C:\\khaven\\data");
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(DosGetDrive(), 2);
+    ChangeDir("D:\\DIST");
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(DosGetDrive(), 3);
+    EXPECT_EQ(Content("KH.EXE"), "program");
+    EXPECT_EQ(Content("C:ACCTS.DAT"), "accounts");  // C: is still in KHAVEN\DATA
+    EXPECT_EQ(Content("C:..\\KH.DTA"), "settings");
+    EXPECT_EQ(Content("\\README.TXT"), "d drive");
+    ChangeDir("C:\\NOWHERE");
+    EXPECT_EQ(IoResult(), 3);
+    ChangeDir("C:\\KHAVEN\\KH.DTA");
+    EXPECT_EQ(IoResult(), 3);
+    EXPECT_EQ(DosGetDrive(), 3);
+}
+
+TEST_F(Drives, SameFileSeesThroughCaseAndPathForms) {
+    EXPECT_TRUE(SameFile("C:\\KHAVEN\\KH.DTA", "c:\\khaven\\data\\..\\Kh.dta"));
+    EXPECT_FALSE(SameFile("C:\\KHAVEN\\KH.DTA", "C:\\KHAVEN\\DATA\\ACCTS.DAT"));
+    EXPECT_FALSE(SameFile("C:\\KHAVEN\\KH.DTA", "C:\\KHAVEN\\MISSING"));
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST(Diskettes, SwapsGoThroughTheListAndAnEmptyEntryIsNotReady) {
+    const std::string base = MakeTestDirectory("diskettes");
+    Write(base + "/disk1/ONE.TXT", "1");
+    Write(base + "/disk2/TWO.TXT", "2");
+    StartMachineForTest({{"DOSPC_A", base + "/disk1:" + base + "/disk2:"},
+                         {"DOSPC_B", base + "/disk2"},
+                         {"DOSPC_START", "A:\\"}});
+    InstallCriticalErrorHandler();
+    auto readable = [](std::string_view name) {
+        DosFile file;
+        FileOpen(file, name, OpenAccess::Read);
+        const std::uint16_t code = IoResult();
+        if (code == 0) FileClose(file);
+        return code;
+    };
+    EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
+    EXPECT_EQ(DriveStatusLine(), "A: disk1  B: disk2");
+    EXPECT_TRUE(SwapDiskette('A'));
+    EXPECT_EQ(readable("A:\\ONE.TXT"), 2);
+    EXPECT_EQ(readable("A:\\TWO.TXT"), 0);
+    EXPECT_TRUE(SwapDiskette('a'));
+    EXPECT_EQ(readable("A:\\TWO.TXT"), 152);
+    EXPECT_EQ(DriveStatusLine(), "A: (empty)  B: disk2");
+    EXPECT_TRUE(SwapDiskette('A'));  // the list is a cycle
+    EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
+    EXPECT_TRUE(SwapDiskette('B'));  // a list of one: the same diskette again
+    EXPECT_EQ(readable("B:\\TWO.TXT"), 0);
+    EXPECT_FALSE(SwapDiskette('C'));
+}
+
+}  // namespace
