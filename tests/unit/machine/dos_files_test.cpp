@@ -1,0 +1,192 @@
+// DOS file services: byte counts, seek and length, the DOS code of each failure, the pending
+// result, a full disk, write protection and injected failures.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "machine/machine.h"
+#include "machine/testing.h"
+#include "host_files.h"
+
+namespace {
+
+using hostfiles::Exists;
+using hostfiles::Read;
+using hostfiles::Write;
+
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = MakeTestDirectory("dosfiles");
+        c = base + "/c";
+        Write(c + "/DATA.DAT", "0123456789");
+        Write(c + "/Locked.dat", "locked");
+        hostfiles::MakeReadOnly(c + "/Locked.dat");
+        Write(c + "/Dir/Inner.txt", "inner");
+    }
+    void Boot(std::map<std::string, std::string> extra = {}) {
+        extra["DOSPC_C"] = c;
+        extra["DOSPC_START"] = "C:\\";
+        StartMachineForTest(extra);
+        InstallCriticalErrorHandler();
+    }
+    std::string base, c;
+};
+
+TEST_F(DosFiles, ReadWriteSeekAndLength) {
+    Boot();
+    DosFile file;
+    FileOpen(file, "data.dat", OpenAccess::ReadWrite);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(FileLength(file), 10u);
+    FileSeek(file, 8);
+    char buffer[8] = {};
+    EXPECT_EQ(FileRead(file, buffer, sizeof buffer), 2u);  // a short read at the end is no error
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    FileSeek(file, 12);
+    EXPECT_EQ(FileWrite(file, "AB", 2), 2u);
+    EXPECT_EQ(FileLength(file), 14u);
+    FileClose(file);
+    EXPECT_EQ(file.handle, -1);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/DATA.DAT"), std::string("0123456789\0\0AB", 14));
+
+    FileCreate(file, "DATA.DAT");
+    EXPECT_EQ(FileLength(file), 0u);  // create empties an existing file
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(DosFiles, EachFailureHasItsDosCode) {
+    Boot();
+    DosFile closed;
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        std::uint16_t code;
+    } cases[] = {
+        {"open a missing file", [] { DosFile f; FileOpen(f, "NONE.DAT", OpenAccess::Read); }, 2},
+        {"open in a missing directory", [] { DosFile f; FileOpen(f, "NODIR\\A.DAT", OpenAccess::Read); }, 3},
+        {"open a directory", [] { DosFile f; FileOpen(f, "DIR", OpenAccess::Read); }, 5},
+        {"open read-only for writing", [] { DosFile f; FileOpen(f, "LOCKED.DAT", OpenAccess::ReadWrite); }, 5},
+        {"create over a read-only file", [] { DosFile f; FileCreate(f, "LOCKED.DAT"); }, 5},
+        {"create over a directory", [] { DosFile f; FileCreate(f, "DIR"); }, 5},
+        {"create in a missing directory", [] { DosFile f; FileCreate(f, "NODIR\\A.DAT"); }, 3},
+        {"delete a missing file", [] { FileDelete("NONE.DAT"); }, 2},
+        {"delete a read-only file", [] { FileDelete("LOCKED.DAT"); }, 5},
+        {"delete a directory", [] { FileDelete("DIR"); }, 5},
+        {"make an existing directory", [] { MakeDir("dir"); }, 5},
+        {"make a directory over a file", [] { MakeDir("DATA.DAT"); }, 5},
+        {"make a directory in a missing one", [] { MakeDir("NODIR\\SUB"); }, 3},
+        {"change to a missing directory", [] { ChangeDir("NODIR"); }, 3},
+        {"a drive with nothing behind it", [] { DosFile f; FileCreate(f, "Q:\\A.DAT"); }, 15},
+        {"read a closed file", [&] { char b[4]; FileRead(closed, b, 4); }, 6},
+        {"write a closed file", [&] { FileWrite(closed, "x", 1); }, 6},
+        {"seek a closed file", [&] { FileSeek(closed, 0); }, 6},
+        {"close a closed file", [&] { FileClose(closed); }, 6},
+    };
+    for (const auto& item : cases) {
+        item.call();
+        EXPECT_EQ(IoResult(), item.code) << item.what;
+    }
+    DosFile reader;
+    FileOpen(reader, "DATA.DAT", OpenAccess::Read);
+    EXPECT_EQ(FileWrite(reader, "x", 1), 0u);
+    EXPECT_EQ(IoResult(), 5) << "write to a file open for reading";
+    FileClose(reader);
+    EXPECT_EQ(Read(c + "/Locked.dat"), "locked");
+    EXPECT_TRUE(Exists(c + "/Dir/Inner.txt"));
+}
+
+TEST_F(DosFiles, ThePendingResultIsTakenOnceAndTheFirstFailureStays) {
+    Boot();
+    EXPECT_EQ(IoResult(), 0);
+    FileDelete("NONE.DAT");
+    MakeDir("DIR");
+    MakeDir("NEW");  // a success leaves the pending failure alone
+    EXPECT_EQ(IoResult(), 2);
+    EXPECT_EQ(IoResult(), 0);
+    SetIoResult(101);
+    EXPECT_EQ(IoResult(), 101);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(DosFiles, TooManyOpenFiles) {
+    Boot();
+    std::vector<DosFile> files(16);
+    for (int i = 0; i < 15; ++i) {
+        FileOpen(files[i], "DATA.DAT", OpenAccess::Read);
+        ASSERT_EQ(IoResult(), 0) << i;
+    }
+    FileOpen(files[15], "DATA.DAT", OpenAccess::Read);
+    EXPECT_EQ(IoResult(), 4);
+    FileClose(files[0]);
+    FileOpen(files[15], "DATA.DAT", OpenAccess::Read);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(DosFiles, AFullDiskTakesWhatFitsWithoutAnError) {
+    Boot({{"DOSPC_FREE_C", "5"}});
+    DosFile file;
+    FileCreate(file, "NEW.DAT");
+    EXPECT_EQ(FileWrite(file, "abc", 3), 3u);
+    EXPECT_EQ(FileWrite(file, "defg", 4), 2u);
+    EXPECT_EQ(FileWrite(file, "h", 1), 0u);
+    FileSeek(file, 0);
+    EXPECT_EQ(FileWrite(file, "ABCDE", 5), 5u);  // overwriting takes no new space
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/NEW.DAT"), "ABCDE");
+
+    FileDelete("DATA.DAT");  // deleting gives its 10 bytes back
+    FileCreate(file, "MORE.DAT");
+    EXPECT_EQ(FileWrite(file, "0123456789xyz", 13), 10u);
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(DosFiles, AWriteProtectedDriveRefusesEveryChange) {
+    Boot({{"DOSPC_PROTECT", "c"}});
+    DosFile file;
+    FileCreate(file, "NEW.DAT");
+    EXPECT_EQ(IoResult(), 150);
+    FileDelete("DATA.DAT");
+    EXPECT_EQ(IoResult(), 150);
+    MakeDir("NEWDIR");
+    EXPECT_EQ(IoResult(), 150);
+    FileOpen(file, "DATA.DAT", OpenAccess::ReadWrite);
+    EXPECT_EQ(IoResult(), 0);  // opening is allowed; writing is not
+    EXPECT_EQ(FileWrite(file, "x", 1), 0u);
+    EXPECT_EQ(IoResult(), 150);
+    char buffer[4];
+    EXPECT_EQ(FileRead(file, buffer, 4), 4u);
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/DATA.DAT"), "0123456789");
+    EXPECT_FALSE(Exists(c + "/NEW.DAT"));
+}
+
+TEST_F(DosFiles, AnInjectedFailureHitsTheNthCallOfItsOperation) {
+    Boot({{"DOSPC_FAULT", "read:2:161,create:1:5,close:1:6"}});
+    DosFile file;
+    FileCreate(file, "NEW.DAT");
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_FALSE(Exists(c + "/NEW.DAT"));
+    FileOpen(file, "DATA.DAT", OpenAccess::Read);
+    char buffer[4];
+    EXPECT_EQ(FileRead(file, buffer, 2), 2u);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(FileRead(file, buffer, 2), 0u);
+    EXPECT_EQ(IoResult(), 161);
+    EXPECT_EQ(FileRead(file, buffer, 2), 2u);  // only the second read fails
+    EXPECT_EQ(std::string(buffer, 2), "23");
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 6);
+    EXPECT_EQ(file.handle, -1);  // the failing close still lets the file go
+    FileCreate(file, "NEW.DAT");
+    EXPECT_EQ(IoResult(), 0);
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+}  // namespace
