@@ -2,11 +2,90 @@
 // the copy of the new program files, and the data of a first installation.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "installer/install_state.h"
+
+struct RegisterRecord;
 
 void CheckOldProgram();
 void EraseOldProgram();
 void CopyProgramFiles();
 
+// The files of earlier program versions, in the order they are looked for and listed.
+constexpr int kOldProgramFileCount = 10;
+extern const std::array<std::string_view, kOldProgramFileCount> oldProgramFiles;
+
 // The data set-up of a first installation: sample data or an empty account list.
 void SetUpData();
+
+// ---- The inner operations of SetUpData and the work variables they share ----
+
+// Where the data goes, as decided from the drives.
+enum DataSetupCase : std::int16_t {
+    kCaseUndecided = 0,
+    kCaseBlankInB = 1,        // a blank diskette in drive B
+    kCaseThroughProgram = 2,  // a blank diskette in A while install runs from A: temporary copies
+    kCaseHardDisk = 3,        // dataDrive\Khaven\KHdata
+    kCaseBlankInA = 4,        // a blank diskette in A, install running from another drive
+};
+
+struct DataSetupWork {
+    std::int16_t dataSetupCase = kCaseUndecided;
+    std::string dataTarget;  // the data location of the current step, at most 64 characters
+    bool sampleWanted = false;
+    bool sampleDiskAsked = false;  // the "Sample Data" prompt was shown and left with the files found
+    bool secondPass = false;       // copying the temporary copies on to drive A
+};
+extern DataSetupWork dataSetup;
+
+constexpr int kDataFileCount = 4;
+extern const std::array<std::string_view, kDataFileCount> dataFileNames;  // index 1..4 is [0]..[3]
+
+// Draws the distribution-swap prompt into the canvas over what it holds and waits for a key.
+void AskBlankDiskInA();
+// Creates dataTarget\Acts.dat empty (an existing one is emptied).
+void CreateEmptyAccountList();
+// The copy panel's title, straight onto the screen.
+void ShowDataCopyTitle();
+// Lists data file index (1 to 4) and copies it.
+void CopyDataFile(int index);
+
+// ---- Prompt panels of the data set-up ----
+
+enum class Prompt { ProgramDiskSwap, BlankDisk, DistributionSwap, SampleDisk };
+
+enum class SpanRole { Hilite, Bar, Drive };
+
+// One repainted span: row panelTop + offset, columns x1 to x2, in the attribute of its role.
+struct PromptSpan {
+    std::int16_t offset;
+    std::uint8_t x1;
+    std::uint8_t x2;
+    SpanRole role;
+};
+
+struct PromptTable {
+    std::array<std::string_view, 8> rows;  // rows panelTop + 2 to + 9; an empty row writes nothing
+    std::span<const PromptSpan> spans;     // painted in this order
+};
+
+const PromptTable& PromptTableOf(Prompt prompt);
+
+// Writes the prompt's rows into the canvas, then its highlights. For the blank-diskette prompt
+// driveText ("A:" or "B:") names the drive.
+void DrawPrompt(Prompt prompt, std::string_view driveText = {});
+
+// ---- The sample register's end marker ----
+
+// Dates the first entry (0 to 5) holding the end marker, or entry 6 when none does, with the
+// year and month of today and day 0. Returns the entry stamped.
+int StampEndMarker(RegisterRecord& record, const DosDay& today);
+// The same on the 323 bytes of a stored register record, changing no other byte.
+void PatchEndMarkerDate(std::uint8_t* bytes, const DosDay& today);
+// Stamps the last record in use of the register file name with state.today.
+void StampSampleRegister(std::string_view name);

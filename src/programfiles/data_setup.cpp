@@ -1,0 +1,224 @@
+// The data of a first installation: the sample-data question, the four drive situations with
+// their diskette prompts, an empty account list or the sample files copied and dated, and the
+// two passes through temporary copies when the data diskette replaces the installer's in A.
+#include <cctype>
+
+#include "installer/installer.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "machine/timing.h"
+#include "programfiles/programfiles.h"
+#include "screen/screen.h"
+
+DataSetupWork dataSetup;
+
+const std::array<std::string_view, kDataFileCount> dataFileNames{"Acts.dat", "Chk0.dta", "Chk0.nte", "Chk0.Spl"};
+
+namespace {
+
+constexpr std::size_t kMaxPathLength = 64;
+constexpr std::size_t kLabelWidth = 9;
+constexpr std::uint8_t kEsc = 27;
+constexpr int kListColumn = 26;
+constexpr int kSampleRegister = 2;  // "Chk0.dta"
+constexpr std::string_view kQuestion = "Do you want sample data files (Y/N) ?  ";
+
+void Alert() { Beep(1200, 75, 1); }
+
+std::uint8_t UpperKey() { return static_cast<std::uint8_t>(std::toupper(state.lastKey)); }
+
+char DataLetter() { return DriveLetter(state.dataDrive); }
+
+void SetTarget(std::string target) { dataSetup.dataTarget = Cut(std::move(target), kMaxPathLength); }
+
+// Asks until the answer is Y or N, echoing each key in the input colour.
+void AskForSampleData() {
+    ShowCursor();
+    dataSetup.dataSetupCase = kCaseUndecided;
+    do {
+        ShowPanel(20, 16, 60, 18);
+        RestoreScreen(*state.screenBuf);
+        CanvasWrite(*state.screenBuf, 'H', kQuestion, 21, 17, state.panelBg * 16);
+        GotoXY(59, 17);
+        WaitKey();
+        TextColor(state.inputFg);
+        TextBackground(0);
+        ConsoleWriteChar(static_cast<char>(UpperKey()));
+        if (UpperKey() != 'Y' && UpperKey() != 'N') Alert();
+        Delay(100);
+    } while (UpperKey() != 'Y' && UpperKey() != 'N');
+    dataSetup.sampleWanted = UpperKey() == 'Y';
+    HideCursor();
+}
+
+// Shows the prompt that fits the drives and decides the case. False when the phase is over:
+// no sample data for a diskette in A while the installer itself runs from A.
+bool PrepareDataDisk() {
+    const bool floppyProgram = !IsHardDiskLetter(DriveLetter(state.programDrive));
+    if (DataLetter() == 'B') {
+        ShowPanel(24, 14, 56, 22);
+        if (floppyProgram) {
+            DrawPrompt(Prompt::ProgramDiskSwap);
+        } else {
+            DrawPrompt(Prompt::BlankDisk, "B:");
+        }
+        dataSetup.dataSetupCase = kCaseBlankInB;
+        WaitKey();
+    } else if (DataLetter() == 'A' && DriveLetter(state.sourceDrive) == 'A') {
+        ShowPanel(24, 14, 56, 22);
+        if (!dataSetup.sampleWanted) {
+            AskBlankDiskInA();
+            SetTarget("A:");
+            CreateEmptyAccountList();  // the diskette just put in is the blank one
+            return false;
+        }
+        dataSetup.dataSetupCase = kCaseThroughProgram;
+    } else if (DataLetter() == 'A') {
+        ShowPanel(24, 14, 56, 22);
+        DrawPrompt(Prompt::BlankDisk, "A:");
+        dataSetup.dataSetupCase = kCaseBlankInA;
+        WaitKey();
+    } else {
+        dataSetup.dataSetupCase = kCaseHardDisk;
+    }
+    return true;
+}
+
+void ChooseDataTarget() {
+    switch (dataSetup.dataSetupCase) {
+        case kCaseBlankInB: SetTarget("B:"); break;
+        case kCaseThroughProgram: SetTarget(state.programDrive); break;
+        case kCaseBlankInA: SetTarget("A:"); break;
+        default: {
+            // Both levels are made when missing; an existing directory is no obstacle, and a
+            // missing one stops the first write into it.
+            MakeDir(state.dataDrive + "\\Khaven");
+            IoResult();
+            SetTarget(state.dataDrive + "\\Khaven\\KHdata");
+            MakeDir(dataSetup.dataTarget);
+            IoResult();
+            break;
+        }
+    }
+}
+
+// An empty account list unless one is there already. On the diskette just put into A while the
+// installer runs from A there is nothing to keep: that diskette was asked for blank.
+void EmptyDataUnlessPresent() {
+    if (dataSetup.dataSetupCase == kCaseThroughProgram) {
+        SetTarget("A:");
+        CreateEmptyAccountList();
+        return;
+    }
+    if (!FileExists(dataSetup.dataTarget + "\\Acts.dat")) CreateEmptyAccountList();
+}
+
+// Looks for the sample files in the installer's directory, asking for the "Sample Data"
+// diskette while they are missing. False when the user gave up with Esc.
+bool FindSampleFiles() {
+    state.barAttr = state.colorMode ? 0x4F : 0x0F;
+    dataSetup.sampleDiskAsked = false;
+    ShowPanel(24, 14, 56, 22);
+    if (FileExists("Acts.dat")) return true;
+    DrawPrompt(Prompt::SampleDisk);
+    do {
+        Alert();
+        WaitKey();
+    } while (!FileExists("Acts.dat") && state.lastKey != kEsc);
+    if (state.lastKey == kEsc) return false;
+    dataSetup.sampleDiskAsked = true;
+    return true;
+}
+
+void GiveUpSampleData() {
+    ShowPanel(24, 14, 56, 22);
+    AskBlankDiskInA();
+    Alert();
+    EmptyDataUnlessPresent();
+}
+
+void ShowCopyPanel() {
+    ShowPanel(23, 14, 58, 22);
+    RestoreScreen(*state.screenBuf);
+    ShowDataCopyTitle();
+}
+
+// From the installer's directory into dataTarget; the sample register is dated on arrival.
+// False when a copy failed.
+bool CopySampleFiles() {
+    ShowCopyPanel();
+    SetTarget(dataSetup.dataTarget + "\\");
+    for (int i = 1; i <= kDataFileCount; ++i) {
+        if (!FileExists(dataFileNames[i - 1])) continue;  // its row of the list stays empty
+        CopyDataFile(i);
+        if (state.installError != 0) return false;
+        if (i == kSampleRegister) StampSampleRegister(dataSetup.dataTarget + "Chk0.dta");
+    }
+    return true;
+}
+
+// From the temporary copies on the program drive to the diskette in A, each temporary copy
+// removed once it has reached A.
+void CopyTemporaryFilesToA() {
+    if (dataSetup.sampleDiskAsked) {
+        AskBlankDiskInA();  // over the empty copy panel
+        Alert();
+    }
+    dataSetup.dataSetupCase = kCaseBlankInA;  // this pass carries the title of a copy to A
+    dataSetup.secondPass = true;
+    ShowCopyPanel();
+    for (int i = 1; i <= kDataFileCount; ++i) {
+        CopyDataFile(i);
+        if (state.installError != 0) return;
+        FileDelete(dataSetup.dataTarget + std::string(dataFileNames[i - 1]));
+        IoResult();  // a temporary copy left behind is not reported
+    }
+}
+
+}  // namespace
+
+void CreateEmptyAccountList() {
+    DosFile file;
+    FileCreate(file, Cut(dataSetup.dataTarget + "\\Acts.dat", kMaxPathLength));
+    CheckIoResult();
+    FileClose(file);
+    CheckIoResult();
+}
+
+void ShowDataCopyTitle() {
+    state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;
+    const std::string title = dataSetup.dataSetupCase == kCaseThroughProgram
+                                  ? CenterString("Creating Temp work Files on drive " + state.programDrive, 36, ' ')
+                                  : std::string("Copying new Coinhaven 4.1 Data Files");
+    ScreenWrite('H', title, 23, state.panelTop + 1, state.hiliteAttr);
+}
+
+void CopyDataFile(int index) {
+    const std::string name(dataFileNames[index - 1]);
+    std::string label = name;
+    if (label.size() < kLabelWidth) label += ' ';
+    if (!state.colorMode) state.barAttr = 0x0F;
+    ScreenWrite('H', label, kListColumn, state.panelTop + 2 + index, state.barAttr);
+    if (dataSetup.secondPass) {
+        CopyFile(dataSetup.dataTarget + name, "a:\\" + name);
+    } else {
+        CopyFile(name, dataSetup.dataTarget + name);
+    }
+}
+
+void SetUpData() {
+    dataSetup = DataSetupWork{};
+    AskForSampleData();
+    if (!PrepareDataDisk()) return;
+    ChooseDataTarget();
+    if (!dataSetup.sampleWanted) {
+        EmptyDataUnlessPresent();
+        return;
+    }
+    if (!FindSampleFiles()) {
+        GiveUpSampleData();
+        return;
+    }
+    if (!CopySampleFiles()) return;
+    if (dataSetup.dataSetupCase == kCaseThroughProgram) CopyTemporaryFilesToA();
+}

@@ -1,0 +1,70 @@
+// The program of an earlier version at the program location: the check for the 4.0 program
+// file, and the removal of every earlier program file with the list of what was removed.
+#include "installer/installer.h"
+#include "machine/dos.h"
+#include "programfiles/programfiles.h"
+#include "screen/screen.h"
+
+const std::array<std::string_view, kOldProgramFileCount> oldProgramFiles{
+    "Kh.Com", "Kh.000", "Kh.001", "Kh.002", "Kh.003", "Kh.004", "Kh.005", "Kh.006", "Kh.exe", "Kh.ovr",
+};
+
+namespace {
+
+constexpr std::size_t kMaxPathLength = 64;
+constexpr int kListColumn = 28;
+constexpr int kListRows = 5;       // names per column
+constexpr int kColumnStep = 9;     // from one column of names to the next
+
+// A floppy installation always writes its program diskette in drive B.
+bool IsFloppyProgram() { return !IsHardDiskLetter(DriveLetter(state.programDrive)); }
+
+std::string EraseDirectory() {
+    return Cut(IsFloppyProgram() ? std::string("B:\\") : state.programDrive + "\\Khaven\\", kMaxPathLength);
+}
+
+// The installer's own sources may lie in the erase directory when it was started from there;
+// deleting them would leave nothing to copy.
+bool IsCopySource(const std::string& name) { return SameFile(name, "Kh.exe") || SameFile(name, "Kh.ovr"); }
+
+}  // namespace
+
+void CheckOldProgram() {
+    if (!state.oldVersionFound) {
+        state.oldProgramFound = false;
+        return;
+    }
+    const std::string path =
+        Cut(IsFloppyProgram() ? std::string("B:\\Kh.COM") : state.programDrive + "\\KHaven\\Kh.COM", kMaxPathLength);
+    if (FileExists(path)) state.oldProgramFound = true;
+}
+
+void EraseOldProgram() {
+    if (!state.oldVersionFound) return;
+
+    Canvas& canvas = *state.screenBuf;
+    SaveScreen(canvas);
+    ShowPanel(23, 14, 56, 22);
+    RestoreScreen(canvas);
+
+    state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;
+    ScreenWrite('H', "Erasing original Coinhaven Program", 23, state.panelTop + 1, state.hiliteAttr);
+    state.barAttr = state.colorMode ? 0x4F : 0x0F;
+
+    const std::string directory = EraseDirectory();
+    int row = 1;
+    int columnOffset = 0;
+    for (std::string_view name : oldProgramFiles) {
+        const std::string path = directory + std::string(name);
+        if (!FileExists(path) || IsCopySource(path)) continue;
+        ScreenWrite('H', name, kListColumn + columnOffset, state.panelTop + 3 + row, state.barAttr);
+        FileDelete(path);
+        // A failed delete is not reported, and must not be mistaken later for a failure of the
+        // next file operation.
+        IoResult();
+        if (++row > kListRows) {
+            row = 1;
+            columnOffset += kColumnStep;
+        }
+    }
+}
