@@ -96,8 +96,8 @@ std::string RunResult::RowText(int y) const {
     return row;
 }
 
-RunResult Run(const std::string& program, const Settings& settings, const std::string& keys,
-              const std::string& workDir) {
+RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
+                     const std::string& workDir) {
     const std::string scratch = MakeTempDir("khrun");
     const std::string outFile = scratch + "/stdout";
     const std::string errFile = scratch + "/stderr";

@@ -46,9 +46,10 @@ struct RunResult {
 // Runs a built program with a clean environment holding only the given settings, plus
 // DOSPC_KEYS (always set, so the scripted host runs), DOSPC_SCREEN and DOSPC_TRACE (files the
 // harness reads back). workDir is the program's working directory (the harness's when empty).
-// A run that hangs is killed after a minute.
-RunResult Run(const std::string& program, const Settings& settings, const std::string& keys,
-              const std::string& workDir = {});
+// A run that hangs is killed after a minute. (Not named Run: inside a test body that name is
+// GoogleTest's own member.)
+RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
+                     const std::string& workDir = {});
 
 // Runs the fixture maker with these arguments; its exit code.
 int RunFixture(const std::vector<std::string>& args);
