@@ -1,0 +1,170 @@
+// khfiles on the scripted host: for each CONFIG.SYS it meets, the bytes it writes to standard
+// output, the CONFIG.SYS it leaves and its exit code. No scratch file may ever be left behind.
+#include <sys/stat.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scenario/harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Everything khfiles writes before it reads the drive letter.
+const std::string kIntroduction =
+    "\n\n\n\n\n\n\r\n"
+    "         KHFILES  CONFIG.SYS FILES= fixer   (c) Coinhaven Software\r\n"
+    "\n\r\n"
+    "    In order to run Coinhaven properly you must have a CONFIG.SYS file  \r\n"
+    "    which contains the statement FILES=20.  This program, KHFILES, will\r\n"
+    "    check the CONFIG.SYS file on the drive that you start (boot) your\r\n"
+    "    computer from for the proper FILES= statement.  For most users that\r\n"
+    "    have a hard disk, this drive will be C.\n\r\n"
+    "    If there is no CONFIG.SYS file, one will be created for you.  If you\r\n"
+    "    do have a CONFIG.SYS file and the FILES=20 statement is missing or if\r\n"
+    "    fewer than 20 files are specified,  your CONFIG.SYS will be modified\r\n"
+    "    and the number of files will be set to 20.  If the FILES= statement is\r\n"
+    "    already set to 20 or more files, the file will not be changed and you\r\n"
+    "    will be returned to the DOS prompt.\n\r\n"
+    "    If you start your computer from a floppy drive, insert your DOS disk\r\n"
+    "    in that drive now.\r\n"
+    "\r\n"
+    "    Press the letter of the drive your computer is started from: ";
+
+const std::string kEchoC = "C\n\n\r\n";
+const std::string kNoChange = "            Your CONFIG.SYS file does not need modification.\n\r\n";
+const std::string kRestart =
+    "    You should now restart (reboot) your computer.  This will allow the\r\n"
+    "    new CONFIG.SYS file to take effect.  To do this, press and hold the\r\n"
+    "    Ctrl, Alt, and Del keys.\n\r\n";
+const std::string kAdjusted = "                   Your CONFIG.SYS file was adjusted.\n\n\r\n" + kRestart;
+const std::string kCreated = "                     A CONFIG.SYS file was created.\n\n\r\n" + kRestart;
+const std::string kCreateError = "Error creating CONFIG.SYS file\n\r\n";
+const std::string kReadWriteError = "Error reading/writing CONFIG.SYS file\n\r\n";
+const std::string kProtectedC = "Write protect error writing drive C\r\nAbort, Retry, Fail?";
+
+constexpr std::optional<std::string> kNoFile = std::nullopt;
+
+// 5,000 bytes of remarks, longer than any single read of the file.
+std::string LongRemarks() {
+    std::string text;
+    while (text.size() < 5000) text += "REM a remark line that makes this CONFIG.SYS long\r\n";
+    return text;
+}
+
+struct FixCase {
+    const char* name;
+    std::optional<std::string> before;  // CONFIG.SYS on drive C, none: no file
+    std::string keys;
+    std::string output;                 // what follows the introduction
+    std::optional<std::string> after;   // CONFIG.SYS afterwards
+    int exitCode;
+    Settings settings = {};             // besides DOSPC_C and DOSPC_START
+    bool readOnly = false;              // CONFIG.SYS without its write permission
+};
+
+const FixCase kCases[] = {
+    {"Files30Unchanged", "BUFFERS=20\r\nFILES=30\r\n", "c", kEchoC + kNoChange, "BUFFERS=20\r\nFILES=30\r\n", 0},
+    {"BlanksAroundEqualsMatch", "files = 20\r\n", "c", kEchoC + kNoChange, "files = 20\r\n", 0},
+    {"MiddleLineReplaced", "DEVICE=A.SYS\r\nFILES=15\r\nBUFFERS=10\r\n", "c", kEchoC + kAdjusted,
+     "DEVICE=A.SYS\r\nfiles=20\r\nBUFFERS=10\r\n", 0},
+    {"LeadingBlanksKeptRemarkGone", "  FILES=8 too few for us\r\nBREAK=ON\r\n", "c", kEchoC + kAdjusted,
+     "  files=20\r\nBREAK=ON\r\n", 0},
+    {"TwoBlanksBeforeEqualsAppended", "FILES  =30\r\n", "c", kEchoC + kAdjusted, "FILES  =30\r\nfiles=20\r\n", 0},
+    {"CommentLineMatchedFirst", "REM FILES=5 was too few\r\nFILES=40\r\n", "c", kEchoC + kAdjusted,
+     "REM files=20\r\nFILES=40\r\n", 0},
+    {"EmptyFileAdjusted", "", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
+    {"MissingFileCreated", kNoFile, "c", kEchoC + kCreated, "files=20\r\n", 0},
+    {"NegativeReplaced", "FILES=-5\r\n", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
+    {"SixteenBitWrapIsNegative", "FILES=65535\r\n", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
+    {"UpperCaseLetterAccepted", "FILES=30\r\n", "C", kEchoC + kNoChange, "FILES=30\r\n", 0},
+    {"DigitBlankEnterIgnored", "FILES=30\r\n", "3 <Enter>c", kEchoC + kNoChange, "FILES=30\r\n", 0},
+    // The Up arrow's scan code is the code of H; drive H does not exist.
+    {"ExtendedKeyIgnoredWhole", "FILES=30\r\n", "<Up><F1>c", kEchoC + kNoChange, "FILES=30\r\n", 0},
+    {"EscEndsAtOnce", "FILES=5\r\n", "<Esc>", "\n\r\n", "FILES=5\r\n", 0},
+    {"DriveThatDoesNotExist", "FILES=5\r\n", "q", "Q\n\n\r\n" + kCreateError, "FILES=5\r\n", 1},
+
+    {"LongFileKeptWhole", LongRemarks() + "FILES=10\r\nLAST=1\r\n", "c", kEchoC + kAdjusted,
+     LongRemarks() + "files=20\r\nLAST=1\r\n", 0},
+    {"LongFileAppended", LongRemarks(), "c", kEchoC + kAdjusted, LongRemarks() + "files=20\r\n", 0},
+    {"LongFileMatchBeyondFirstRead", LongRemarks() + "FILES=25\r\n", "c", kEchoC + kNoChange,
+     LongRemarks() + "FILES=25\r\n", 0},
+    {"NoFinalLineEndAppended", "BUFFERS=10", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n", 0},
+    {"NoFinalLineFeedAfterCr", "BUFFERS=10\r", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n", 0},
+    {"MatchedLastLineWithoutLineFeed", "BREAK=ON\r\nFILES=10", "c", kEchoC + kAdjusted,
+     "BREAK=ON\r\nfiles=20\r\n", 0},
+    {"CtrlZStaysLastOnAppend", "BUFFERS=10\r\n\x1A", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n\x1A", 0},
+    {"CtrlZStaysLastOnReplace", "FILES=5\x1A", "c", kEchoC + kAdjusted, "files=20\r\n\x1A", 0},
+    {"NulBytesKeptOnReplace", "REM \0x\r\nFILES=5\r\nLAST\0\r\n"s, "c", kEchoC + kAdjusted,
+     "REM \0x\r\nfiles=20\r\nLAST\0\r\n"s, 0},
+    {"NulBytesKeptOnAppend", "A\0B\r\n"s, "c", kEchoC + kAdjusted, "A\0B\r\nfiles=20\r\n"s, 0},
+
+    // A full disk: the new text does not fit, and the file stays as it was.
+    {"FullDiskLeavesOriginal", "FILES=5\r\nBUFFERS=10\r\n", "c", kEchoC + kReadWriteError,
+     "FILES=5\r\nBUFFERS=10\r\n", 1, {{"DOSPC_FREE_C", "5"}}},
+    // Room for the scratch copy, but not for the rewrite as well: the old text goes back.
+    {"FullDiskAfterScratchCopyRestores", "BUFFERS=10\r\n", "c", kEchoC + kReadWriteError, "BUFFERS=10\r\n", 1,
+     {{"DOSPC_FREE_C", "27"}}},
+    {"FullDiskCreatesNothing", kNoFile, "c", kEchoC + kReadWriteError, kNoFile, 1, {{"DOSPC_FREE_C", "4"}}},
+    {"FullDiskRemovesPartNewFile", kNoFile, "c", kEchoC + kReadWriteError, kNoFile, 1, {{"DOSPC_FREE_C", "15"}}},
+    {"WriteProtectedFail", "FILES=5\r\n", "cF", kEchoC + kProtectedC + "F\r\n" + kCreateError, "FILES=5\r\n", 1,
+     {{"DOSPC_PROTECT", "C"}}},
+    {"WriteProtectedRetryThenFail", "FILES=5\r\n", "crf",
+     kEchoC + kProtectedC + "r\r\n" + kProtectedC + "f\r\n" + kCreateError, "FILES=5\r\n", 1,
+     {{"DOSPC_PROTECT", "C"}}},
+    // Abort ends the program at once, with the code DOS gives an aborted program.
+    {"WriteProtectedAbort", "FILES=5\r\n", "cA", kEchoC + kProtectedC + "A\r\n", "FILES=5\r\n", 3,
+     {{"DOSPC_PROTECT", "C"}}},
+    {"ReadOnlyFileNeedingChange", "FILES=5\r\n", "c", kEchoC + kCreateError, "FILES=5\r\n", 1, {}, true},
+    {"ReadOnlyFileNeedingNoChange", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0, {}, true},
+    {"ReadFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "read:1:30"}}},
+    {"ScratchWriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
+     {{"DOSPC_FAULT", "write:1:29"}}},
+    // The scratch copy is complete, the rewrite itself fails: the old text goes back.
+    {"RewriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "write:2:29"}}},
+};
+
+// A failing case is named, not dumped byte by byte.
+void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
+
+class KhfilesFix : public testing::TestWithParam<FixCase> {};
+
+TEST_P(KhfilesFix, WritesExactlyAndLeavesTheRightConfig) {
+    const FixCase& c = GetParam();
+    TempDrives drives;
+    const std::string config = drives.Drive("C") + "/CONFIG.SYS";
+    if (c.before) WriteFile(config, *c.before);
+    if (c.readOnly) chmod(config.c_str(), 0444);
+
+    Settings settings = c.settings;
+    settings["DOSPC_C"] = drives.Drive("C");
+    settings["DOSPC_START"] = "C:\\";
+    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, c.keys);
+
+    EXPECT_EQ(run.out, kIntroduction + c.output);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(FileExists(config), c.after.has_value());
+    if (c.after) {
+        EXPECT_EQ(ReadFile(config), *c.after);
+    }
+    EXPECT_FALSE(FileExists(drives.Drive("C") + "/CONFIG.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KhfilesFix, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
+
+// A diskette drive with no diskette: DOS asks about the read, then about the write.
+TEST(Khfiles, EmptyDisketteDriveAsksTwiceThenFails) {
+    TempDrives drives;
+    const Settings settings{{"DOSPC_A", ""}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}};
+    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "aFF");
+    EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?F\r\n" +
+                           "Not ready writing drive A\r\nAbort, Retry, Fail?F\r\n" + kCreateError);
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+}  // namespace
