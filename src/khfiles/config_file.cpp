@@ -39,6 +39,16 @@ bool Holds(const std::string& path, std::string_view text) {
     return ReadConfig(path, stored) == ConfigIo::Ok && stored == text;
 }
 
+// Whether path can be opened now. A file that could not be opened earlier (a drive not ready
+// then, a passing fault) may be there after all, and must not be emptied for a new one.
+bool Opens(const std::string& path) {
+    DosFile file;
+    FileOpen(file, path, OpenAccess::Read);
+    if (IoResult() != 0) return false;
+    CloseQuietly(file);
+    return true;
+}
+
 }  // namespace
 
 std::string ConfigPath(char drive) { return std::string(1, drive) + ":\\config.sys"; }
@@ -69,6 +79,7 @@ ConfigIo PutConfigInPlace(const std::string& path, const std::string& scratch, s
     ConfigIo result = WriteWhole(scratch, newText);
     if (result == ConfigIo::CreateFailed) return result;
     if (result == ConfigIo::Ok && !Holds(scratch, newText)) result = ConfigIo::WriteFailed;
+    if (result == ConfigIo::Ok && !hadOld && Opens(path)) result = ConfigIo::ReadFailed;
     if (result != ConfigIo::Ok) {
         DeleteQuietly(scratch);
         return result;

@@ -21,7 +21,8 @@ std::string ScratchPath(char drive);
 ConfigIo ReadConfig(const std::string& path, std::string& text);
 
 // Writes newText as the file at path. The text goes to the scratch file first and is read back;
-// only a complete copy there lets the file itself be rewritten. When that rewrite fails part way,
+// only a complete copy there lets the file itself be rewritten. With hadOld false (the file could
+// not be opened) a file found there by then is kept: ReadFailed. When that rewrite fails part way,
 // oldText goes back (or, with hadOld false, the part written is removed); the scratch file is
 // kept only when even that fails, as the one complete copy of the new text.
 ConfigIo PutConfigInPlace(const std::string& path, const std::string& scratch, std::string_view newText,

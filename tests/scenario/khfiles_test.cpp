@@ -121,6 +121,9 @@ const FixCase kCases[] = {
      {{"DOSPC_PROTECT", "C"}}},
     {"ReadOnlyFileNeedingChange", "FILES=5\r\n", "c", kEchoC + kCreateError, "FILES=5\r\n", 1, {}, true},
     {"ReadOnlyFileNeedingNoChange", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0, {}, true},
+    // A file that exists but would not open is not replaced by a new one.
+    {"UnopenableFileKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
+     {{"DOSPC_FAULT", "open:1:4"}}},
     {"ReadFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "read:1:30"}}},
     {"ScratchWriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
      {{"DOSPC_FAULT", "write:1:29"}}},
@@ -165,6 +168,21 @@ TEST(Khfiles, EmptyDisketteDriveAsksTwiceThenFails) {
     EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?F\r\n" +
                            "Not ready writing drive A\r\nAbort, Retry, Fail?F\r\n" + kCreateError);
     EXPECT_EQ(run.exitCode, 1);
+}
+
+// The diskette goes in only when DOS asks about the write: the CONFIG.SYS on it, which could not
+// be read before, is kept rather than emptied for a new one.
+TEST(Khfiles, DisketteInsertedLateKeepsItsConfig) {
+    TempDrives drives;
+    WriteFile(drives.Drive("A1") + "/CONFIG.SYS", "FILES=30\r\n");
+    const Settings settings{{"DOSPC_A", ":" + drives.Drive("A1")}, {"DOSPC_C", drives.Drive("C")},
+                            {"DOSPC_START", "C:\\"}};
+    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "aF<swap:A>R");
+    EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?F\r\n" +
+                           "Not ready writing drive A\r\nAbort, Retry, Fail?R\r\n" + kReadWriteError);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadFile(drives.Drive("A1") + "/CONFIG.SYS"), "FILES=30\r\n");
+    EXPECT_FALSE(FileExists(drives.Drive("A1") + "/CONFIG.$$$"));
 }
 
 }  // namespace
