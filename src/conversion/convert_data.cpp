@@ -204,26 +204,20 @@ int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::s
 
 constexpr std::int16_t kDiskWriteError = 101;
 
-// The length of a file, or -1 when it cannot be opened; no result is left pending.
-std::int64_t LengthOf(const std::string& name) {
-    DosFile file;
-    FileOpen(file, name, OpenAccess::Read);
-    if (IoResult() != 0) return -1;
-    const std::uint32_t length = FileLength(file);
-    FileClose(file);
-    return IoResult() == 0 ? static_cast<std::int64_t>(length) : -1;
-}
-
-// Copies one work-area file to drive A and removes it from the work area only once the
-// diskette holds all of it: a full diskette ends a copy short without any error, and the
-// converted file must not be lost then. The delete's result is left for the next copy to take.
+// Copies one work-area file to drive A and removes it from the work area only once the copy
+// succeeded, so that a converted file is never lost: it stays in the work area otherwise. A
+// copy the diskette could not take in full is taken off it again, which also gives its room
+// back to the files that follow. The work-area delete's result is left for the next copy.
 void CopyToDiskette(const std::string& workDir, const std::string& name, std::int16_t& firstFailure) {
     const std::string source = workDir + name;
     const std::string target = "A:\\" + name;
     CopyFile(source, target);
-    if (state.installError == 0 && LengthOf(target) != LengthOf(source)) state.installError = kDiskWriteError;
     if (state.installError != 0) {
         if (firstFailure == 0) firstFailure = state.installError;
+        if (state.installError == kDiskWriteError) {
+            FileDelete(target);
+            IoResult();
+        }
         return;
     }
     FileDelete(source);

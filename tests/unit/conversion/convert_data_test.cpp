@@ -1,0 +1,236 @@
+// The upgrade of a 4.0 installation's data in-process: which accounts are converted and
+// listed, the progress rows, the stops with a message, and the copy back to drive A.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion.h"
+#include "installer/installer.h"
+#include "machine/testing.h"
+#include "machine/video.h"
+#include "screen/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A 4.0 register of `records` data records of 281 bytes, the end marker in entry 0 of the last.
+std::string OldRegister(int records) {
+    std::string file(static_cast<std::size_t>(records + 1) * 281, '\0');
+    file[0] = file[1] = '\xFF';
+    const std::size_t last = static_cast<std::size_t>(records) * 281;
+    file[last + 51] = static_cast<char>(-25000 & 0xFF);
+    file[last + 52] = static_cast<char>((-25000 >> 8) & 0xFF);
+    return file;
+}
+
+struct Account {
+    std::string type;
+    std::string name;
+    int records = 1;
+    bool present = true;  // its register file exists
+};
+
+class ConvertDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = MakeTestDirectory("convertdata");
+        for (const char* d : {"c", "d", "a1", "a2"}) fs::create_directories(root + "/" + d);
+    }
+    void Boot(const std::string& program, const std::string& data, const std::string& keys = "",
+              std::map<std::string, std::string> extra = {}) {
+        std::map<std::string, std::string> settings = {{"DOSPC_C", root + "/c"},
+                                                       {"DOSPC_D", root + "/d"},
+                                                       {"DOSPC_A", root + "/a1:" + root + "/a2"},
+                                                       {"DOSPC_START", "C:\\"},
+                                                       {"DOSPC_KEYS", keys}};
+        for (const auto& [name, value] : extra) settings[name] = value;
+        StartMachineForTest(settings);
+        state = InstallState{};
+        state.screenBuf = &canvas;
+        state.colorMode = true;
+        SetColorScheme();
+        state.today = {1991, 7, 14};
+        state.sourceDrive = "C:";
+        state.programDrive = program;
+        state.dataDrive = data;
+    }
+    // The 4.0 list and register files in a host directory.
+    void Write40(const std::string& dir, const std::vector<Account>& accounts) {
+        std::string list;
+        std::map<std::string, int> slots;
+        for (const Account& a : accounts) {
+            list += a.name + "\r\n" + "Details of " + a.name + "\r\n" + a.type + "\r\n";
+            const std::string file = a.type + std::to_string(slots[a.type]++) + ".DTA";
+            if (a.present) WriteText(dir + "/" + file, OldRegister(a.records));
+        }
+        WriteText(dir + "/ACCTS.DAT", list);
+    }
+    std::string Row(int y, int x = 1, int width = 80) const {
+        const std::uint8_t* screen = VideoMemory(kColorSegment);
+        std::string text;
+        for (int k = 0; k < width; ++k) text.push_back(static_cast<char>(screen[(y - 1) * 160 + (x - 1 + k) * 2]));
+        return text;
+    }
+    std::uint8_t Attr(int x, int y) const { return VideoMemory(kColorSegment)[(y - 1) * 160 + (x - 1) * 2 + 1]; }
+    std::string root;
+    Canvas canvas{};
+};
+
+TEST_F(ConvertDataTest, HardDisksConvertListedRegistersIntoTheDataDrivesDirectory) {
+    Boot("C:", "D:");
+    Write40(root + "/c/KHAVEN/DATA", {{"SAV", "Savings"},
+                                      {"CHK", "Home", 3},
+                                      {"CSH", "Cash"},
+                                      {"CHK", "Gone", 1, false},
+                                      {"CHG", "Card"},
+                                      {"CHK", "Business", 2}});
+    const std::string before = ReadText(root + "/c/KHAVEN/DATA/CHK0.DTA");
+    ConvertData();
+    EXPECT_EQ(state.installError, 0);
+    // \Khaven on D: did not exist: both levels are made.
+    const std::string target = root + "/d/KHAVEN/KHDATA/";
+    EXPECT_EQ(ReadText(target + "ACTS.DAT"),
+              "Home\r\nDetails of Home\r\nCHK\r\nBusiness\r\nDetails of Business\r\nCHK\r\n"
+              "Card\r\nDetails of Card\r\nCHG\r\nSavings\r\nDetails of Savings\r\nSAV\r\n"
+              "Cash\r\nDetails of Cash\r\nCSH\r\n");
+    EXPECT_EQ(ReadText(target + "CHK0.DTA").size(), 4u * 323);
+    EXPECT_EQ(ReadText(target + "CHK2.DTA").size(), 3u * 323);
+    EXPECT_FALSE(fs::exists(target + "CHK1.DTA"));
+    EXPECT_EQ(ReadText(root + "/c/KHAVEN/DATA/CHK0.DTA"), before);
+
+    // A second run reuses the directory and writes the files again.
+    fs::remove(target + "CHG0.DTA");
+    Boot("C:", "D:");
+    ConvertData();
+    EXPECT_EQ(state.installError, 0);
+    EXPECT_EQ(ReadText(target + "CHG0.DTA").size(), 2u * 323);
+}
+
+TEST_F(ConvertDataTest, TenthAccountStartsTheProgressRowsAgain) {
+    Boot("C:", "C:");
+    std::vector<Account> accounts;
+    for (int i = 1; i <= 10; ++i) accounts.push_back({"CHK", "Account " + std::to_string(i), i});
+    Write40(root + "/c/KHAVEN/DATA", accounts);
+    ConvertData();
+    EXPECT_EQ(state.installError, 0);
+    const int top = state.panelTop;
+    // Row 1 holds the tenth account, its name centred in columns 23 to 57, and its count.
+    EXPECT_EQ(Row(top + 1, 23, 35), "            Account 10             ");
+    EXPECT_EQ(Attr(23, top + 1), 0x20);
+    EXPECT_EQ(Row(top + 1, 65, 6), "    10");
+    // The nine rows before were put back to the empty panel.
+    EXPECT_EQ(Row(top + 2, 23, 35), std::string(35, ' '));
+    EXPECT_EQ(Attr(30, top + 2), 0x70);
+}
+
+struct StopCase {
+    const char* label;
+    const char* program;
+    const char* data;
+    int accounts;  // of one type in C:\KHAVEN\DATA; -1: no list
+    const char* message;
+};
+
+TEST_F(ConvertDataTest, StopsWithAMessageAndConvertsNothing) {
+    const StopCase cases[] = {
+        {"no 4.0 list", "C:", "C:", -1, "Can't Find C:\\Khaven\\Data\\Accts.dat"},
+        {"26 accounts of a type", "C:", "C:", 26,
+         "Too many accounts in C:\\Khaven\\Data\\Accts.dat: at most 25 of a type"},
+        {"program on A:, data on a hard disk", "A:", "C:", 1,
+         "Coinhaven 4.0 data cannot be converted with the program on drive A: and the data on drive C:"},
+        {"program on B:, data on A:", "B:", "A:", 1,
+         "Coinhaven 4.0 data cannot be converted with the program on drive B: and the data on drive A:"},
+    };
+    for (const StopCase& c : cases) {
+        fs::remove_all(root + "/c");
+        fs::create_directories(root + "/c");
+        Boot(c.program, c.data);
+        if (c.accounts >= 0) {
+            std::vector<Account> accounts;
+            for (int i = 0; i < c.accounts; ++i) accounts.push_back({"CSH", "Cash " + std::to_string(i)});
+            Write40(root + "/c/KHAVEN/DATA", accounts);
+        }
+        ConvertData();
+        EXPECT_EQ(state.installError, -1) << c.label;
+        std::string expected = c.message;
+        expected.resize(80, ' ');
+        EXPECT_EQ(Row(10), expected) << c.label;
+        EXPECT_EQ(Attr(1, 10), 0x0E) << c.label;
+        EXPECT_FALSE(fs::exists(root + "/c/KHAVEN/KHDATA/ACTS.DAT")) << c.label;
+        EXPECT_FALSE(fs::exists(root + "/c/KHAVEN/KHDATA/CSH0.DTA")) << c.label;
+    }
+}
+
+TEST_F(ConvertDataTest, CopyBackPagesHoldEighteenNamesInThreeColumns) {
+    struct PageCase {
+        int files;
+        std::vector<std::pair<std::string, std::pair<int, int>>> names;  // name at (column, row offset)
+        std::pair<int, int> empty;
+    };
+    const PageCase cases[] = {
+        {18, {{"CHK0.DTA", {25, 3}}, {"CHK5.DTA", {25, 8}}, {"CHK6.DTA", {35, 3}}, {"CHK12.DTA", {45, 3}},
+              {"CHK17.DTA", {45, 8}}}, {25, 9}},
+        {20, {{"CHK18.DTA", {25, 3}}, {"CHK19.DTA", {25, 4}}}, {35, 3}},
+    };
+    for (const PageCase& c : cases) {
+        fs::remove_all(root + "/a1");
+        fs::remove_all(root + "/a2");
+        fs::create_directories(root + "/a1");
+        fs::create_directories(root + "/a2");
+        Boot("C:", "A:", "x<swap:A>x");
+        std::vector<Account> accounts;
+        for (int i = 0; i < c.files; ++i) accounts.push_back({"CHK", "Acct " + std::to_string(i)});
+        Write40(root + "/a1", accounts);
+        ConvertData();
+        EXPECT_EQ(state.installError, 0) << c.files;
+        const int top = state.panelTop;
+        EXPECT_EQ(Row(top + 1, 23, 35), "   Copying Converted files to A:   ") << c.files;
+        for (const auto& [name, at] : c.names) {
+            EXPECT_EQ(Row(top + at.second, at.first, static_cast<int>(name.size())), name) << c.files;
+            EXPECT_EQ(Attr(at.first, top + at.second), 0x4F) << name;
+        }
+        EXPECT_EQ(Row(top + c.empty.second, c.empty.first, 8), std::string(8, ' ')) << c.files;
+        // Every file is on the fresh diskette and gone from the work area; the 4.0 diskette
+        // keeps its own files only.
+        EXPECT_TRUE(fs::exists(root + "/a2/ACTS.DAT"));
+        EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
+        for (int i = 0; i < c.files; ++i) {
+            const std::string name = "CHK" + std::to_string(i) + ".DTA";
+            EXPECT_EQ(ReadText(root + "/a2/" + name).size(), 2u * 323) << name;
+            EXPECT_FALSE(fs::exists(root + "/c/" + name)) << name;
+            EXPECT_EQ(ReadText(root + "/a1/" + name).size(), 2u * 281) << name;
+        }
+        EXPECT_FALSE(fs::exists(root + "/a1/ACTS.DAT"));
+    }
+}
+
+TEST_F(ConvertDataTest, CopyBackKeepsTheFirstFailureAndTheFileThatDidNotFit) {
+    // The fresh diskette takes the list and the small register but not the large one.
+    Boot("C:", "A:", "x<swap:A>x", {{"DOSPC_FREE_A", "2000"}});
+    Write40(root + "/a1", {{"CHK", "Large", 20}, {"SAV", "Small", 1}});
+    ConvertData();
+    EXPECT_EQ(state.installError, 101);
+    EXPECT_EQ(ReadText(root + "/c/CHK0.DTA").size(), 21u * 323);  // still in the work area
+    EXPECT_FALSE(fs::exists(root + "/a2/CHK0.DTA"));                // no torn copy left
+    EXPECT_EQ(ReadText(root + "/a2/SAV0.DTA").size(), 2u * 323);
+    EXPECT_FALSE(fs::exists(root + "/c/SAV0.DTA"));
+    EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
+}
+
+}  // namespace
