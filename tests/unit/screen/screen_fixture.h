@@ -1,8 +1,11 @@
 // What the screen tests read back from the test machine: cells of the installed adapter's
-// memory, the BIOS cursor as a 1-based cell, and where machine time stands in the 60 Hz beam.
+// memory, the BIOS cursor as a 1-based cell, where machine time stands in the 60 Hz beam, and
+// host files behind the test drives.
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,5 +36,22 @@ inline std::pair<int, int> CursorCell() {
 }
 
 inline std::uint64_t MicrosIntoFrame() { return MachineMicros() % kFrameMicros; }
+
+// Screen row y of video memory as text, trailing blanks dropped.
+inline std::string ScreenRowText(int y) {
+    std::string text;
+    for (int x = 1; x <= 80; ++x) text += static_cast<char>(ScreenChar(x, y));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+inline std::string ReadHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteHost(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
 
 }  // namespace screen_test
