@@ -99,7 +99,6 @@ constexpr std::uint8_t kProgressWidth = kProgressX2 - kProgressX1 + 1;
 constexpr int kProgressRows = 9;
 constexpr int kCopyPageNames = 18;
 constexpr int kCopyColumnNames = 6;
-constexpr std::size_t kConvertingLength = 11;  // "Converting "
 
 // Indices into the account tables, in the order the 4.1 list groups them.
 constexpr int kConversionOrder[kAccountTypes] = {kChk, kChg, kSav, kCsh};
@@ -171,8 +170,7 @@ void ConvertAccount(const std::string& sourceDir, const std::string& targetDir, 
     TextColor(state.noticeFg);
     TextBackground(0);
     ConvertRegisterFile(oldFile, newFile, static_cast<std::int16_t>(row));
-    const std::string line = "Converting " + accountName;
-    ShowProgressLine(line.substr(kConvertingLength), row, state.hiliteAttr);
+    ShowProgressLine(accountName, row, state.hiliteAttr);
     DataFileCloseRaw(oldFile);
     DataFileClose(newFile);
 }
