@@ -1,0 +1,88 @@
+// install on the scripted host, the program files: an earlier program found and removed, the
+// new program copied from the distribution diskette, and a copy that cannot find its source.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scenario/harness.h"
+
+namespace {
+
+// Colour display, warning accepted, program and data on C, the pair confirmed.
+const std::string kProgramAndDataOnC = "YYCCY";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ProgramFiles, UpgradeOf40OnCRemovesTheOldProgramAndCopiesTheNewOne) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk"}), 0);
+    const RunResult run = RunProgram(
+        INSTALL_PROGRAM, {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}},
+        kProgramAndDataOnC);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string dir = drives.Path("C/KHAVEN/");
+    for (const char* old : {"KH.COM", "KH.000", "KH.001", "KH.002", "KH.003", "KH.004", "KH.005", "KH.006"}) {
+        EXPECT_FALSE(FileExists(dir + old)) << old;
+    }
+    EXPECT_EQ(ReadFile(dir + "KH.EXE"), ReadFile(drives.Path("A/Kh.exe")));
+    EXPECT_EQ(ReadFile(dir + "KH.OVR"), ReadFile(drives.Path("A/Kh.ovr")));
+    EXPECT_TRUE(Contains(run.trace, "start kh.exe"));
+}
+
+TEST(ProgramFiles, MissingKhExeStopsTheInstallationAfterKhOvrIsCopied) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A"), "--without", "Kh.exe"}), 0);
+    const RunResult run = RunProgram(
+        INSTALL_PROGRAM, {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}},
+        kProgramAndDataOnC);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.RowText(10), "Kh.exe File Not Found.......");
+    const std::string dir = drives.Path("C/KHAVEN/");
+    EXPECT_FALSE(FileExists(dir + "KH.EXE"));
+    EXPECT_EQ(ReadFile(dir + "KH.OVR"), ReadFile(drives.Path("A/Kh.ovr")));
+    // No data phase, no settings, no hand-off, no start.
+    EXPECT_FALSE(FileExists(dir + "KHDATA"));
+    EXPECT_FALSE(FileExists(dir + "KH.DTA"));
+    EXPECT_FALSE(FileExists(dir + "1A.TMP"));
+    EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
+    EXPECT_FALSE(Contains(run.trace, "sample data"));
+}
+
+TEST(ProgramFiles, AnExistingKhavenDirectoryWithoutAnInstallationIsUsedAsItIs) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    WriteFile(drives.Path("C/KHAVEN/NOTES.TXT"), "kept");
+    const RunResult run = RunProgram(
+        INSTALL_PROGRAM, {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}},
+        kProgramAndDataOnC + "N");
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(drives.Path("C/KHAVEN/KH.EXE")), ReadFile(drives.Path("A/Kh.exe")));
+    EXPECT_EQ(ReadFile(drives.Path("C/KHAVEN/KH.OVR")), ReadFile(drives.Path("A/Kh.ovr")));
+    EXPECT_EQ(ReadFile(drives.Path("C/KHAVEN/NOTES.TXT")), "kept");
+}
+
+// Started from inside an earlier 4.1 installation, the installer's sources are the very files
+// the removal would delete: they stay, and the finance program still starts.
+TEST(ProgramFiles, StartedFromTheProgramDirectoryKeepsItsOwnSources) {
+    TempDrives drives;
+    const std::string programDir = drives.Drive("C") + "/KHAVEN";
+    ASSERT_EQ(RunFixture({"distribution", programDir, "--no-sample"}), 0);
+    WriteFile(programDir + "/Kh.004", "an old overlay");
+    const std::string exe = ReadFile(programDir + "/Kh.exe");
+    const std::string ovr = ReadFile(programDir + "/Kh.ovr");
+    const RunResult run = RunProgram(INSTALL_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\KHAVEN"}},
+                                     kProgramAndDataOnC);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(programDir + "/Kh.exe"), exe);
+    EXPECT_EQ(ReadFile(programDir + "/Kh.ovr"), ovr);
+    EXPECT_FALSE(FileExists(programDir + "/Kh.004"));
+    EXPECT_TRUE(Contains(run.trace, "start kh.exe"));
+    EXPECT_TRUE(Contains(run.trace, "program ended with return code 0"));
+}
+
+}  // namespace
