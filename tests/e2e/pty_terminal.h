@@ -1,0 +1,74 @@
+// A real terminal for end-to-end runs: a program under a pseudo-terminal whose output feeds a
+// libvterm screen, so that tests can type keys, resize, and read back each cell's character,
+// colours and attributes the way a terminal emulator shows them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+struct TerminalCell {
+    char32_t ch = U' ';
+    int fg = -1;  // palette index, -1 the terminal's default colour
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool underline = false;
+};
+
+class PtyTerminal {
+public:
+    PtyTerminal(int rows, int columns);
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    // Starts program with exactly these environment variables besides TERM and LANG.
+    bool Start(const std::string& program, const std::map<std::string, std::string>& environment);
+    void Type(const std::string& bytes);
+    void Resize(int rows, int columns);
+
+    // Feeds output to the screen until ready() holds or timeoutMs pass; whether it held.
+    bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000);
+    bool WaitForText(int row, int column, const std::u32string& text, int timeoutMs = 5000);
+    // Waits for the program to end, feeding the rest of its output; its exit code, -1 if it
+    // did not end in time (it is then killed), 128 + n after signal n.
+    int WaitForExit(int timeoutMs = 5000);
+    pid_t Pid() const { return child_; }
+
+    TerminalCell Cell(int row, int column) const;
+    std::u32string Text(int row, int column, int length) const;
+    std::string Row(int row) const;  // the row in UTF-8, for failure messages
+    void Cursor(int& row, int& column) const;
+
+private:
+    void Feed(int timeoutMs);
+
+    int rows_;
+    int columns_;
+    int master_ = -1;
+    pid_t child_ = -1;
+    int exitStatus_ = -1;
+    bool exited_ = false;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+};
+
+// A fresh directory under TEST_TMPDIR (or /tmp), removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    std::string Make(const std::string& name) const;  // a subdirectory, made
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,241 @@
+// install and khfiles in a real terminal emulator: the program runs under a pseudo-terminal
+// whose output drives libvterm, keys are typed into it, and the cells are read back as a
+// person would see them: characters, colours, blinking, the cursor, and what stays at the end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "pty_terminal.h"
+
+namespace {
+
+// Palette indices of the terminal (ANSI numbering).
+constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kYellow = 11, kWhite = 15;
+
+constexpr int kRows = 26;
+constexpr int kColumns = 80;
+
+class InstallInTerminal : public testing::Test {
+protected:
+    void Start(std::map<std::string, std::string> extra = {}, int rows = kRows, int columns = kColumns) {
+        terminal_ = std::make_unique<PtyTerminal>(rows, columns);
+        std::map<std::string, std::string> environment = {
+            {"DOSPC_A", dir_.Make("A")}, {"DOSPC_C", dir_.Make("C")}, {"DOSPC_START", "A:\\"}};
+        for (const auto& [name, value] : extra) environment[name] = value;
+        ASSERT_TRUE(terminal_->Start(INSTALL_PROGRAM, environment)) << "no pseudo-terminal";
+    }
+
+    // Curses draws from the top down: the picture is whole once its bottom corner is there.
+    void WaitForTitleScreen() {
+        ASSERT_TRUE(terminal_->WaitFor([&] {
+            return terminal_->Text(2, 3, 4) == U"╔═══" && terminal_->Text(19, 21, 7) == U"A color" &&
+                   terminal_->Text(24, 78, 2) == U"─┘";
+        })) << terminal_->Row(2) << "\n" << terminal_->Row(19) << "\n" << terminal_->Row(24);
+    }
+
+    // The warning panel, whole: its blinking title and the last row of the prompt "(Y/N)".
+    bool WaitForWarning(int titleRow) {
+        return terminal_->WaitFor([&] {
+            return terminal_->Cell(titleRow, 30).blink && terminal_->Row(titleRow + 8).find("(Y/N)") != std::string::npos;
+        });
+    }
+
+    PtyTerminal& T() { return *terminal_; }
+
+    TempDir dir_;
+    std::unique_ptr<PtyTerminal> terminal_;
+};
+
+TEST_F(InstallInTerminal, TitleScreenGlyphsColoursAndStatusRow) {
+    Start();
+    WaitForTitleScreen();
+    // Frame, backdrop of half blocks, title box: code page 437 drawn with its own glyphs.
+    EXPECT_EQ(T().Text(0, 0, 3), U"┌──");
+    EXPECT_EQ(T().Text(1, 0, 5), U"│▀▄▀▄");
+    EXPECT_EQ(T().Text(24, 78, 2), U"─┘");
+    EXPECT_EQ(T().Text(2, 75, 1), U"╗");
+    EXPECT_EQ(T().Cell(1, 1).fg, kWhite);
+    EXPECT_EQ(T().Cell(1, 1).bg, kBlack);
+    // The logo: block letters only, and the version line in yellow.
+    int blocks = 0;
+    for (int row = 5; row <= 9; ++row) {
+        for (int column = 8; column <= 70; ++column) {
+            const char32_t ch = T().Cell(row, column).ch;
+            EXPECT_TRUE(ch == U' ' || ch == U'█' || ch == U'▄' || ch == U'▀') << row << "," << column;
+            blocks += ch == U'█';
+        }
+    }
+    EXPECT_GT(blocks, 100);
+    EXPECT_EQ(T().Text(11, 22, 12), U"Version 4.10");
+    EXPECT_EQ(T().Cell(11, 22).fg, kYellow);
+    EXPECT_FALSE(T().Cell(11, 22).bold);  // bright colours are colours of their own here
+    // The colour question, white on black, with the cursor just right of it.
+    EXPECT_EQ(T().Text(19, 21, 18), U"A color board has ");
+    EXPECT_EQ(T().Cell(19, 21).fg, kWhite);
+    int row = 0, column = 0;
+    T().Cursor(row, column);
+    EXPECT_EQ(row, 20);
+    EXPECT_EQ(column, 57);
+    // The status row below the screen names the drives and the diskette keys.
+    EXPECT_NE(T().Row(25).find("A: A"), std::string::npos) << T().Row(25);
+    EXPECT_NE(T().Row(25).find("F11"), std::string::npos) << T().Row(25);
+}
+
+TEST_F(InstallInTerminal, LogoAnimatesWhileWaiting) {
+    Start();
+    WaitForTitleScreen();
+    // The first letters take yellow, brown, light grey, ... one after another.
+    EXPECT_TRUE(T().WaitFor([&] { return T().Cell(6, 15).fg == 3; }))  // letter 2: brown
+        << "letter 2 colour " << T().Cell(6, 15).fg;
+    EXPECT_TRUE(T().WaitFor([&] { return T().Cell(6, 21).fg == 7; }));  // letter 3: light grey
+}
+
+TEST_F(InstallInTerminal, ColourAnswerGivesThePanelOnABlueGround) {
+    Start();
+    WaitForTitleScreen();
+    T().Type("y");
+    ASSERT_TRUE(WaitForWarning(13)) << T().Row(13);
+    // The blinking title bar, white on red.
+    const TerminalCell title = T().Cell(13, 30);
+    EXPECT_EQ(title.fg, kWhite);
+    EXPECT_EQ(title.bg, kRed);
+    // The body light grey, the ground blue, the shadow black half and full blocks on blue.
+    EXPECT_EQ(T().Cell(16, 30).bg, kLightGrey);
+    EXPECT_EQ(T().Cell(16, 10).bg, kBlue);
+    EXPECT_EQ(T().Text(13, 56, 1), U"▄");
+    EXPECT_EQ(T().Text(14, 56, 1), U"█");
+    EXPECT_EQ(T().Text(22, 24, 3), U"▀▀▀");
+    EXPECT_EQ(T().Cell(14, 56).fg, kBlack);
+    EXPECT_EQ(T().Cell(14, 56).bg, kBlue);
+    EXPECT_FALSE(T().Cell(16, 30).blink);
+}
+
+TEST_F(InstallInTerminal, NoColourAnswerOnAColourAdapterUsesMonochromePanels) {
+    Start();
+    WaitForTitleScreen();
+    T().Type("n");
+    ASSERT_TRUE(WaitForWarning(14)) << T().Row(14);
+    EXPECT_EQ(T().Cell(16, 10).bg, kBlack);     // no blue ground
+    EXPECT_EQ(T().Cell(16, 30).bg, kLightGrey);  // 0x70 as colours on the colour adapter
+    EXPECT_EQ(T().Cell(16, 30).fg, kBlack);
+}
+
+TEST_F(InstallInTerminal, MonochromeAdapter) {
+    Start({{"DOSPC_DISPLAY", "mono"}});
+    ASSERT_TRUE(T().WaitForText(20, 26, U"Hit Any Key When Ready !!"));
+    ASSERT_TRUE(T().WaitForText(24, 78, U"─┘"));
+    EXPECT_EQ(T().Cell(20, 26).fg, kWhite);  // bright
+    EXPECT_NE(T().Row(19).find("color board"), 0u);
+    EXPECT_EQ(T().Row(19).find("color board"), std::string::npos);
+    T().Type("x");
+    ASSERT_TRUE(WaitForWarning(14)) << T().Row(14);
+    // The framed box in reverse video: the monochrome adapter's look, not colours.
+    const TerminalCell frame = T().Cell(13, 22);
+    EXPECT_EQ(frame.ch, U'┌');
+    EXPECT_TRUE(frame.reverse);
+    EXPECT_TRUE(T().Cell(16, 30).reverse);
+    EXPECT_EQ(T().Cell(16, 30).bg, kBlack);
+    EXPECT_FALSE(T().Cell(16, 10).reverse);
+}
+
+TEST_F(InstallInTerminal, WarningRefusedLeavesTheLastScreenAndTheCursor) {
+    Start();
+    WaitForTitleScreen();
+    T().Type("y");
+    ASSERT_TRUE(WaitForWarning(13));
+    T().Type("n");
+    EXPECT_EQ(T().WaitForExit(), 0);
+    // Out of the full-screen mode the last picture is there again, cursor where it was left.
+    EXPECT_EQ(T().Text(9, 4, 16), U"Backup your data");
+    EXPECT_EQ(T().Text(10, 4, 11), U"and restart");
+    int row = 0, column = 0;
+    T().Cursor(row, column);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(column, 0);
+}
+
+TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
+    Start();
+    WaitForTitleScreen();
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+    EXPECT_EQ(T().Text(2, 3, 4), U"╔═══");
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    EXPECT_EQ(T().Cell(19, 21).fg, kWhite);
+    EXPECT_EQ(T().Row(25).find("F11"), std::string::npos);  // the status row is not kept
+    int row = 0, column = 0;
+    T().Cursor(row, column);
+    EXPECT_EQ(row, 20);
+    EXPECT_EQ(column, 57);
+}
+
+TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
+    const std::string first = dir_.Make("dist");
+    const std::string second = dir_.Make("data40");
+    Start({{"DOSPC_A", first + ":" + second}});
+    WaitForTitleScreen();
+    ASSERT_NE(T().Row(25).find("A: dist"), std::string::npos) << T().Row(25);
+    T().Type("\x1b[23~");  // F11
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find("A: data40") != std::string::npos; }))
+        << T().Row(25);
+    T().Type("\x1b" "a");  // Alt-A: round to the first again
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find("A: dist") != std::string::npos; }))
+        << T().Row(25);
+    // The program still waits for its answer.
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
+TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
+    Start({}, 20, 70);
+    EXPECT_EQ(T().WaitForExit(), 251);
+    bool found = false;
+    for (int row = 0; row < 20; ++row) found = found || T().Row(row).find("80 x 25") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
+    Start();
+    WaitForTitleScreen();
+    T().Resize(20, 70);
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(0).find("needs a terminal") != std::string::npos; }))
+        << T().Row(0);
+    T().Resize(kRows, kColumns);
+    WaitForTitleScreen();
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
+TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string c = dir.Make("C");
+    ASSERT_TRUE(terminal.Start(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}));
+    ASSERT_TRUE(terminal.WaitFor([&] {
+        for (int row = 0; row < kRows; ++row) {
+            if (terminal.Row(row).find("Press the letter") != std::string::npos) return true;
+        }
+        return false;
+    })) << terminal.Row(20);
+    terminal.Type("3c");  // not a letter, ignored without echo; then c
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    std::ifstream file(c + "/CONFIG.SYS", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "files=20\r\n");
+    bool echoed = false, created = false;
+    for (int row = 0; row < kRows; ++row) {
+        const std::string line = terminal.Row(row);
+        echoed = echoed || line.find("started from: C") != std::string::npos;
+        created = created || line.find("A CONFIG.SYS file was created.") != std::string::npos;
+        EXPECT_EQ(line.find('3'), std::string::npos) << line;
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_TRUE(created);
+}
+
+}  // namespace
