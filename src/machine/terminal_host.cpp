@@ -5,6 +5,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -127,7 +128,8 @@ private:
     bool shownValid_ = false;
     bool shownMono_ = false;
     int shownCursor_ = -1;  // CursorLook as int; -1 unknown
-    std::string shownStatus_;
+    int shownCursorRow_ = -1;
+    int shownCursorColumn_ = -1;
 };
 
 bool CursesHost::Start(std::string& error) {
@@ -143,6 +145,9 @@ bool CursesHost::Start(std::string& error) {
     }
     utf8_ = ChooseUtf8Ctype();
     ArmTerminalRescue(kStdin);
+    // In raw mode Ctrl-Z is a key, not a stop; with no stop to handle, curses also leaves out
+    // the signal juggling it otherwise does around every update.
+    signal(SIGTSTP, SIG_IGN);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         DisarmTerminalRescue();
@@ -159,6 +164,8 @@ bool CursesHost::Start(std::string& error) {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // No look at the keyboard between the lines of an update: one write a picture.
+    typeahead(-1);
     leaveok(stdscr, FALSE);
     InitColors();
     const std::string shape = TerminfoString("Ss");
@@ -298,39 +305,37 @@ void CursesHost::ShowHeldPicture(bool force) {
 void CursesHost::ForgetShown() {
     shownValid_ = false;
     shownCursor_ = -1;
-    shownStatus_.clear();
+    shownCursorRow_ = -1;
 }
 
 void CursesHost::Paint(const ScreenView& view) {
     lastPaint_ = NowMicros();
     painted_ = true;
     if (tooSmall_ || view.cells == nullptr) return;
+    const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));
+    const int cursorRow = std::min<int>(view.cursorRow, kScreenRows - 1);
+    const int cursorColumn = std::min<int>(view.cursorColumn, kScreenColumns - 1);
     const bool all = !shownValid_ || shownMono_ != view.mono;
-    bool changed = all;
+    // The program asks for the picture at every keyboard test while it waits: most of the time
+    // nothing has changed.
+    if (!all && shape == shownCursor_ && cursorRow == shownCursorRow_ &&
+        cursorColumn == shownCursorColumn_ && std::memcmp(shown_.data(), view.cells, kScreenBytes) == 0) {
+        return;
+    }
     for (int row = 0; row < kScreenRows; ++row) {
         for (int column = 0; column < kScreenColumns; ++column) {
             const int at = (row * kScreenColumns + column) * 2;
             if (!all && shown_[at] == view.cells[at] && shown_[at + 1] == view.cells[at + 1]) continue;
             DrawCell(row, column, view.cells[at], view.cells[at + 1], view.mono);
-            changed = true;
         }
     }
     std::memcpy(shown_.data(), view.cells, kScreenBytes);
     shownValid_ = true;
     shownMono_ = view.mono;
-    const std::string status = LINES > kStatusRow ? StatusRowText(DriveStatusLine(), kScreenColumns) : "";
-    if (status != shownStatus_) {
-        DrawStatusRow();
-        changed = true;
-    }
-    int cursorRow = 0;
-    int cursorColumn = 0;
-    getyx(stdscr, cursorRow, cursorColumn);
-    const int wantRow = std::min<int>(view.cursorRow, kScreenRows - 1);
-    const int wantColumn = std::min<int>(view.cursorColumn, kScreenColumns - 1);
-    const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));
-    if (!changed && shape == shownCursor_ && cursorRow == wantRow && cursorColumn == wantColumn) return;
+    if (all) DrawStatusRow();
     DrawCursor(view);
+    shownCursorRow_ = cursorRow;
+    shownCursorColumn_ = cursorColumn;
     refresh();
 }
 
@@ -377,9 +382,9 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    shownStatus_ = StatusRowText(DriveStatusLine(), kScreenColumns);
+    const std::string status = StatusRowText(DriveStatusLine(), kScreenColumns);
     attrset(A_REVERSE);
-    mvaddnstr(kStatusRow, 0, shownStatus_.c_str(), kScreenColumns);
+    mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
     attrset(A_NORMAL);
     move(cursorRow, cursorColumn);
 }
