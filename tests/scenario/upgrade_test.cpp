@@ -1,0 +1,284 @@
+// install on the scripted host upgrading a 4.0 installation: from hard disk to hard disk, on
+// two diskettes with their swaps, and with the data on a diskette in A: through the work area
+// on C: and the copy onto a fresh diskette. Every converted register is checked byte for byte
+// against a conversion worked out here from the 4.0 file.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scenario/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The 4.1 register expected from a 4.0 one ----
+
+constexpr std::size_t kOld = 281;
+constexpr std::size_t kNew = 323;
+constexpr int kEndMarker = -25000;
+constexpr int kYear = 1991;  // DOSPC_DATE below
+constexpr int kMonth = 7;
+
+int Get16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                     (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+}
+
+void Put16(std::string& bytes, std::size_t at, int value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// Both layouts share the offsets of the entry fields; 4.1 adds 42 bytes of new fields before
+// the 6-byte trailer, which moves from 275 to 317.
+std::string Expected41(const std::string& old) {
+    std::string out(kNew, '\0');
+    Put16(out, 0, -1);
+    out.replace(8, kOld - 8, old, 8, kOld - 8);
+    bool end = false;
+    for (std::size_t n = 1; !end && (n + 1) * kOld <= old.size(); ++n) {
+        const std::string rec = old.substr(n * kOld, kOld);
+        std::string conv(kNew, '\0');
+        conv.replace(317, 6, rec, 275, 6);
+        for (int i = 0; i < 7 && !end; ++i) {
+            conv.replace(2 + 2 * i, 2, rec, 2 + 2 * i, 2);
+            for (int field : {16, 23, 30, 37, 44}) conv[field + i] = rec[field + i];
+            conv.replace(51 + 2 * i, 2, rec, 51 + 2 * i, 2);
+            conv.replace(65 + 6 * i, 6, rec, 65 + 6 * i, 6);
+            const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(rec[107 + 24 * i]), 23);
+            const std::string text = rec.substr(108 + 24 * i, length);
+            conv[107 + 24 * i] = static_cast<char>(length);
+            conv.replace(108 + 24 * i, length, text);
+            if (Get16(rec, 51 + 2 * i) == kEndMarker) {
+                Put16(conv, 2 + 2 * i, kYear);
+                conv[16 + i] = static_cast<char>(kMonth);
+                conv[23 + i] = 0;
+                conv.replace(65 + 6 * i, 6, 6, '\0');
+                end = true;
+            } else if (text == "<Deposit>" || text.rfind("Payment", 0) == 0) {
+                Put16(conv, 51 + 2 * i, -50);
+            }
+        }
+        out += conv;
+    }
+    Put16(out, 6, static_cast<int>(out.size() / kNew));
+    return out;
+}
+
+// ---- Accounts ----
+
+struct Account {
+    std::string type;
+    std::string name;
+    std::string second;
+    std::string file;  // its register file
+};
+
+// The fixture's accounts, with each one's register file named by its slot within the type.
+std::vector<Account> Accounts(const std::vector<std::pair<std::string, std::string>>& typesAndNames) {
+    std::vector<Account> accounts;
+    std::map<std::string, int> slots;
+    for (const auto& [type, name] : typesAndNames) {
+        accounts.push_back({type, name, "Bank of " + name, type + std::to_string(slots[type]++) + ".DTA"});
+    }
+    return accounts;
+}
+
+std::string Spec(const std::vector<Account>& accounts) {
+    std::string spec;
+    for (const Account& a : accounts) spec += (spec.empty() ? "" : ",") + a.type + ":" + a.name + ":" + a.second;
+    return spec;
+}
+
+// The accounts in the order the 4.1 list groups them, without those whose file is missing.
+std::vector<Account> Converted(const std::vector<Account>& accounts, const std::vector<std::string>& missing) {
+    std::vector<Account> out;
+    for (const char* type : {"CHK", "CHG", "SAV", "CSH"}) {
+        for (const Account& a : accounts) {
+            if (a.type == type && std::find(missing.begin(), missing.end(), a.file) == missing.end()) out.push_back(a);
+        }
+    }
+    return out;
+}
+
+std::string ListText(const std::vector<Account>& accounts) {
+    std::string text;
+    for (const Account& a : accounts) text += a.name + "\r\n" + a.second + "\r\n" + a.type + "\r\n";
+    return text;
+}
+
+// Every file of a host directory, name to bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+    return files;
+}
+
+void ExpectConverted(const std::vector<Account>& converted, const std::string& fromDir, const std::string& toDir) {
+    EXPECT_EQ(ReadFile(toDir + "/ACTS.DAT"), ListText(converted));
+    for (const Account& a : converted) {
+        const std::string old = ReadFile(fromDir + "/" + a.file);
+        ASSERT_FALSE(old.empty()) << a.file;
+        EXPECT_EQ(ReadFile(toDir + "/" + a.file), Expected41(old)) << a.file;
+    }
+}
+
+// ---- The screen picture the trace took when a key was typed ----
+
+// Row y (1-based) of the last picture before the trace line "typed KEY", as code points.
+std::u32string PictureRow(const std::string& trace, const std::string& key, int y) {
+    const std::size_t typed = trace.find("typed " + key + "\n");
+    if (typed == std::string::npos) return {};
+    const std::size_t top = trace.rfind("+-", typed);
+    const std::size_t frame = trace.rfind("+-", top - 1);
+    std::size_t line = trace.find('\n', frame);
+    for (int row = 1; row < y; ++row) line = trace.find('\n', line + 1);
+    const std::size_t bar = trace.find('|', line);
+    std::u32string cells;
+    for (std::size_t at = bar + 1; at < trace.size() && trace[at] != '\n';) {
+        const auto lead = static_cast<unsigned char>(trace[at]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(trace[at + k]) & 0x3F);
+        cells.push_back(cp);
+        at += 1 + extra;
+    }
+    return cells;
+}
+
+std::u32string Cells(const std::u32string& row, int x, int width) {
+    return row.size() < static_cast<std::size_t>(x - 1 + width) ? std::u32string() : row.substr(x - 1, width);
+}
+
+std::u32string Ascii(const std::string& text) { return std::u32string(text.begin(), text.end()); }
+
+std::string Centred(const std::string& text, std::size_t width) {
+    const std::size_t left = (width - text.size()) / 2;
+    return std::string(left, ' ') + text + std::string(width - left - text.size(), ' ');
+}
+
+// The progress rows as the trace saw them: row 1 to 9 of the panel (panelTop 13 in colour).
+void ExpectProgressRows(const std::string& trace, const std::vector<std::string>& names, const std::string& count) {
+    for (int row = 1; row <= 9; ++row) {
+        const std::u32string cells = PictureRow(trace, "z", 13 + row);
+        const std::size_t k = static_cast<std::size_t>(row - 1);
+        const std::string name = k < names.size() ? names[k] : "";
+        EXPECT_EQ(Cells(cells, 23, 35), Ascii(Centred(name, 35))) << "progress row " << row;
+        EXPECT_EQ(Cells(cells, 65, 6), Ascii(name.empty() ? "      " : count)) << "progress row " << row;
+    }
+}
+
+const Settings kDated = {{"DOSPC_DATE", "1991-07-14"}};
+
+Settings With(Settings settings, const Settings& more) {
+    for (const auto& [name, value] : more) settings[name] = value;
+    return settings;
+}
+
+// ---- The stories ----
+
+TEST(Upgrade, HardDiskToHardDisk) {
+    struct DrivePair {
+        const char* dataDrive;
+        const char* target;  // the 4.1 data directory, below the drives' root
+    };
+    const DrivePair pairs[] = {{"C", "C/KHAVEN/KHDATA"}, {"D", "D/KHAVEN/KHDATA"}};
+    for (const DrivePair& pair : pairs) {
+        TempDrives drives;
+        const auto accounts = Accounts({{"SAV", "Savings"}, {"CHK", "Home Checking"}, {"CSH", "Pocket Cash"},
+                                        {"CHG", "Visa Card"}, {"CHK", "Business"}, {"SAV", "Holiday Fund"}});
+        const std::vector<std::string> missing = {"SAV1.DTA"};
+        ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+        ASSERT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk", "--accounts", Spec(accounts),
+                              "--records", "4", "--end-entry", "2", "--missing", "SAV1.DTA"}),
+                  0);
+        const std::string data40 = drives.Path("C/KHAVEN/DATA");
+        const auto before = Snapshot(data40);
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         With(kDated, {{"DOSPC_A", drives.Drive("A")},
+                                                       {"DOSPC_C", drives.Drive("C")},
+                                                       {"DOSPC_D", drives.Drive("D")},
+                                                       {"DOSPC_START", "A:\\"}}),
+                                         std::string("YYC") + pair.dataDrive + "Y");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string target = drives.Path(pair.target);
+        ExpectConverted(Converted(accounts, missing), data40, target);
+        EXPECT_FALSE(FileExists(target + "/SAV1.DTA"));
+        EXPECT_EQ(Snapshot(data40), before) << "the 4.0 data stays as it was";
+        EXPECT_NE(run.trace.find("start kh.exe"), std::string::npos);
+    }
+}
+
+TEST(Upgrade, TwoDiskettesWithTheirSwaps) {
+    TempDrives drives;
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 1; i <= 12; ++i) list.push_back({i % 3 == 0 ? "SAV" : "CHK", "Account " + std::to_string(i)});
+    const auto accounts = Accounts(list);
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", Spec(accounts),
+                          "--records", "3"}),
+              0);
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("B1"), "--layout", "program-diskette"}), 0);
+    ASSERT_EQ(RunFixture({"blank", drives.Drive("B2")}), 0);
+    const auto before = Snapshot(drives.Drive("A2"));
+    // A: distribution, then the 4.0 data, then the new program diskette (the one in B: first).
+    // Keys: colour, warning, program A:, data B:, confirmed; the program diskette is in B:;
+    // a blank one into B:; the data diskette into A:; at the program-diskette prompt a key typed
+    // while busy takes the trace's picture of the finished progress rows, then the swap.
+    const RunResult run = RunProgram(
+        INSTALL_PROGRAM,
+        With(kDated, {{"DOSPC_A", drives.Drive("A1") + ":" + drives.Drive("A2") + ":" + drives.Drive("B1")},
+                      {"DOSPC_B", drives.Drive("B1") + ":" + drives.Drive("B2")},
+                      {"DOSPC_START", "A:\\"}}),
+        "YYABYx<swap:B>x<swap:A>x<now>z<swap:A>x");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto converted = Converted(accounts, {});
+    ExpectConverted(converted, drives.Drive("A2"), drives.Drive("B2"));
+    EXPECT_EQ(Snapshot(drives.Drive("A2")), before);
+    // Twelve accounts: after nine the rows start again, so rows 1 to 3 hold the last three.
+    ExpectProgressRows(run.trace, {converted[9].name, converted[10].name, converted[11].name}, "     3");
+}
+
+TEST(Upgrade, DataDisketteThroughTheWorkAreaAndBackOntoAFreshOne) {
+    TempDrives drives;
+    std::vector<std::pair<std::string, std::string>> list;
+    const char* types[] = {"CHK", "SAV", "CHG", "CSH"};
+    for (int i = 1; i <= 21; ++i) list.push_back({types[i % 4], "Acct " + std::to_string(i)});
+    const auto accounts = Accounts(list);
+    const std::vector<std::string> missing = {"CHG2.DTA"};
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", Spec(accounts),
+                          "--records", "2", "--end-entry", "5", "--missing", "CHG2.DTA"}),
+              0);
+    ASSERT_EQ(RunFixture({"blank", drives.Drive("A3")}), 0);
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk"}), 0);
+    const auto before = Snapshot(drives.Drive("A2"));
+    const auto rootBefore = Snapshot(drives.Drive("C"));
+    // Keys: colour, warning, program C:, data A:, confirmed; the data diskette into A:; a key
+    // typed while busy at the copy-back prompt; the fresh diskette into A:.
+    const RunResult run =
+        RunProgram(INSTALL_PROGRAM,
+                   With(kDated, {{"DOSPC_A", drives.Drive("A1") + ":" + drives.Drive("A2") + ":" + drives.Drive("A3")},
+                                 {"DOSPC_C", drives.Drive("C")},
+                                 {"DOSPC_START", "A:\\"}}),
+                   "YYCAY<swap:A>x<now>z<swap:A>x");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto converted = Converted(accounts, missing);
+    ASSERT_EQ(converted.size(), 20u);  // a second page of names in the copy back
+    ExpectConverted(converted, drives.Drive("A2"), drives.Drive("A3"));
+    EXPECT_FALSE(FileExists(drives.Path("A3/CHG2.DTA")));
+    EXPECT_EQ(Snapshot(drives.Drive("A2")), before);
+    // The work area, the root of C:, is left as it was.
+    EXPECT_EQ(Snapshot(drives.Drive("C")), rootBefore);
+    // 20 accounts: rows 1 to 9 twice, then the 19th and 20th on rows 1 and 2.
+    ExpectProgressRows(run.trace, {converted[18].name, converted[19].name}, "     2");
+}
+
+}  // namespace
