@@ -105,7 +105,7 @@ TEST_F(InstallInTerminal, ColourAnswerGivesThePanelOnABlueGround) {
     EXPECT_EQ(T().Cell(16, 10).bg, kBlue);
     EXPECT_EQ(T().Text(13, 56, 1), U"▄");
     EXPECT_EQ(T().Text(14, 56, 1), U"█");
-    EXPECT_EQ(T().Text(22, 24, 3), U"▀▀▀");
+    EXPECT_TRUE(T().WaitForText(22, 24, U"▀▀▀")) << T().Row(22);  // the last row of the picture
     EXPECT_EQ(T().Cell(14, 56).fg, kBlack);
     EXPECT_EQ(T().Cell(14, 56).bg, kBlue);
     EXPECT_FALSE(T().Cell(16, 30).blink);
