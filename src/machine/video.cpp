@@ -70,9 +70,10 @@ std::uint8_t PortIn(std::uint16_t port) {
         m.host->Pass(1);  // a read of the port takes a moment
         return kStatusRetrace | kStatusNoDisplay;
     }
-    // Outside the retrace the program would only poll; let the time pass to the next one.
+    // Outside the retrace a program can only poll for it: the read says "not yet" and lets the
+    // time pass up to the next one, so the poll takes one more read instead of spinning.
     m.host->Pass(kFrameMicros - intoFrame);
-    return kStatusRetrace | kStatusNoDisplay;
+    return 0;
 }
 
 void PortOut(std::uint16_t port, std::uint8_t value) {

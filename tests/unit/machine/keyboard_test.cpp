@@ -1,20 +1,139 @@
-// The keyboard on the scripted host: when scripted keys are typed, virtual time of tests and
-// delays, and the end of a run whose keys are used up.
+// The keyboard on the scripted host: when scripted keys are typed, named and extended keys,
+// virtual time of tests and pauses, and the end of a run whose keys are used up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/testing.h"
 
 namespace {
 
-TEST(Keyboard, ScriptedKeyWaitsForATestThatFoundNothing) {
+// Throws away every key typed so far, as a program does before it asks something.
+int Flush() {
+    int thrown = 0;
+    while (KeyPressed()) {
+        ReadKey();
+        ++thrown;
+    }
+    return thrown;
+}
+
+TEST(Keyboard, AScriptedKeyWaitsForATestThatFoundNothing) {
     StartMachineForTest({{"DOSPC_KEYS", "ab"}});
     EXPECT_FALSE(KeyPressed());  // the program is busy: nothing typed yet
     EXPECT_TRUE(KeyPressed());
     EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_EQ(Flush(), 0);  // a flush right after a key finds nothing...
+    EXPECT_EQ(ReadKey(), 'b');  // ...and the key waits for the read
+}
+
+TEST(Keyboard, NowTypesAKeyWhileTheProgramIsBusy) {
+    StartMachineForTest({{"DOSPC_KEYS", "Y<now>xz"}});
+    EXPECT_EQ(ReadKey(), 'Y');
+    EXPECT_EQ(Flush(), 1);  // x was typed ahead and is thrown away
+    EXPECT_EQ(ReadKey(), 'z');
+}
+
+TEST(Keyboard, AFileCallMakesTheProgramBusyAgain) {
+    StartMachineForTest({{"DOSPC_KEYS", "k"}});
+    EXPECT_FALSE(KeyPressed());
+    SetIoResult(0);
+    FileDelete("Q:\\X");  // a file call between tests: not a waiting loop
+    IoResult();
     EXPECT_FALSE(KeyPressed());
     EXPECT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadKey(), 'b');
+}
+
+TEST(Keyboard, NamedAndExtendedKeys) {
+    StartMachineForTest({{"DOSPC_KEYS", "<Enter><esc><Tab><Bksp><lt>a<F1><F10><Up><Down><Left><Right>"
+                                         "<Home><End><PgUp><PgDn><Ins><Del>"}});
+    const std::uint8_t expected[] = {13, 27, 9, 8, '<', 'a', 0, 0x3B, 0, 0x44, 0, 0x48, 0, 0x50, 0, 0x4B,
+                                     0, 0x4D, 0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53};
+    for (std::uint8_t byte : expected) EXPECT_EQ(ReadKey(), byte);
+}
+
+TEST(Keyboard, TestsAndDelaysTakeVirtualTime) {
+    StartMachineForTest();
+    const std::uint64_t start = MachineMicros();
+    for (int i = 0; i < 200; ++i) KeyPressed();
+    EXPECT_EQ(MachineMicros() - start, 20000u);
+    Delay(1500);
+    EXPECT_EQ(MachineMicros() - start, 1520000u);
+}
+
+TEST(Keyboard, AScriptedWaitLetsTimePassBeforeTheKey) {
+    StartMachineForTest({{"DOSPC_KEYS", "<wait:500>a<wait:2000>b"}});
+    int tests = 0;
+    while (!KeyPressed()) ++tests;
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_GE(MachineMicros(), 500000u);
+    EXPECT_LT(MachineMicros(), 501000u);
+    EXPECT_GT(tests, 4000);  // the program really polled through the pause
+    EXPECT_EQ(ReadKey(), 'b');  // a read waits the pause out at once
+    EXPECT_GE(MachineMicros(), 2500000u);
+    EXPECT_LT(MachineMicros(), 2502000u);
+}
+
+TEST(Keyboard, ASwapHappensWhenTheNextKeyIsTyped) {
+    const std::string base = MakeTestDirectory("swapkeys");
+    std::filesystem::create_directories(base + "/one");
+    std::filesystem::create_directories(base + "/two");
+    StartMachineForTest({{"DOSPC_A", base + "/one:" + base + "/two"}, {"DOSPC_KEYS", "x<swap:A>y"}});
+    EXPECT_EQ(ReadKey(), 'x');
+    EXPECT_EQ(DriveStatusLine(), "A: one");
+    EXPECT_EQ(ReadKey(), 'y');
+    EXPECT_EQ(DriveStatusLine(), "A: two");
+}
+
+TEST(KeyboardEnd, AReadWithTheScriptUsedUpEndsTheRun) {
+    EXPECT_EXIT(
+        {
+            StartMachineForTest({{"DOSPC_KEYS", "a"}});
+            ReadKey();
+            ReadKey();
+        },
+        ::testing::ExitedWithCode(250), "");
+}
+
+TEST(KeyboardEnd, TenSecondsOfTestsWithTheScriptUsedUpEndTheRun) {
+    EXPECT_EXIT(
+        {
+            StartMachineForTest();
+            while (MachineMicros() < 9'900'000) KeyPressed();
+            std::exit(7);  // not yet
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            StartMachineForTest();
+            while (true) {
+                KeyPressed();
+                Delay(50);  // an animation between tests still counts as waiting
+            }
+        },
+        ::testing::ExitedWithCode(250), "");
+}
+
+TEST(KeyboardEnd, CtrlCEndsTheProgramAtItsNextMachineCall) {
+    EXPECT_EXIT(
+        {
+            StartMachineForTest();
+            RequestInterrupt();
+            KeyPressed();
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(255), "");
+}
+
+TEST(KeyboardEnd, ABadKeyScriptStopsTheMachine) {
+    for (const char* script : {"<Foo>", "ab<Enter", "<wait:x>", "<swap:C>", "<F11>"}) {
+        EXPECT_EXIT(StartMachineForTest({{"DOSPC_KEYS", script}}), ::testing::ExitedWithCode(251),
+                    "DOSPC_KEYS")
+            << script;
+    }
 }
 
 }  // namespace
