@@ -202,4 +202,33 @@ TEST_F(RegisterConversionTest, RegisterWithoutEndMarkerEndsWithAReadErrorPastThe
     EXPECT_EQ(ScreenText(screen.data(), 10, 12, 10), "Record: 4 ");
 }
 
+TEST_F(RegisterConversionTest, ThirtyThousandRecordsConvertWithTheirDepositsAndTheDatedEnd) {
+    constexpr int kRecords = 30000;
+    std::vector<Bytes> records;
+    records.reserve(kRecords);
+    for (int n = 1; n <= kRecords; ++n) {
+        Bytes rec(kOld, 0);
+        PutOldEntry(rec.data(), 0, 7, n % 2 == 0 ? "<Deposit>" : "Payment Rent", n);
+        PutOldEntry(rec.data(), 1, 8, "Corner Grocery", n);
+        if (n == kRecords) PutOldEntry(rec.data(), 2, -25000, "", n);
+        records.push_back(std::move(rec));
+    }
+    const Bytes newFile = Convert(OldRegister(records));
+    ASSERT_EQ(newFile.size(), static_cast<std::size_t>(kRecords + 1) * kNew);
+    EXPECT_EQ(Get16(newFile.data(), 6), kRecords + 1);
+    for (int n : {1, 2, 12345, kRecords}) {
+        const std::uint8_t* rec = newFile.data() + static_cast<std::size_t>(n) * kNew;
+        EXPECT_EQ(Get16(rec, 51), -50) << n;
+        EXPECT_EQ(Get16(rec, 53), 8) << n;
+        EXPECT_EQ(rec[30], static_cast<std::uint8_t>(n)) << n;
+    }
+    const std::uint8_t* last = newFile.data() + static_cast<std::size_t>(kRecords) * kNew;
+    EXPECT_EQ(Get16(last, 55), -25000);
+    EXPECT_EQ(Get16(last, 2 + 4), 1991);
+    EXPECT_EQ(last[16 + 2], 7);
+    EXPECT_EQ(last[23 + 2], 0);
+    EXPECT_EQ(Bytes(last + 65 + 12, last + 65 + 18), Bytes(6, 0));
+    EXPECT_EQ(ScreenText(VideoMemory(kColorSegment), 65, 15, 6), " 30000");
+}
+
 }  // namespace
