@@ -1,0 +1,131 @@
+// The earlier program at the program location: which drives and names the 4.0 check looks at,
+// and the removal of earlier files with its gap-free list in two columns.
+#include <cstring>
+#include <vector>
+
+#include "machine/dos.h"
+#include "programfiles/programfiles.h"
+#include "programfiles_fixture.h"
+
+namespace programfiles_test {
+namespace {
+
+using OldProgramTest = MachineTest;
+
+TEST_F(OldProgramTest, CheckLooksForThe40ProgramOnlyWhenAnInstallationWasFound) {
+    struct Case {
+        bool oldVersionFound;
+        const char* programDrive;
+        const char* present;  // host path below the test root, or nullptr
+        bool found;
+    };
+    const Case cases[] = {
+        {false, "C:", "C/KHAVEN/KH.COM", false},
+        {true, "C:", "C/KHAVEN/KH.COM", true},
+        {true, "C:", "C/KHAVEN/KH.EXE", false},  // a 4.1 installation
+        {true, "C:", "C/KH.COM", false},
+        {true, "A:", "B/KH.COM", true},           // the program diskette is always in B
+        {true, "B:", "B/KH.COM", true},
+        {true, "A:", "A/KH.COM", false},
+    };
+    for (const Case& c : cases) {
+        Boot(true);
+        if (c.present) Put(c.present);
+        state.oldVersionFound = c.oldVersionFound;
+        state.programDrive = c.programDrive;
+        state.oldProgramFound = false;
+        CheckOldProgram();
+        EXPECT_EQ(state.oldProgramFound, c.found) << c.programDrive << " " << (c.present ? c.present : "-");
+    }
+}
+
+TEST_F(OldProgramTest, AReadOnlyProgramFileCountsAsAbsent) {
+    Boot(true);
+    Put("C/KHAVEN/KH.COM");
+    std::filesystem::permissions(Host("C/KHAVEN/KH.COM"), std::filesystem::perms::owner_read);
+    state.oldVersionFound = true;
+    state.programDrive = "C:";
+    CheckOldProgram();
+    EXPECT_FALSE(state.oldProgramFound);
+}
+
+TEST_F(OldProgramTest, SevenOldFilesAreDeletedAndListedWithoutGaps) {
+    for (bool color : {true, false}) {
+        Boot(color);
+        const char* present[] = {"KH.COM", "KH.001", "KH.003", "KH.004", "KH.006", "KH.EXE", "KH.OVR"};
+        for (const char* name : present) Put(std::string("C/KHAVEN/") + name);
+        Put("C/KHAVEN/KH.DTA");
+        state.oldVersionFound = true;
+        state.programDrive = "C:";
+        EraseOldProgram();
+
+        const int top = color ? 13 : 14;
+        EXPECT_EQ(state.panelTop, top);
+        EXPECT_EQ(ScreenText(23, top + 1, 34), "Erasing original Coinhaven Program");
+        EXPECT_EQ(ScreenAttr(23, top + 1), color ? 0xCF : 0x8F);
+        const char* firstColumn[] = {"Kh.Com", "Kh.001", "Kh.003", "Kh.004", "Kh.006"};
+        for (int row = 0; row < 5; ++row) {
+            EXPECT_EQ(ScreenText(28, top + 4 + row, 6), firstColumn[row]) << "row " << row;
+            EXPECT_EQ(ScreenAttr(28, top + 4 + row), color ? 0x4F : 0x0F);
+        }
+        EXPECT_EQ(ScreenText(37, top + 4, 6), "Kh.exe");
+        EXPECT_EQ(ScreenText(37, top + 5, 6), "Kh.ovr");
+        EXPECT_EQ(ScreenText(37, top + 6, 6), "      ");
+        for (const char* name : present) EXPECT_FALSE(Exists(std::string("C/KHAVEN/") + name)) << name;
+        EXPECT_TRUE(Exists("C/KHAVEN/KH.DTA"));
+        EXPECT_EQ(IoResult(), 0);
+    }
+}
+
+TEST_F(OldProgramTest, NoOldFileShowsThePanelWithAnEmptyList) {
+    Boot(true);
+    state.oldVersionFound = true;
+    state.programDrive = "C:";
+    EraseOldProgram();
+    EXPECT_EQ(ScreenText(23, 14, 34), "Erasing original Coinhaven Program");
+    for (int row = 17; row <= 21; ++row) EXPECT_EQ(ScreenText(28, row, 15), std::string(15, ' ')) << row;
+}
+
+TEST_F(OldProgramTest, WithoutAnInstallationNothingIsDrawnOrDeleted) {
+    Boot(true);
+    Put("C/KHAVEN/KH.EXE");
+    std::vector<std::uint8_t> before(screen_test::Screen(), screen_test::Screen() + kScreenBytes);
+    state.oldVersionFound = false;
+    state.programDrive = "C:";
+    EraseOldProgram();
+    EXPECT_EQ(std::memcmp(before.data(), screen_test::Screen(), kScreenBytes), 0);
+    EXPECT_TRUE(Exists("C/KHAVEN/KH.EXE"));
+}
+
+TEST_F(OldProgramTest, AFloppyInstallationErasesTheRootOfB) {
+    Boot(true);
+    Put("B/KH.COM");
+    Put("B/KH.OVR");
+    Put("A/KH.000");
+    state.oldVersionFound = true;
+    state.programDrive = "A:";
+    EraseOldProgram();
+    EXPECT_FALSE(Exists("B/KH.COM"));
+    EXPECT_FALSE(Exists("B/KH.OVR"));
+    EXPECT_TRUE(Exists("A/KH.000"));
+    EXPECT_EQ(ScreenText(28, 17, 6), "Kh.Com");
+    EXPECT_EQ(ScreenText(28, 18, 6), "Kh.ovr");
+}
+
+// A delete that fails is not reported, and its code must not surface as the failure of the
+// copy that follows.
+TEST_F(OldProgramTest, AFailedDeleteLeavesNoResultBehind) {
+    Boot(true, {{"DOSPC_FAULT", "delete:2:5"}});
+    Put("C/KHAVEN/KH.COM");
+    Put("C/KHAVEN/KH.OVR");
+    state.oldVersionFound = true;
+    state.programDrive = "C:";
+    EraseOldProgram();
+    EXPECT_FALSE(Exists("C/KHAVEN/KH.COM"));
+    EXPECT_TRUE(Exists("C/KHAVEN/KH.OVR"));
+    EXPECT_EQ(ScreenText(28, 18, 6), "Kh.ovr");
+    EXPECT_EQ(IoResult(), 0);
+}
+
+}  // namespace
+}  // namespace programfiles_test
