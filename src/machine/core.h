@@ -133,6 +133,7 @@ struct Machine {
     std::uint8_t cursorStart = 6;
     std::uint8_t cursorEnd = 7;
     std::uint8_t modeControl = 0x29;
+    bool retraceReadCosts = true;  // false right after a read that waited for the retrace
     std::uint8_t textAttr = 0x07;
 
     std::deque<std::uint8_t> keys;

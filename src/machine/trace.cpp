@@ -13,6 +13,7 @@ struct Trace {
     std::FILE* file = nullptr;
     std::uint16_t delayMs = 0;  // a run of equal delays not yet written
     int delayCount = 0;
+    std::uint64_t delayStart = 0;  // machine time the run began
     std::string outLine;  // standard output of a stream program, up to its next line end
     std::array<std::uint8_t, kScreenBytes> lastPicture{};
     bool pictured = false;
@@ -20,18 +21,20 @@ struct Trace {
 
 Trace trace;
 
-void WriteStamped(std::string_view text) {
-    const double ms = static_cast<double>(MachineMicros()) / 1000.0;
+void WriteStampedAt(std::uint64_t micros, std::string_view text) {
+    const double ms = static_cast<double>(micros) / 1000.0;
     std::fprintf(trace.file, "%10.1f ms  %.*s\n", ms, static_cast<int>(text.size()), text.data());
     std::fflush(trace.file);
 }
+
+void WriteStamped(std::string_view text) { WriteStampedAt(MachineMicros(), text); }
 
 void FlushDelays() {
     if (trace.delayCount == 0) return;
     std::string text = "delay " + std::to_string(trace.delayMs) + " ms";
     if (trace.delayCount > 1) text += " x " + std::to_string(trace.delayCount);
     trace.delayCount = 0;
-    WriteStamped(text);
+    WriteStampedAt(trace.delayStart, text);
 }
 
 void FlushOutput() {
@@ -73,6 +76,7 @@ void TraceDelay(std::uint16_t ms) {
     if (!trace.file) return;
     FlushOutput();
     if (trace.delayCount > 0 && trace.delayMs != ms) FlushDelays();
+    if (trace.delayCount == 0) trace.delayStart = MachineMicros();
     trace.delayMs = ms;
     ++trace.delayCount;
 }

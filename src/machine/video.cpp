@@ -67,12 +67,16 @@ std::uint8_t PortIn(std::uint16_t port) {
     const std::uint64_t now = MachineMicros();
     const std::uint64_t intoFrame = now % kFrameMicros;
     if (intoFrame < kRetraceMicros) {
-        m.host->Pass(1);  // a read of the port takes a moment
+        // Reads during the retrace take a moment each, so that a loop waiting for its end
+        // does end; the read that finds the retrace its poll waited for is free.
+        if (m.retraceReadCosts) m.host->Pass(1);
+        m.retraceReadCosts = true;
         return kStatusRetrace | kStatusNoDisplay;
     }
     // Outside the retrace a program can only poll for it: the read says "not yet" and lets the
     // time pass up to the next one, so the poll takes one more read instead of spinning.
     m.host->Pass(kFrameMicros - intoFrame);
+    m.retraceReadCosts = false;
     return 0;
 }
 

@@ -53,6 +53,7 @@ TEST(Video, ReadingTheStatusPortWaitsForTheNextRetraceOnMachineTime) {
     EXPECT_FALSE(PortIn(0x3DA) & 0x08);
     EXPECT_EQ(MachineMicros(), 16666u);  // the read waited for the next 60 Hz retrace
     EXPECT_TRUE(PortIn(0x3DA) & 0x08);
+    EXPECT_EQ(MachineMicros(), 16666u);
     EXPECT_TRUE(PortIn(0x3DA) & 0x08);  // still in it: no further wait
     EXPECT_LT(MachineMicros(), 16666u + 10);
     for (int frame = 0; frame < 60; ++frame) {
