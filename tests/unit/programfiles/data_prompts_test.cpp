@@ -1,0 +1,104 @@
+// The diskette prompts of the data set-up drawn into a canvas: every highlight lies exactly on
+// the word or drive it is meant for, in both display modes, and the rows read as they should.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer/installer.h"
+#include "programfiles/programfiles.h"
+#include "screen/screen.h"
+
+namespace {
+
+class DataPromptTest : public ::testing::Test {
+protected:
+    void Draw(Prompt prompt, bool color, std::string_view drive = {}) {
+        state.colorMode = color;
+        SetColorScheme();
+        state.screenBuf = &canvas;
+        ShowPanel(24, 14, 56, 22);
+        DrawPrompt(prompt, drive);
+    }
+    std::string Text(int x1, int x2, int y) const {
+        std::string text;
+        for (int x = x1; x <= x2; ++x) text += static_cast<char>(canvas.bytes[CellOffset(x, y)]);
+        return text;
+    }
+    std::uint8_t Attr(int x, int y) const { return canvas.bytes[CellOffset(x, y) + 1]; }
+    Canvas canvas{};
+};
+
+struct Highlight {
+    Prompt prompt;
+    int offset;  // row panelTop + offset
+    int x1;
+    int x2;
+    const char* covers;
+    std::uint8_t colorAttr;
+};
+
+const Highlight kHighlights[] = {
+    {Prompt::ProgramDiskSwap, 3, 31, 32, "B:", 0x74},
+    {Prompt::ProgramDiskSwap, 7, 31, 32, "B:", 0x74},
+    {Prompt::ProgramDiskSwap, 2, 32, 38, "program", 0x02},
+    {Prompt::ProgramDiskSwap, 6, 34, 38, "blank", 0x02},
+    {Prompt::ProgramDiskSwap, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {Prompt::BlankDisk, 5, 34, 38, "blank", 0x02},
+    {Prompt::BlankDisk, 6, 31, 32, "B:", 0x74},
+    {Prompt::BlankDisk, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {Prompt::DistributionSwap, 2, 32, 43, "distribution", 0x02},
+    {Prompt::DistributionSwap, 5, 34, 38, "blank", 0x02},
+    {Prompt::DistributionSwap, 6, 31, 32, "A:", 0x74},
+    {Prompt::DistributionSwap, 3, 36, 37, "A:", 0x74},
+    {Prompt::DistributionSwap, 9, 24, 47, " Hit any key when Ready ", 0x4F},
+    {Prompt::SampleDisk, 2, 32, 43, "distribution", 0x02},
+    {Prompt::SampleDisk, 5, 32, 44, "\"Sample Data\"", 0x02},
+    {Prompt::SampleDisk, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {Prompt::SampleDisk, 6, 31, 32, "A:", 0x74},
+    {Prompt::SampleDisk, 3, 36, 37, "A:", 0x74},
+};
+
+TEST_F(DataPromptTest, EachHighlightCoversItsWordInBothModes) {
+    for (bool color : {true, false}) {
+        for (const Highlight& h : kHighlights) {
+            Draw(h.prompt, color, "B:");
+            const int y = state.panelTop + h.offset;
+            // In monochrome the key line lies on the frame's bottom line, whose blanks are frame.
+            if (color || h.offset != 9) {
+                EXPECT_EQ(Text(h.x1, h.x2, y), h.covers) << h.covers << " color " << color;
+            }
+            for (int x = h.x1; x <= h.x2; ++x) {
+                ASSERT_EQ(Attr(x, y), color ? h.colorAttr : 0x0F) << h.covers << " at " << x << " color " << color;
+            }
+            EXPECT_EQ(Attr(h.x2 + 1, y), 0x70) << "nothing painted past " << h.covers;
+        }
+    }
+}
+
+TEST_F(DataPromptTest, RowsAreBlackOnThePanelAndEmptyRowsWriteNothing) {
+    Draw(Prompt::SampleDisk, true);
+    const int top = state.panelTop;
+    EXPECT_EQ(Text(25, 52, top + 2), "Remove distribution diskette");
+    EXPECT_EQ(Text(25, 37, top + 3), "from drive A:");
+    EXPECT_EQ(Text(25, 54, top + 5), "Insert \"Sample Data\" diskette ");
+    EXPECT_EQ(Text(25, 32, top + 6), "drive A:");
+    EXPECT_EQ(Text(25, 46, top + 9), "Hit any key when Ready");
+    EXPECT_EQ(Attr(25, top + 2), 0x70);
+    for (int offset : {4, 7, 8}) EXPECT_EQ(Text(24, 56, top + offset), std::string(33, ' ')) << offset;
+}
+
+TEST_F(DataPromptTest, TheBlankDiskettePromptNamesTheDriveOfItsSituation) {
+    Draw(Prompt::BlankDisk, true, "A:");
+    const int top = state.panelTop;
+    EXPECT_EQ(Text(25, 52, top + 5), "Insert a blank diskette into");
+    EXPECT_EQ(Text(25, 32, top + 6), "Drive A:");
+    EXPECT_EQ(Attr(31, top + 6), 0x74);
+    for (int offset : {2, 3, 4}) EXPECT_EQ(Text(24, 56, top + offset), std::string(33, ' ')) << offset;
+
+    Draw(Prompt::ProgramDiskSwap, true);
+    EXPECT_EQ(Text(25, 53, top + 2), "Remove program diskette from ");
+    EXPECT_EQ(Text(25, 52, top + 6), "Insert a blank diskette into");
+    EXPECT_EQ(Text(25, 32, top + 7), "drive B:");
+}
+
+}  // namespace
