@@ -89,10 +89,11 @@ std::vector<Account> Accounts(const std::vector<std::pair<std::string, std::stri
     return accounts;
 }
 
-std::string Spec(const std::vector<Account>& accounts) {
-    std::string spec;
-    for (const Account& a : accounts) spec += (spec.empty() ? "" : ",") + a.type + ":" + a.name + ":" + a.second;
-    return spec;
+// The fixture maker's --accounts value: TYPE:NAME:SECOND, comma-separated.
+std::string AccountsOption(const std::vector<Account>& accounts) {
+    std::string option;
+    for (const Account& a : accounts) option += (option.empty() ? "" : ",") + a.type + ":" + a.name + ":" + a.second;
+    return option;
 }
 
 // The accounts in the order the 4.1 list groups them, without those whose file is missing.
@@ -196,7 +197,7 @@ TEST(Upgrade, HardDiskToHardDisk) {
                                         {"CHG", "Visa Card"}, {"CHK", "Business"}, {"SAV", "Holiday Fund"}});
         const std::vector<std::string> missing = {"SAV1.DTA"};
         ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
-        ASSERT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk", "--accounts", Spec(accounts),
+        ASSERT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk", "--accounts", AccountsOption(accounts),
                               "--records", "4", "--end-entry", "2", "--missing", "SAV1.DTA"}),
                   0);
         const std::string data40 = drives.Path("C/KHAVEN/DATA");
@@ -222,7 +223,7 @@ TEST(Upgrade, TwoDiskettesWithTheirSwaps) {
     for (int i = 1; i <= 12; ++i) list.push_back({i % 3 == 0 ? "SAV" : "CHK", "Account " + std::to_string(i)});
     const auto accounts = Accounts(list);
     ASSERT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
-    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", Spec(accounts),
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", AccountsOption(accounts),
                           "--records", "3"}),
               0);
     ASSERT_EQ(RunFixture({"install40", drives.Drive("B1"), "--layout", "program-diskette"}), 0);
@@ -254,7 +255,7 @@ TEST(Upgrade, DataDisketteThroughTheWorkAreaAndBackOntoAFreshOne) {
     const auto accounts = Accounts(list);
     const std::vector<std::string> missing = {"CHG2.DTA"};
     ASSERT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
-    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", Spec(accounts),
+    ASSERT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", AccountsOption(accounts),
                           "--records", "2", "--end-entry", "5", "--missing", "CHG2.DTA"}),
               0);
     ASSERT_EQ(RunFixture({"blank", drives.Drive("A3")}), 0);
