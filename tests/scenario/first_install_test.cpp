@@ -159,13 +159,18 @@ TEST(FirstInstall, NoSampleDataOnAStartedFromAEmptiesTheDisketteInA) {
 
 TEST(FirstInstall, SampleDataOnBIsListedCopiedAndDated) {
     struct Case {
+        bool color;
         std::vector<std::string> fixtureArgs;
         std::vector<const char*> copied;  // host names on B
         std::vector<std::string> rows;    // rows panelTop + 3 to + 6 from column 26
     };
     const Case cases[] = {
-        {{}, {"ACTS.DAT", "CHK0.DTA", "CHK0.NTE", "CHK0.SPL"}, {"Acts.dat", "Chk0.dta", "Chk0.nte", "Chk0.Spl"}},
-        {{"--without", "Chk0.nte"}, {"ACTS.DAT", "CHK0.DTA", "CHK0.SPL"}, {"Acts.dat", "Chk0.dta", "", "Chk0.Spl"}},
+        {true, {}, {"ACTS.DAT", "CHK0.DTA", "CHK0.NTE", "CHK0.SPL"}, {"Acts.dat", "Chk0.dta", "Chk0.nte", "Chk0.Spl"}},
+        {false, {}, {"ACTS.DAT", "CHK0.DTA", "CHK0.NTE", "CHK0.SPL"}, {"Acts.dat", "Chk0.dta", "Chk0.nte", "Chk0.Spl"}},
+        {true,
+         {"--without", "Chk0.nte"},
+         {"ACTS.DAT", "CHK0.DTA", "CHK0.SPL"},
+         {"Acts.dat", "Chk0.dta", "", "Chk0.Spl"}},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -177,6 +182,7 @@ TEST(FirstInstall, SampleDataOnBIsListedCopiedAndDated) {
                                           {"DOSPC_B", drives.Drive("B")},
                                           {"DOSPC_C", drives.Drive("C")},
                                           {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_DISPLAY", c.color ? "color" : "mono"},
                                           {"DOSPC_DATE", kToday},
                                           {"DOSPC_FAULT", kStopAfterDataPhase}},
                                          DrivesKeys('C', 'B') + "Y" + "k");
@@ -187,14 +193,15 @@ TEST(FirstInstall, SampleDataOnBIsListedCopiedAndDated) {
         EXPECT_TRUE(Contains(afterAnswer, "Drive B:"));
         EXPECT_FALSE(Contains(afterAnswer, "Sample Data"));
 
-        const int panelTop = 13;
+        const int panelTop = c.color ? 13 : 14;
         EXPECT_EQ(run.RowText(panelTop + 1).substr(22, 36), "Copying new Coinhaven 4.1 Data Files");
+        EXPECT_EQ(run.CellAttr(23, panelTop + 1), c.color ? 0xCF : 0x8F);
         for (int i = 0; i < 4; ++i) {
             const std::string row = run.RowText(panelTop + 3 + i);
             const std::string listed = row.size() > 25 ? row.substr(25, 9) : "";
             EXPECT_EQ(listed.substr(0, listed.find_last_not_of(' ') + 1), c.rows[i]) << "row " << panelTop + 3 + i;
             if (!c.rows[i].empty()) {
-                EXPECT_EQ(run.CellAttr(26, panelTop + 3 + i), 0x4F);
+                EXPECT_EQ(run.CellAttr(26, panelTop + 3 + i), c.color ? 0x4F : 0x0F);
             }
         }
 
@@ -204,6 +211,29 @@ TEST(FirstInstall, SampleDataOnBIsListedCopiedAndDated) {
         EXPECT_EQ(ReadFile(drives.Path("B/CHK0.SPL")), ReadFile(drives.Path("A/Chk0.Spl")));
         EXPECT_EQ(ReadFile(drives.Path("B/CHK0.DTA")), StampedRegister(ReadFile(drives.Path("A/Chk0.dta")), 2031, 7));
     }
+}
+
+// The data diskette fills up during the sample register: the copy's report stays on the
+// screen, nothing after it is copied, the half-copied register is left undated and nothing is
+// started.
+TEST(FirstInstall, ADataDisketteThatFillsUpStopsTheCopies) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                     {{"DOSPC_A", drives.Drive("A")},
+                                      {"DOSPC_B", drives.Drive("B")},
+                                      {"DOSPC_C", drives.Drive("C")},
+                                      {"DOSPC_START", "A:\\"},
+                                      {"DOSPC_FREE_B", "600"}},
+                                     DrivesKeys('C', 'B') + "Y" + "k");
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.RowText(10), "B:\\Chk0.dta")) << run.RowText(10);
+    EXPECT_TRUE(Contains(run.RowText(10), "Disk Write Error")) << run.RowText(10);
+    const std::size_t left = 600 - ReadFile(drives.Path("A/Acts.dat")).size();
+    EXPECT_EQ(ReadFile(drives.Path("B/CHK0.DTA")), ReadFile(drives.Path("A/Chk0.dta")).substr(0, left));
+    EXPECT_FALSE(FileExists(drives.Path("B/CHK0.NTE")));
+    EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
 }
 
 // No sample files where the installer looks: the "Sample Data" prompt beeps before every key
