@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -59,6 +60,16 @@ bool ChooseUtf8Ctype() {
     }
     setlocale(LC_CTYPE, "C");
     return false;
+}
+
+void WriteToTerminal(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(kStdout, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
 }
 
 bool TerminalSize(int& columns, int& rows) {
@@ -114,6 +125,7 @@ private:
     bool tooSmall_ = false;
     std::string cursorShapeFormat_;  // DECSCUSR where the terminal has it
     std::string cursorShapeReset_;
+    std::string cursorShapeSequence_;  // to send after the update under way
 
     std::string keys_;  // typed, not yet taken by the program
     std::uint64_t lastInputCheck_ = 0;
@@ -337,6 +349,10 @@ void CursesHost::Paint(const ScreenView& view) {
     shownCursorRow_ = cursorRow;
     shownCursorColumn_ = cursorColumn;
     refresh();
+    if (!cursorShapeSequence_.empty()) {
+        WriteToTerminal(cursorShapeSequence_);
+        cursorShapeSequence_.clear();
+    }
 }
 
 void CursesHost::DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, bool mono) {
@@ -368,7 +384,10 @@ void CursesHost::DrawCursor(const ScreenView& view) {
             curs_set(0);
         } else if (!cursorShapeFormat_.empty()) {
             curs_set(1);
-            putp(tiparm(cursorShapeFormat_.c_str(), shape == CursorLook::Block ? kShapeBlock : kShapeUnderline));
+            // Sent after the update: curses has no place for it in its own output.
+            const char* sequence =
+                tiparm(cursorShapeFormat_.c_str(), shape == CursorLook::Block ? kShapeBlock : kShapeUnderline);
+            if (sequence != nullptr) cursorShapeSequence_ = sequence;
         } else {
             curs_set(shape == CursorLook::Block ? 2 : 1);
         }
@@ -439,17 +458,10 @@ int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir
 void CursesHost::Finish(int, const ScreenView& view) {
     if (ended_) return;
     ended_ = true;
-    if (!cursorShapeReset_.empty()) putp(cursorShapeReset_.c_str());
     endwin();
     DisarmTerminalRescue();
-    const std::string text = FinalScreenText(view, depth_, utf8_);
     std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = write(kStdout, text.data() + done, text.size() - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
+    WriteToTerminal(cursorShapeReset_ + FinalScreenText(view, depth_, utf8_));
 }
 
 }  // namespace

@@ -50,11 +50,28 @@ void WriteBack(const char* bytes, size_t length, void* user) {
 
 }  // namespace
 
+namespace {
+
+int PropertyCallback(VTermProp property, VTermValue* value, void* user) {
+    auto* cursor = static_cast<PtyTerminal::CursorState*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) cursor->visible = value->boolean != 0;
+    if (property == VTERM_PROP_CURSORSHAPE) cursor->shape = value->number;
+    return 1;
+}
+
+}  // namespace
+
 PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, WriteBack, &master_);
     screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = PropertyCallback;
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, &cursor_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
@@ -75,9 +92,11 @@ bool PtyTerminal::Start(const std::string& program, const std::map<std::string, 
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ < 0) return false;
     if (child_ == 0) {
-        std::vector<std::string> variables = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                              "PATH=/usr/bin:/bin"};
-        for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+        std::map<std::string, std::string> all = {
+            {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
+        for (const auto& [name, value] : environment) all[name] = value;
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : all) variables.push_back(name + "=" + value);
         std::vector<char*> envp;
         for (std::string& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);

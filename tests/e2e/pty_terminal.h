@@ -47,6 +47,14 @@ public:
     std::u32string Text(int row, int column, int length) const;
     std::string Row(int row) const;  // the row in UTF-8, for failure messages
     void Cursor(int& row, int& column) const;
+    bool CursorVisible() const { return cursor_.visible; }
+    int CursorShape() const { return cursor_.shape; }  // VTERM_PROP_CURSORSHAPE_*
+
+    // What the program set of the cursor through the terminal's properties.
+    struct CursorState {
+        bool visible = true;
+        int shape = 1;
+    };
 
 private:
     void Feed(int timeoutMs);
@@ -57,6 +65,7 @@ private:
     pid_t child_ = -1;
     int exitStatus_ = -1;
     bool exited_ = false;
+    CursorState cursor_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
 };

@@ -3,8 +3,13 @@
 // person would see them: characters, colours, blinking, the cursor, and what stays at the end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <vterm.h>
 
 #include "pty_terminal.h"
 
@@ -77,6 +82,8 @@ TEST_F(InstallInTerminal, TitleScreenGlyphsColoursAndStatusRow) {
     T().Cursor(row, column);
     EXPECT_EQ(row, 20);
     EXPECT_EQ(column, 57);
+    EXPECT_TRUE(T().CursorVisible());
+    EXPECT_EQ(T().CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
     // The status row below the screen names the drives and the diskette keys.
     EXPECT_NE(T().Row(25).find("A: A"), std::string::npos) << T().Row(25);
     EXPECT_NE(T().Row(25).find("F11"), std::string::npos) << T().Row(25);
@@ -126,6 +133,7 @@ TEST_F(InstallInTerminal, MonochromeAdapter) {
     ASSERT_TRUE(T().WaitForText(20, 26, U"Hit Any Key When Ready !!"));
     ASSERT_TRUE(T().WaitForText(24, 78, U"─┘"));
     EXPECT_EQ(T().Cell(20, 26).fg, kWhite);  // bright
+    EXPECT_FALSE(T().CursorVisible());       // hidden on the monochrome title screen
     EXPECT_NE(T().Row(19).find("color board"), 0u);
     EXPECT_EQ(T().Row(19).find("color board"), std::string::npos);
     T().Type("x");
@@ -208,6 +216,53 @@ TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
     EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
+}
+
+TEST_F(InstallInTerminal, EightColourTerminalShowsBrightAsBold) {
+    Start({{"TERM", "xterm"}});
+    WaitForTitleScreen();
+    const TerminalCell version = T().Cell(11, 22);
+    EXPECT_EQ(version.fg, 3);  // yellow is bold brown
+    EXPECT_TRUE(version.bold);
+    const TerminalCell frame = T().Cell(0, 0);
+    EXPECT_EQ(frame.fg, kLightGrey);
+    EXPECT_TRUE(frame.bold);
+}
+
+TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
+    const std::string a = dir_.Path() + "/dist";
+    ASSERT_EQ(std::system(("'" FIXTURE_PROGRAM "' distribution '" + a + "' >/dev/null").c_str()), 0);
+    Start({{"DOSPC_A", a}});
+    WaitForTitleScreen();
+    const struct {
+        std::string key;
+        int row;
+        std::string text;  // what the next screen shows in that row
+    } steps[] = {
+        {"y", 21, "(Y/N)"},                 // colour; the warning
+        {"y", 15, "program"},               // proceed; the program drive
+        {"c", 15, "data"},                  // C:; the data drive
+        {"c", 18, "Is this correct"},       // C:; the confirmation
+        {"y", 16, "sample data"},           // yes; the sample-data question
+    };
+    // Each question throws away keys typed before it shows: answer as a person would, after a
+    // moment.
+    const auto answer = [&](const std::string& key) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        T().Type(key);
+    };
+    for (const auto& step : steps) {
+        answer(step.key);
+        ASSERT_TRUE(T().WaitFor([&] { return T().Row(step.row).find(step.text) != std::string::npos; }))
+            << "after " << step.key << ": " << T().Row(step.row);
+    }
+    answer("y");
+    // The finance program has the terminal: its own page, outside the installer's screen.
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(1).find("finance-program stand-in") != std::string::npos; }))
+        << T().Row(1);
+    T().Type("x");
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
 }
 
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
