@@ -24,8 +24,6 @@ int TypeOfCode(const std::string& code) {
 
 }  // namespace
 
-std::string_view AccountTypeCode(int type) { return kTypeCodes[type]; }
-
 std::string RegisterFileName(int type, int slot) {
     return std::string(kTypeCodes[type]) + std::to_string(slot) + ".DTA";
 }

@@ -69,8 +69,7 @@ void TextCloseRead(TextReader& reader);
 void TextCreate(DosFile& file, std::string_view name);
 void TextWriteLine(DosFile& file, std::string_view line);  // the line, then CR LF
 
-// The three letters of an account type (AccountType order) and a register file's name.
-std::string_view AccountTypeCode(int type);
+// A register file's name: the type's three letters (AccountType order), the slot, ".DTA".
 std::string RegisterFileName(int type, int slot);
 // Reads the opened 4.0 account list to its end into the account tables. False when the list
 // holds more than kAccountSlots accounts of one type: it is refused, nothing past the last
