@@ -165,6 +165,7 @@ void CheckInterrupt();
 // Counts a call of op; the injected code when this call is to fail, else 0.
 std::uint16_t InjectedFault(FaultOp op);
 // Records a failure as the pending result (the first failure stays until it is taken).
+// File calls do nothing while a failure is pending; a close still lets its file go.
 void Fail(std::uint16_t code);
 // A file call: the program is busy, so the next scripted key waits for a fresh keyboard test.
 void NoteBusy();

@@ -1,5 +1,6 @@
 // DOS file, directory, drive, date and process services of the stand-in PC.
-// A failing call leaves its DOS code pending; IoResult() takes it (Turbo-style {$I-}).
+// A failing call leaves its DOS code pending; IoResult() takes it (Turbo-style {$I-}). While a
+// failure is pending, the file calls do nothing and report it (a close still lets its file go).
 #pragma once
 
 #include <cstdint>

@@ -65,10 +65,13 @@ void GiveBackSpace(int drive, std::uint64_t bytes) {
 }
 
 // Runs one attempt of a call until it succeeds, fails, or the user gives up on a critical
-// error; the final code is left pending when it is not 0.
+// error; the final code is left pending when it is not 0. While an earlier failure is still
+// pending the call does nothing, as a {$I-} program expects: the failure surfaces where the
+// program takes the result, and nothing is opened, emptied or written on the way there.
 std::uint16_t Perform(FaultOp op, int drive, bool writing, const std::function<std::uint16_t()>& attempt) {
     NoteBusy();
     CheckInterrupt();
+    if (TheMachine().pending != kDosOk) return TheMachine().pending;
     std::uint16_t code = InjectedFault(op);
     while (true) {
         if (code == kDosOk) code = attempt();
@@ -204,6 +207,7 @@ void FileSeek(DosFile& file, std::uint32_t position) {
 
 std::uint32_t FileLength(DosFile& file) {
     NoteBusy();
+    if (TheMachine().pending != kDosOk) return 0;
     OpenFile* open = FileOf(file);
     struct stat st {};
     if (!open || fstat(open->fd, &st) != 0) {
@@ -214,15 +218,18 @@ std::uint32_t FileLength(DosFile& file) {
 }
 
 void FileClose(DosFile& file) {
+    // A close always lets the file go, also with a failure pending, so that no handle is ever
+    // lost; an injected failure is reported all the same.
     OpenFile* open = FileOf(file);
-    // An injected failure is reported, but the host file is closed all the same, so that a
-    // failing close never leaks a handle.
     if (open) {
         close(open->fd);
         *open = OpenFile{};
         file.handle = -1;
     }
-    Perform(kOpClose, -1, false, [&] { return open ? kDosOk : kDosBadHandle; });
+    NoteBusy();
+    std::uint16_t code = InjectedFault(kOpClose);
+    if (code == kDosOk && !open) code = kDosBadHandle;
+    if (code != kDosOk) Fail(code);
 }
 
 void FileDelete(std::string_view name) {

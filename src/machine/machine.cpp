@@ -103,7 +103,7 @@ std::uint16_t InjectedFault(FaultOp op) {
 
 void Fail(std::uint16_t code) {
     Machine& m = theMachine;
-    if (m.pending == 0) m.pending = code;
+    if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
 }
 
 void NoteBusy() { theMachine.keyWaiting = false; }

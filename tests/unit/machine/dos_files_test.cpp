@@ -98,14 +98,26 @@ TEST_F(DosFiles, EachFailureHasItsDosCode) {
     EXPECT_TRUE(Exists(c + "/Dir/Inner.txt"));
 }
 
-TEST_F(DosFiles, ThePendingResultIsTakenOnceAndTheFirstFailureStays) {
+TEST_F(DosFiles, WhileAFailureIsPendingFileCallsDoNothing) {
     Boot();
+    DosFile open;
+    FileOpen(open, "DATA.DAT", OpenAccess::ReadWrite);
     EXPECT_EQ(IoResult(), 0);
     FileDelete("NONE.DAT");
-    MakeDir("DIR");
-    MakeDir("NEW");  // a success leaves the pending failure alone
-    EXPECT_EQ(IoResult(), 2);
+    MakeDir("NEW");
+    DosFile created;
+    FileCreate(created, "DATA.DAT");
+    EXPECT_EQ(created.handle, -1);
+    EXPECT_EQ(FileWrite(open, "xy", 2), 0u);
+    FileClose(open);  // a close still lets the file go
+    EXPECT_EQ(open.handle, -1);
+    EXPECT_EQ(IoResult(), 2);  // the first failure, taken once
     EXPECT_EQ(IoResult(), 0);
+    EXPECT_FALSE(Exists(c + "/NEW"));
+    EXPECT_EQ(Read(c + "/DATA.DAT"), "0123456789");
+    MakeDir("NEW");
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_TRUE(Exists(c + "/NEW"));
     SetIoResult(101);
     EXPECT_EQ(IoResult(), 101);
     EXPECT_EQ(IoResult(), 0);
