@@ -46,6 +46,15 @@ protected:
         });
     }
 
+    // Each question throws away keys typed before it shows: answer as a person would, after a
+    // moment, and wait for the next screen's text in its row.
+    void Answer(const std::string& key, int row, const std::string& text) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        T().Type(key);
+        ASSERT_TRUE(T().WaitFor([&] { return T().Row(row).find(text) != std::string::npos; }))
+            << "after " << key << ": " << T().Row(row);
+    }
+
     PtyTerminal& T() { return *terminal_; }
 
     TempDir dir_;
@@ -234,35 +243,33 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     ASSERT_EQ(std::system(("'" FIXTURE_PROGRAM "' distribution '" + a + "' >/dev/null").c_str()), 0);
     Start({{"DOSPC_A", a}});
     WaitForTitleScreen();
-    const struct {
-        std::string key;
-        int row;
-        std::string text;  // what the next screen shows in that row
-    } steps[] = {
-        {"y", 21, "(Y/N)"},                 // colour; the warning
-        {"y", 15, "program"},               // proceed; the program drive
-        {"c", 15, "data"},                  // C:; the data drive
-        {"c", 18, "Is this correct"},       // C:; the confirmation
-        {"y", 16, "sample data"},           // yes; the sample-data question
-    };
-    // Each question throws away keys typed before it shows: answer as a person would, after a
-    // moment.
-    const auto answer = [&](const std::string& key) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        T().Type(key);
-    };
-    for (const auto& step : steps) {
-        answer(step.key);
-        ASSERT_TRUE(T().WaitFor([&] { return T().Row(step.row).find(step.text) != std::string::npos; }))
-            << "after " << step.key << ": " << T().Row(step.row);
-    }
-    answer("y");
+    Answer("y", 21, "(Y/N)");            // colour; the warning
+    Answer("y", 15, "program");          // proceed; the program drive
+    Answer("c", 15, "data");             // C:; the data drive
+    Answer("c", 18, "Is this correct");  // C:; the confirmation
+    Answer("y", 16, "sample data");      // yes; the sample-data question
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    T().Type("y");
     // The finance program has the terminal: its own page, outside the installer's screen.
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(1).find("finance-program stand-in") != std::string::npos; }))
         << T().Row(1);
     T().Type("x");
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
+}
+
+TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
+    Start();
+    WaitForTitleScreen();
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("a", 15, "data");
+    Answer("a", 20, "to Abort");  // both on A: is not supported
+    EXPECT_NE(T().Row(14).find("**** ERROR ****"), std::string::npos) << T().Row(14);
+    EXPECT_TRUE(T().Cell(14, 32).blink);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    T().Type("\x1b");  // a lone Esc, not the start of a key's sequence
+    EXPECT_EQ(T().WaitForExit(), 0);
 }
 
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
