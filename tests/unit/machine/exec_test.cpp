@@ -42,6 +42,14 @@ TEST_F(Exec, StartErrorsAndADeathBySignal) {
     EXPECT_EQ(IoResult(), 0);  // a start error is the result, not a pending failure
 }
 
+TEST_F(Exec, AHostProgramWithoutItsExecBitRuns) {
+    for (const auto& [program, code] : {std::pair{"/bin/true", 0}, std::pair{"/bin/false", 1}}) {
+        Write(c + "/Khaven/Kh.exe", Read(program));  // written 0644: no exec bit
+        EXPECT_EQ(ExecProgram("kh.exe"), 0) << program;
+        EXPECT_EQ(ChildReturnCode(), code) << program;
+    }
+}
+
 TEST(ExecFault, AnInjectedStartFailure) {
     const std::string c = MakeTestDirectory("execfault");
     Write(c + "/KH.EXE", "#!/bin/sh\nexit 0\n");
