@@ -183,7 +183,6 @@ bool CriticalError(std::uint16_t code, int drive, bool writing);
 
 void TraceOpen(const std::string& file);
 void TraceClose();
-bool Tracing();
 void TraceLine(std::string_view text);
 void TraceDelay(std::uint16_t ms);
 void TraceScreen();

@@ -23,14 +23,14 @@ bool KeyPressed() {
     Machine& m = TheMachine();
     CheckInterrupt();
     if (m.keys.empty()) Typed(m.host->TakeKeys(m.keyWaiting, false));
-    const bool waiting = !m.keys.empty();
-    if (!waiting) {
+    const bool found = !m.keys.empty();
+    if (!found) {
         m.host->Show(CurrentView(), true);
         m.keyWaiting = true;
     }
     m.host->Pass(kTestMicros);
     CheckInterrupt();
-    return waiting;
+    return found;
 }
 
 std::uint8_t ReadKey() {

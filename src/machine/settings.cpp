@@ -1,11 +1,9 @@
 // The DOSPC_ settings: reading them from the environment, checking each one, and booting the
 // machine on the host they choose. A bad setting stops the process with exit code 251.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "machine/core.h"
 

@@ -64,8 +64,6 @@ void TraceClose() {
     trace.file = nullptr;
 }
 
-bool Tracing() { return trace.file != nullptr; }
-
 void TraceLine(std::string_view text) {
     if (!trace.file) return;
     FlushPending();
