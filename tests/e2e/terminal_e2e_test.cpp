@@ -253,7 +253,12 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     // The finance program has the terminal: its own page, outside the installer's screen.
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(1).find("finance-program stand-in") != std::string::npos; }))
         << T().Row(1);
-    T().Type("x");
+    // It throws away what was typed before it asks for its key: press until it is gone.
+    const auto pageGone = [&] { return T().Row(1).find("finance-program stand-in") == std::string::npos; };
+    for (int tries = 0; tries < 10 && !pageGone(); ++tries) {
+        T().Type("x");
+        T().WaitFor(pageGone, 1000);
+    }
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
 }
