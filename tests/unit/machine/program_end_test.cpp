@@ -53,7 +53,7 @@ TEST(RunError, TheMessageGoesThroughTheConsoleOfTheProgram) {
     const std::string dir = MakeTestDirectory("runerror");
     EXPECT_EXIT(
         {
-            std::freopen((dir + "/out.txt").c_str(), "w", stdout);
+            if (!std::freopen((dir + "/out.txt").c_str(), "w", stdout)) std::exit(9);
             StartMachineForTest({}, ConsoleKind::Stream);
             RunError(2);
         },
@@ -127,7 +127,7 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             setenv("DOSPC_KEYS", "", 1);
             setenv("DOSPC_C", "/", 1);
             unsetenv("DOSPC_START");
-            chdir("/");
+            if (chdir("/") != 0) std::exit(9);
             StartMachine(ConsoleKind::Screen);
             std::exit(DosGetDrive() == 2 ? 7 : 8);  // the working directory lies in C:
         },
