@@ -170,9 +170,6 @@ void Fail(std::uint16_t code);
 // A file call: the program is busy, so the next scripted key waits for a fresh keyboard test.
 void NoteBusy();
 
-// Runs a host program in workDir and waits: its exit status, 128 + the signal after a death by
-// signal, -1 when it could not be started.
-int RunProgramAndWait(const std::string& path, const std::string& workDir);
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
 

@@ -3,7 +3,6 @@
 // matching host directory with the machine's settings in its environment.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,36 +74,6 @@ void RemoveCopy(const std::string& tempDir) {
 
 }  // namespace
 
-int RunProgramAndWait(const std::string& path, const std::string& workDir) {
-    std::fflush(stdout);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        close(report[0]);
-        if (chdir(workDir.c_str()) == 0) execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        const int err = errno;
-        (void)!write(report[1], &err, sizeof err);
-        _exit(127);
-    }
-    close(report[1]);
-    int err = 0;
-    const bool execFailed = read(report[0], &err, sizeof err) == static_cast<ssize_t>(sizeof err);
-    close(report[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (execFailed) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
 std::uint16_t ExecProgram(std::string_view name) {
     Machine& m = TheMachine();
     NoteBusy();
@@ -147,6 +116,7 @@ std::uint16_t ExecProgram(std::string_view name) {
         return code;
     }
     m.host->Show(CurrentView(), true);
+    std::fflush(stdout);  // what the program wrote comes before what the child writes
     int status = -1;
     {
         ChildEnvironment environment(DosDirectory(m.currentDrive));

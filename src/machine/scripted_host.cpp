@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "machine/core.h"
+#include "machine/terminal_host.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ public:
     void Show(const ScreenView&, bool) override {}
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string& hostPath, const std::string& workDir) override {
-        return RunProgramAndWait(hostPath, workDir);
+        return RunHostProgram(hostPath, workDir);
     }
     void WriteStdout(char ch) override { std::fputc(ch, stdout); }
     void Finish(int, const ScreenView&) override { std::fflush(stdout); }
