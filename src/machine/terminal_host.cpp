@@ -188,8 +188,6 @@ bool CursesHost::Start(std::string& error) {
     SetTerminalRescueText(TerminfoString("sgr0") + cursorShapeReset_ + TerminfoString("cnorm") +
                           TerminfoString("rmcup"));
     PacerStart(pacer_);
-    erase();
-    refresh();
     CheckSize();
     return true;
 }

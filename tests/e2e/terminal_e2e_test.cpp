@@ -277,17 +277,36 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 0);
 }
 
-TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
-    TempDir dir;
-    PtyTerminal terminal(kRows, kColumns);
-    const std::string c = dir.Make("C");
-    ASSERT_TRUE(terminal.Start(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}));
-    ASSERT_TRUE(terminal.WaitFor([&] {
+// khfiles started in a fresh C: and waiting at its drive question.
+bool StartKhfiles(PtyTerminal& terminal, const std::string& c) {
+    if (!terminal.Start(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}})) return false;
+    return terminal.WaitFor([&] {
         for (int row = 0; row < kRows; ++row) {
             if (terminal.Row(row).find("Press the letter") != std::string::npos) return true;
         }
         return false;
-    })) << terminal.Row(20);
+    });
+}
+
+TEST(KhfilesInTerminal, EscAndCtrlCEndItAtTheQuestion) {
+    const struct {
+        std::string key;
+        int exitCode;
+    } cases[] = {{"\x1b", 0}, {"\x03", 255}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        PtyTerminal terminal(kRows, kColumns);
+        ASSERT_TRUE(StartKhfiles(terminal, dir.Make("C")));
+        terminal.Type(c.key);
+        EXPECT_EQ(terminal.WaitForExit(), c.exitCode) << int(c.key[0]);
+    }
+}
+
+TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string c = dir.Make("C");
+    ASSERT_TRUE(StartKhfiles(terminal, c));
     terminal.Type("3c");  // not a letter, ignored without echo; then c
     EXPECT_EQ(terminal.WaitForExit(), 0);
     std::ifstream file(c + "/CONFIG.SYS", std::ios::binary);
