@@ -55,6 +55,20 @@ protected:
             << "after " << key << ": " << T().Row(row);
     }
 
+    bool ScreenHas(const std::string& text) {
+        for (int row = 0; row < kRows; ++row) {
+            if (T().Row(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Types key after a moment and waits for text anywhere on the screen.
+    void AnswerUntil(const std::string& key, const std::string& text) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        T().Type(key);
+        ASSERT_TRUE(T().WaitFor([&] { return ScreenHas(text); })) << "after " << key << ", no " << text;
+    }
+
     PtyTerminal& T() { return *terminal_; }
 
     TempDir dir_;
@@ -261,6 +275,39 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     }
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
+}
+
+// Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
+// swapped there for the data diskette with F12, and moved to A: with F11 for the start.
+TEST_F(InstallInTerminal, FloppyJourneyWithTheDisketteKeys) {
+    const std::string dist = dir_.Path() + "/dist";
+    ASSERT_EQ(std::system(("'" FIXTURE_PROGRAM "' distribution '" + dist + "' >/dev/null").c_str()), 0);
+    const std::string program = dir_.Make("prog");
+    const std::string data = dir_.Make("data");
+    Start({{"DOSPC_A", dist + ":" + program}, {"DOSPC_B", program + ":" + data}});
+    WaitForTitleScreen();
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("a", 15, "data");
+    Answer("b", 18, "Is this correct");
+    AnswerUntil("y", "Please insert the diskette you");
+    AnswerUntil("k", "sample data");
+    AnswerUntil("n", "Insert a blank diskette into");
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("B: prog") != std::string::npos; })) << T().Row(25);
+    T().Type("\x1b[24~");  // F12: the data diskette into B:
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("B: data") != std::string::npos; })) << T().Row(25);
+    AnswerUntil("k", "Insert new program diskette");
+    T().Type("\x1b[23~");  // F11: the program diskette into A:
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("A: prog") != std::string::npos; })) << T().Row(25);
+    AnswerUntil("k", "finance-program stand-in");
+    const auto pageGone = [&] { return !ScreenHas("finance-program stand-in"); };
+    for (int tries = 0; tries < 10 && !pageGone(); ++tries) {
+        T().Type("x");
+        T().WaitFor(pageGone, 1000);
+    }
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    EXPECT_TRUE(std::filesystem::exists(program + "/KH.EXE"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/ACTS.DAT"));
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
