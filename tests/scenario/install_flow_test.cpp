@@ -428,28 +428,35 @@ TEST(WholeRun, ProgramOnAWithDataOnBShowsTheProgramDiskettePanelAndHandsOverB) {
 
 TEST(WholeRun, AFailedFinanceProgramGetsItsBoxAndInstallStillEndsWithZero) {
     struct Case {
-        const char* exitCode;  // of the stand-in; nullptr: no Kh.exe at all
+        const char* exitCode;  // of the stand-in; nullptr: it cannot be started
+        const char* startFault;  // how the start fails
         const char* line15;
         const char* line16;
     };
     const Case cases[] = {
-        {"1", "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
-        {"signal", "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
-        {nullptr, " Not enough memory to execute... ", " Type KH <Return> to continue    "},
+        {"1", nullptr, "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
+        {"signal", nullptr, "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
+        {nullptr, "not a program", " Not enough memory to execute... ", " Type KH <Return> to continue    "},
+        {nullptr, "exec:1:2", " Not enough memory to execute... ", " Type KH <Return> to continue    "},
     };
     for (const Case& c : cases) {
         TempDrives drives;
         ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
         Settings settings{{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}};
         if (c.exitCode) settings["KHSTANDIN_EXIT"] = c.exitCode;
-        // Without a finance program the copy is spared by a file that is no program at all.
-        if (!c.exitCode) WriteFile(drives.Path("A/Kh.exe"), "MZ not a program here");
+        // A Kh.exe that is no program at all, or a start that finds no file (injected).
+        if (c.startFault && std::string(c.startFault) == "not a program") {
+            WriteFile(drives.Path("A/Kh.exe"), "MZ not a program here");
+        } else if (c.startFault) {
+            settings["DOSPC_FAULT"] = c.startFault;
+        }
         const RunResult run = RunProgram(INSTALL_PROGRAM, settings, "yyccyn");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.RowText(15).substr(9, 33), c.line15);
         EXPECT_EQ(run.RowText(16).substr(9, 33), c.line16);
         EXPECT_EQ(run.CellChar(9, 14), 0xC9);
         EXPECT_EQ(run.CellAttr(10, 15), 0x4F);
+        EXPECT_TRUE(Contains(run.trace, c.exitCode ? "program ended with return code" : "start failed with"));
     }
 }
 
