@@ -69,6 +69,22 @@ protected:
         ASSERT_TRUE(T().WaitFor([&] { return ScreenHas(text); })) << "after " << key << ", no " << text;
     }
 
+    // The finance program's stand-in throws away what was typed before it asks for its key:
+    // press until its page is gone.
+    void LeaveTheFinanceProgram() {
+        const auto pageGone = [&] { return !ScreenHas("finance-program stand-in"); };
+        for (int tries = 0; tries < 10 && !pageGone(); ++tries) {
+            T().Type("x");
+            T().WaitFor(pageGone, 1000);
+        }
+    }
+
+    // Drives made by the fixture maker.
+    void RunFixture(const std::string& arguments) {
+        const std::string command = "'" FIXTURE_PROGRAM "' " + arguments + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     PtyTerminal& T() { return *terminal_; }
 
     TempDir dir_;
@@ -254,7 +270,7 @@ TEST_F(InstallInTerminal, EightColourTerminalShowsBrightAsBold) {
 
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
     const std::string a = dir_.Path() + "/dist";
-    ASSERT_EQ(std::system(("'" FIXTURE_PROGRAM "' distribution '" + a + "' >/dev/null").c_str()), 0);
+    RunFixture("distribution " + a);
     Start({{"DOSPC_A", a}});
     WaitForTitleScreen();
     Answer("y", 21, "(Y/N)");            // colour; the warning
@@ -267,12 +283,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     // The finance program has the terminal: its own page, outside the installer's screen.
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(1).find("finance-program stand-in") != std::string::npos; }))
         << T().Row(1);
-    // It throws away what was typed before it asks for its key: press until it is gone.
-    const auto pageGone = [&] { return T().Row(1).find("finance-program stand-in") == std::string::npos; };
-    for (int tries = 0; tries < 10 && !pageGone(); ++tries) {
-        T().Type("x");
-        T().WaitFor(pageGone, 1000);
-    }
+    LeaveTheFinanceProgram();
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
 }
@@ -281,7 +292,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
 // swapped there for the data diskette with F12, and moved to A: with F11 for the start.
 TEST_F(InstallInTerminal, FloppyJourneyWithTheDisketteKeys) {
     const std::string dist = dir_.Path() + "/dist";
-    ASSERT_EQ(std::system(("'" FIXTURE_PROGRAM "' distribution '" + dist + "' >/dev/null").c_str()), 0);
+    RunFixture("distribution " + dist);
     const std::string program = dir_.Make("prog");
     const std::string data = dir_.Make("data");
     Start({{"DOSPC_A", dist + ":" + program}, {"DOSPC_B", program + ":" + data}});
@@ -300,14 +311,29 @@ TEST_F(InstallInTerminal, FloppyJourneyWithTheDisketteKeys) {
     T().Type("\x1b[23~");  // F11: the program diskette into A:
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("A: prog") != std::string::npos; })) << T().Row(25);
     AnswerUntil("k", "finance-program stand-in");
-    const auto pageGone = [&] { return !ScreenHas("finance-program stand-in"); };
-    for (int tries = 0; tries < 10 && !pageGone(); ++tries) {
-        T().Type("x");
-        T().WaitFor(pageGone, 1000);
-    }
+    LeaveTheFinanceProgram();
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(program + "/KH.EXE"));
     EXPECT_TRUE(std::filesystem::exists(data + "/ACTS.DAT"));
+}
+
+TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
+    RunFixture("distribution " + dir_.Path() + "/dist");
+    RunFixture("install40 " + dir_.Path() + "/c40 --layout harddisk --records 12 --accounts "
+              "'CHK:Home Checking:Harbour Bank 1001,SAV:Savings:Harbour Bank 2001'");
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_C", dir_.Path() + "/c40"}});
+    WaitForTitleScreen();
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("c", 15, "data");
+    Answer("c", 18, "Is this correct");
+    // The conversion runs by itself; the finance program then shows what it was handed.
+    AnswerUntil("y", "finance-program stand-in");
+    EXPECT_TRUE(ScreenHas("Accounts in Acts.dat: 2"));
+    EXPECT_TRUE(ScreenHas("Home Checking"));
+    LeaveTheFinanceProgram();
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/c40/KHAVEN/KHDATA/ACTS.DAT"));
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
