@@ -336,6 +336,23 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/c40/KHAVEN/KHDATA/ACTS.DAT"));
 }
 
+TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
+    RunFixture("distribution " + dir_.Path() + "/dist");
+    // The third file created (after Kh.exe and Kh.ovr) is the empty account list: access denied.
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}});
+    WaitForTitleScreen();
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("c", 15, "data");
+    Answer("c", 18, "Is this correct");
+    Answer("y", 16, "sample data");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    T().Type("n");
+    EXPECT_EQ(T().WaitForExit(), 5);
+    EXPECT_TRUE(ScreenHas("Runtime error 005 at")) << T().Row(16);
+    EXPECT_TRUE(ScreenHas("Do you want sample data files (Y/N) ?"));
+}
+
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     Start();
     WaitForTitleScreen();
