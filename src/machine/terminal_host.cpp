@@ -152,7 +152,9 @@ bool CursesHost::Start(std::string& error) {
     int columns = 0;
     int rows = 0;
     if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
-        error = "terminal: " + TooSmallText(columns, rows);
+        error = "terminal: " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " is too small; the screen needs at least " + std::to_string(kScreenColumns) + " x " +
+                std::to_string(kScreenRows);
         return false;
     }
     utf8_ = ChooseUtf8Ctype();
