@@ -18,76 +18,58 @@ enum class Situation {
 
 // ---- Prompt panels ----
 
-enum class Paint { None, Hilite, Drive, Bar };
-
+// A text row at row panelTop + span.offset, and the columns of it repainted afterwards.
 struct PanelRow {
-    int offset;  // row below panelTop
     const char* text;
-    int paintFrom;  // columns repainted, inclusive
-    int paintTo;
-    Paint paint;
+    PromptSpan span;
 };
 
 constexpr PanelRow kDataDiskSwapPanel[] = {
-    {2, "Remove the distribution disk", 36, 47, Paint::Hilite},
-    {3, "from drive A:", 36, 37, Paint::Drive},
-    {5, "Install the diskette you have", 0, 0, Paint::None},
-    {6, "been using for Coinhaven data", 40, 53, Paint::Hilite},
-    {7, "into Drive A:", 36, 37, Paint::Drive},
-    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+    {"Remove the distribution disk", {2, 36, 47, PromptRole::Hilite}},
+    {"from drive A:", {3, 36, 37, PromptRole::Drive}},
+    {"Install the diskette you have", {5, 0, 0, PromptRole::None}},
+    {"been using for Coinhaven data", {6, 40, 53, PromptRole::Hilite}},
+    {"into Drive A:", {7, 36, 37, PromptRole::Drive}},
+    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
 };
 constexpr PanelRow kDataDiskInsertPanel[] = {
-    {4, "Insert the diskette you have", 0, 0, Paint::None},
-    {5, "been using for Coinhaven data", 40, 53, Paint::Hilite},
-    {6, "into drive A:", 36, 37, Paint::Drive},
-    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+    {"Insert the diskette you have", {4, 0, 0, PromptRole::None}},
+    {"been using for Coinhaven data", {5, 40, 53, PromptRole::Hilite}},
+    {"into drive A:", {6, 36, 37, PromptRole::Drive}},
+    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
 };
 constexpr PanelRow kProgramOutBlankInPanel[] = {
-    {2, "Remove the program diskette", 36, 42, Paint::Hilite},
-    {3, "from drive B:", 36, 37, Paint::Drive},
-    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
-    {6, "drive B:", 31, 32, Paint::Drive},
-    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+    {"Remove the program diskette", {2, 36, 42, PromptRole::Hilite}},
+    {"from drive B:", {3, 36, 37, PromptRole::Drive}},
+    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
+    {"drive B:", {6, 31, 32, PromptRole::Drive}},
+    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
 };
 constexpr PanelRow kBlankIntoBPanel[] = {
-    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
-    {6, "drive B:", 31, 32, Paint::Drive},
-    {9, "Hit any key when Ready", 24, 49, Paint::Bar},
+    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
+    {"drive B:", {6, 31, 32, PromptRole::Drive}},
+    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
 };
 constexpr PanelRow kCopyBackPanel[] = {
-    {2, "Remove your old Coinhaven data", 37, 49, Paint::Hilite},
-    {3, "diskette from drive A:", 45, 46, Paint::Drive},
-    {5, "Insert a blank diskette into", 34, 38, Paint::Hilite},
-    {6, "drive A:", 31, 32, Paint::Drive},
-    {9, "Hit any key when ready", 24, 49, Paint::Bar},
+    {"Remove your old Coinhaven data", {2, 37, 49, PromptRole::Hilite}},
+    {"diskette from drive A:", {3, 45, 46, PromptRole::Drive}},
+    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
+    {"drive A:", {6, 31, 32, PromptRole::Drive}},
+    {"Hit any key when ready", {9, 24, 49, PromptRole::Bar}},
 };
-
-std::uint8_t PaintAttr(Paint paint) {
-    switch (paint) {
-        case Paint::Hilite: return state.hiliteAttr;
-        case Paint::Drive: return state.driveAttr;
-        case Paint::Bar: return state.barAttr;
-        case Paint::None: break;
-    }
-    return 0;
-}
 
 template <std::size_t N>
 void DrawPromptPanel(const PanelRow (&rows)[N]) {
     Canvas& canvas = *state.screenBuf;
     ShowPanel(24, 14, 56, 22);
     state.hiliteAttr = static_cast<std::uint8_t>(state.panelBg * 16);
-    for (const PanelRow& row : rows) {
-        CanvasWrite(canvas, 'H', row.text, 25, static_cast<std::uint8_t>(state.panelTop + row.offset),
+    PromptSpan spans[N];
+    for (std::size_t i = 0; i < N; ++i) {
+        CanvasWrite(canvas, 'H', rows[i].text, 25, static_cast<std::uint8_t>(state.panelTop + rows[i].span.offset),
                     state.hiliteAttr);
+        spans[i] = rows[i].span;
     }
-    SetPromptAttrs();
-    for (const PanelRow& row : rows) {
-        if (row.paint == Paint::None) continue;
-        const auto y = static_cast<std::uint8_t>(state.panelTop + row.offset);
-        CanvasPaint(canvas, static_cast<std::uint8_t>(row.paintFrom), y, static_cast<std::uint8_t>(row.paintTo),
-                    y, PaintAttr(row.paint));
-    }
+    PaintPromptSpans(spans);
 }
 
 // ---- Situation and directories ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "installer/install_state.h"
 
@@ -23,6 +24,18 @@ void BuildHandoff();
 void ShowPanel(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void SetPromptAttrs();
 void WaitKey();
+
+// A highlight of a prompt panel: columns x1 to x2 of row panelTop + offset, repainted in the
+// prompt attribute of its role (None: the row keeps its colour).
+enum class PromptRole { None, Hilite, Bar, Drive };
+struct PromptSpan {
+    std::int16_t offset;
+    std::uint8_t x1;
+    std::uint8_t x2;
+    PromptRole role;
+};
+// SetPromptAttrs, then the spans repainted in the canvas in their order.
+void PaintPromptSpans(std::span<const PromptSpan> spans);
 
 // ---- Title screen and logo ----
 void TitleScreen();

@@ -59,6 +59,21 @@ void SetPromptAttrs() {
     }
 }
 
+void PaintPromptSpans(std::span<const PromptSpan> spans) {
+    SetPromptAttrs();
+    for (const PromptSpan& span : spans) {
+        std::uint8_t attr = 0;
+        switch (span.role) {
+            case PromptRole::None: continue;
+            case PromptRole::Hilite: attr = state.hiliteAttr; break;
+            case PromptRole::Bar: attr = state.barAttr; break;
+            case PromptRole::Drive: attr = state.driveAttr; break;
+        }
+        const auto y = static_cast<std::uint8_t>(state.panelTop + span.offset);
+        CanvasPaint(*state.screenBuf, span.x1, y, span.x2, y, attr);
+    }
+}
+
 void ReadKeyIntoLastKey() {
     state.lastKey = ReadKey();
     if (state.lastKey == 0 && KeyPressed()) state.lastKey = ReadKey();

@@ -43,21 +43,27 @@ void WriteOneRecordFile(const char* name, const std::uint8_t* bytes, std::uint32
 }
 
 void ShowProgramDiskettePanel() {
+    constexpr PromptSpan kProgramDiskSpans[] = {
+        {2, 32, 42, PromptRole::Hilite},  // "new program"
+        {3, 36, 37, PromptRole::Drive},   // "A:"
+        {9, 24, 48, PromptRole::Bar},     // the key prompt and the cell left of it
+    };
+    constexpr PromptSpan kDataDiskSpans[] = {
+        {5, 46, 49, PromptRole::Hilite},  // "data"
+        {6, 36, 37, PromptRole::Drive},   // the data drive
+    };
     Canvas& canvas = *state.screenBuf;
     const std::uint8_t text = state.panelBg * 16;
     ShowPanel(24, 14, 56, 22);
     CanvasWrite(canvas, 'H', "Insert new program diskette", 25, state.panelTop + 2, text);
     CanvasWrite(canvas, 'H', "into drive A:", 25, state.panelTop + 3, text);
     CanvasWrite(canvas, 'H', " Hit any key when ready ", 25, state.panelTop + 9, text);
-    SetPromptAttrs();
-    CanvasPaint(canvas, 32, state.panelTop + 2, 42, state.panelTop + 2, state.hiliteAttr);
-    CanvasPaint(canvas, 36, state.panelTop + 3, 37, state.panelTop + 3, state.driveAttr);
-    CanvasPaint(canvas, 24, state.panelTop + 9, 48, state.panelTop + 9, state.barAttr);
+    PaintPromptSpans(kProgramDiskSpans);
+    // A previous installation without the 4.0 program: its data diskette is asked for too.
     if (state.oldVersionFound && !state.oldProgramFound) {
         CanvasWrite(canvas, 'H', "Insert Coinhaven 4.0 data disk", 25, state.panelTop + 5, text);
         CanvasWrite(canvas, 'H', "into drive " + state.dataDrive, 25, state.panelTop + 6, text);
-        CanvasPaint(canvas, 46, state.panelTop + 5, 49, state.panelTop + 5, state.hiliteAttr);
-        CanvasPaint(canvas, 36, state.panelTop + 6, 37, state.panelTop + 6, state.driveAttr);
+        PaintPromptSpans(kDataDiskSpans);
     }
     WaitKey();
 }

@@ -11,33 +11,33 @@ constexpr int kBlankDriveColumn = 31;
 constexpr int kBlankDriveOffset = 6;
 
 constexpr PromptSpan kProgramDiskSwapSpans[]{
-    {3, 31, 32, SpanRole::Drive},   // "B:" of row 2
-    {7, 31, 32, SpanRole::Drive},   // "B:" of row 6
-    {2, 32, 38, SpanRole::Hilite},  // program
-    {6, 34, 38, SpanRole::Hilite},  // blank
-    {9, 24, 49, SpanRole::Bar},     // the key line
+    {3, 31, 32, PromptRole::Drive},   // "B:" of row 2
+    {7, 31, 32, PromptRole::Drive},   // "B:" of row 6
+    {2, 32, 38, PromptRole::Hilite},  // program
+    {6, 34, 38, PromptRole::Hilite},  // blank
+    {9, 24, 49, PromptRole::Bar},     // the key line
 };
 
 constexpr PromptSpan kBlankDiskSpans[]{
-    {5, 34, 38, SpanRole::Hilite},  // blank
-    {9, 24, 49, SpanRole::Bar},     // the key line
-    {6, 31, 32, SpanRole::Drive},   // the drive of row 5
+    {5, 34, 38, PromptRole::Hilite},  // blank
+    {9, 24, 49, PromptRole::Bar},     // the key line
+    {6, 31, 32, PromptRole::Drive},   // the drive of row 5
 };
 
 constexpr PromptSpan kDistributionSwapSpans[]{
-    {2, 32, 43, SpanRole::Hilite},  // distribution
-    {5, 34, 38, SpanRole::Hilite},  // blank
-    {6, 31, 32, SpanRole::Drive},   // "A:" of row 5
-    {3, 36, 37, SpanRole::Drive},   // "A:" of row 2
-    {9, 24, 47, SpanRole::Bar},     // the key line, two columns shorter here
+    {2, 32, 43, PromptRole::Hilite},  // distribution
+    {5, 34, 38, PromptRole::Hilite},  // blank
+    {6, 31, 32, PromptRole::Drive},   // "A:" of row 5
+    {3, 36, 37, PromptRole::Drive},   // "A:" of row 2
+    {9, 24, 47, PromptRole::Bar},     // the key line, two columns shorter here
 };
 
 constexpr PromptSpan kSampleDiskSpans[]{
-    {2, 32, 43, SpanRole::Hilite},  // distribution
-    {5, 32, 44, SpanRole::Hilite},  // "Sample Data" with its quotes
-    {9, 24, 49, SpanRole::Bar},     // the key line
-    {6, 31, 32, SpanRole::Drive},   // "A:" of row 5
-    {3, 36, 37, SpanRole::Drive},   // "A:" of row 2
+    {2, 32, 43, PromptRole::Hilite},  // distribution
+    {5, 32, 44, PromptRole::Hilite},  // "Sample Data" with its quotes
+    {9, 24, 49, PromptRole::Bar},     // the key line
+    {6, 31, 32, PromptRole::Drive},   // "A:" of row 5
+    {3, 36, 37, PromptRole::Drive},   // "A:" of row 2
 };
 
 const PromptTable kProgramDiskSwap{
@@ -63,15 +63,6 @@ const PromptTable kSampleDisk{
     kSampleDiskSpans,
 };
 
-std::uint8_t RoleAttr(SpanRole role) {
-    switch (role) {
-        case SpanRole::Hilite: return state.hiliteAttr;
-        case SpanRole::Bar: return state.barAttr;
-        case SpanRole::Drive: return state.driveAttr;
-    }
-    return state.hiliteAttr;
-}
-
 }  // namespace
 
 const PromptTable& PromptTableOf(Prompt prompt) {
@@ -95,11 +86,7 @@ void DrawPrompt(Prompt prompt, std::string_view driveText) {
     if (prompt == Prompt::BlankDisk) {
         CanvasWrite(canvas, 'H', driveText, kBlankDriveColumn, state.panelTop + kBlankDriveOffset, text);
     }
-    SetPromptAttrs();
-    for (const PromptSpan& span : table.spans) {
-        const std::uint8_t y = static_cast<std::uint8_t>(state.panelTop + span.offset);
-        CanvasPaint(canvas, span.x1, y, span.x2, y, RoleAttr(span.role));
-    }
+    PaintPromptSpans(table.spans);
 }
 
 void AskBlankDiskInA() {

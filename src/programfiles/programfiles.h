@@ -2,6 +2,8 @@
 // the copy of the new program files, and the data of a first installation.
 #pragma once
 
+#include "installer/installer.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -58,16 +60,6 @@ void CopyDataFile(int index);
 // ---- Prompt panels of the data set-up ----
 
 enum class Prompt { ProgramDiskSwap, BlankDisk, DistributionSwap, SampleDisk };
-
-enum class SpanRole { Hilite, Bar, Drive };
-
-// One repainted span: row panelTop + offset, columns x1 to x2, in the attribute of its role.
-struct PromptSpan {
-    std::int16_t offset;
-    std::uint8_t x1;
-    std::uint8_t x2;
-    SpanRole role;
-};
 
 struct PromptTable {
     std::array<std::string_view, 8> rows;  // rows panelTop + 2 to + 9; an empty row writes nothing
