@@ -123,6 +123,7 @@ private:
     bool inputGone_ = false;
     bool interrupted_ = false;
     bool tooSmall_ = false;
+    bool alternateScreen_ = true;  // leaving curses brings back the shell's screen
     std::string cursorShapeFormat_;  // DECSCUSR where the terminal has it
     std::string cursorShapeReset_;
     std::string cursorShapeSequence_;  // to send after the update under way
@@ -187,8 +188,9 @@ bool CursesHost::Start(std::string& error) {
         cursorShapeFormat_ = shape;
         cursorShapeReset_ = TerminfoString("Se");
     }
-    SetTerminalRescueText(TerminfoString("sgr0") + cursorShapeReset_ + TerminfoString("cnorm") +
-                          TerminfoString("rmcup"));
+    alternateScreen_ = !TerminfoString("smcup").empty();
+    SetTerminalRescueText(PaddedTerminfo(TerminfoString("sgr0").c_str()) + PaddedTerminfo(cursorShapeReset_.c_str()) +
+                          PaddedTerminfo(TerminfoString("cnorm").c_str()) + PaddedTerminfo(TerminfoString("rmcup").c_str()));
     PacerStart(pacer_);
     CheckSize();
     return true;
@@ -387,7 +389,7 @@ void CursesHost::DrawCursor(const ScreenView& view) {
             // Sent after the update: curses has no place for it in its own output.
             const char* sequence =
                 tiparm(cursorShapeFormat_.c_str(), shape == CursorLook::Block ? kShapeBlock : kShapeUnderline);
-            if (sequence != nullptr) cursorShapeSequence_ = sequence;
+            cursorShapeSequence_ = PaddedTerminfo(sequence);
         } else {
             curs_set(shape == CursorLook::Block ? 2 : 1);
         }
@@ -458,10 +460,27 @@ int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir
 void CursesHost::Finish(int, const ScreenView& view) {
     if (ended_) return;
     ended_ = true;
-    endwin();
+    const std::string cursorAddress = TerminfoString("cup");
+    if (alternateScreen_ || cursorAddress.empty() || tooSmall_) {
+        // Leaving curses takes the picture away: it is printed again in the shell's screen.
+        endwin();
+        std::fflush(stdout);
+        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
+    } else {
+        // A terminal without a second screen keeps the picture: only the status row goes, and
+        // the cursor goes back where the program left it.
+        Paint(view);
+        if (LINES > kStatusRow) {
+            move(kStatusRow, 0);
+            clrtoeol();
+            refresh();
+        }
+        endwin();
+        std::fflush(stdout);
+        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) +
+                        PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
+    }
     DisarmTerminalRescue();
-    std::fflush(stdout);
-    WriteToTerminal(cursorShapeReset_ + FinalScreenText(view, depth_, utf8_));
 }
 
 }  // namespace

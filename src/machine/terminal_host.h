@@ -141,6 +141,11 @@ void DisarmTerminalRescue();
 // cursor moved back to where the program left it, so that the shell prompt follows from there.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
 
+// ---- Terminfo ---------------------------------------------------------------------------------
+
+// A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
+std::string PaddedTerminfo(const char* capability);
+
 // ---- The child program ----------------------------------------------------------------------
 
 // Runs hostPath in workDir with the terminal as its terminal and waits for it: its exit status,

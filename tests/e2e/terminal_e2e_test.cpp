@@ -217,6 +217,21 @@ TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
     EXPECT_EQ(column, 57);
 }
 
+TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureWhereItIs) {
+    Start({{"TERM", "vt100"}});
+    WaitForTitleScreen();
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+    EXPECT_EQ(T().Text(2, 3, 4), U"╔═══");
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    EXPECT_EQ(T().Row(25).find("F11"), std::string::npos);  // the status row is gone
+    int row = 0, column = 0;
+    T().Cursor(row, column);
+    EXPECT_EQ(row, 20);
+    EXPECT_EQ(column, 57);
+}
+
 TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
     const std::string first = dir_.Make("dist");
     const std::string second = dir_.Make("data40");
