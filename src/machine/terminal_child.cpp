@@ -40,8 +40,10 @@ std::vector<std::string> ScriptInterpreter(const std::string& path) {
 }
 
 [[noreturn]] void ExecChild(const std::string& hostPath, const std::string& workDir, int report) {
+    // Signals ignored here would stay ignored in the child; the terminal host ignores SIGTSTP.
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
     int error = 0;
     if (chdir(workDir.c_str()) != 0) {
         error = errno;
