@@ -130,6 +130,10 @@ void SetUpDrives(const MachineSettings& settings) {
 std::uint16_t ResolveName(std::string_view name, HostName& out) {
     Machine& m = TheMachine();
     out = HostName{};
+    // DOS takes a name as an ASCIIZ string: it ends at its first NUL. Without this cut a part
+    // would be compared whole but opened only up to the NUL, so that a new name could empty an
+    // existing file past its checks.
+    name = name.substr(0, name.find('\0'));
     int drive = m.currentDrive;
     if (name.size() >= 2 && name[1] == ':') {
         const char letter = UpperAscii(name[0]);

@@ -91,6 +91,21 @@ TEST_F(Drives, NamesCannotLeaveTheRoot) {
     EXPECT_FALSE(Exists(base + "/outside/NEW.TXT"));
 }
 
+TEST_F(Drives, ANameEndsAtItsFirstNul) {
+    using namespace std::string_view_literals;
+    Write(c + "/LOCKED.DAT", "locked");
+    hostfiles::MakeReadOnly(c + "/LOCKED.DAT");
+    EXPECT_EQ(Content("C:\\KHAVEN\\KH.DTA\0.BAK"sv), "settings");
+    DosFile file;
+    FileCreate(file, "C:\\LOCKED.DAT\0.BAK"sv);  // still the read-only file: refused
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_EQ(Read(c + "/LOCKED.DAT"), "locked");
+    FileCreate(file, "C:\\khaven\\kh.dta\0"sv);  // the entry in another case, no twin
+    EXPECT_EQ(IoResult(), 0);
+    FileClose(file);
+    EXPECT_EQ(Names(c + "/Khaven"), (std::vector<std::string>{"Data", "Kh.dta"}));
+}
+
 TEST_F(Drives, CreationIsUpperCaseAndReusesAnEntryInAnotherCase) {
     DosFile file;
     FileCreate(file, "C:\\Khaven\\Acts.dat");
