@@ -184,10 +184,20 @@ int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::s
 
 constexpr std::int16_t kDiskWriteError = 101;
 
+// Reported the way a failed copy is: the screen cleared, the name and the code's text on row 10.
+void ReportFileFailure(const std::string& name, std::uint16_t code) {
+    ClrScr();
+    GotoXY(1, 10);
+    ConsoleWrite(name + " ");
+    WriteIOErrorText(code);
+}
+
 // Copies one work-area file to drive A and removes it from the work area only once the copy
 // succeeded, so that a converted file is never lost: it stays in the work area otherwise. A
 // copy the diskette could not take in full is taken off it again, which also gives its room
-// back to the files that follow. The work-area delete's result is left for the next copy.
+// back to the files that follow. A failed delete of the work-area file is taken at once and
+// counts as a failure: left pending, it would make the next file's existence test fail, and
+// that file would be left off the diskette without a word.
 void CopyToDiskette(const std::string& workDir, const std::string& name, std::int16_t& firstFailure) {
     const std::string source = workDir + name;
     const std::string target = "A:\\" + name;
@@ -201,6 +211,11 @@ void CopyToDiskette(const std::string& workDir, const std::string& name, std::in
         return;
     }
     FileDelete(source);
+    const std::uint16_t deleteResult = IoResult();
+    if (deleteResult != 0) {
+        if (firstFailure == 0) firstFailure = static_cast<std::int16_t>(deleteResult);
+        ReportFileFailure(source, deleteResult);
+    }
 }
 
 void CopyBack(const std::string& workDir, int count) {

@@ -233,4 +233,30 @@ TEST_F(ConvertDataTest, CopyBackKeepsTheFirstFailureAndTheFileThatDidNotFit) {
     EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
 }
 
+TEST_F(ConvertDataTest, CopyBackAWorkAreaFileThatCannotBeRemovedStillCopiesTheNext) {
+    // The 1st delete is the list's, the 2nd CHK0.DTA's: each leaves its file in the work area,
+    // and the file after it must still reach the fresh diskette.
+    struct DeleteCase {
+        const char* fault;
+        const char* kept;   // in the work area
+        bool messageStays;  // the first page of names is drawn over a message before it
+    };
+    const DeleteCase cases[] = {{"delete:1:5", "ACTS.DAT", false}, {"delete:2:5", "CHK0.DTA", true}};
+    for (const DeleteCase& c : cases) {
+        fs::remove_all(root);
+        SetUp();
+        Boot("C:", "A:", "x<swap:A>x", {{"DOSPC_FAULT", c.fault}});
+        Write40(root + "/a1", {{"CHK", "Home"}, {"SAV", "Savings"}});
+        ConvertData();
+        EXPECT_EQ(state.installError, 5) << c.fault;
+        for (const char* name : {"ACTS.DAT", "CHK0.DTA", "SAV0.DTA"}) {
+            EXPECT_TRUE(fs::exists(root + "/a2/" + name)) << c.fault << " " << name;
+            EXPECT_EQ(fs::exists(root + "/c/" + name), std::string(name) == c.kept) << c.fault << " " << name;
+        }
+        if (!c.messageStays) continue;
+        const std::string message = std::string("C:\\") + c.kept + " File Access Denied...";
+        EXPECT_EQ(Row(10, 1, static_cast<int>(message.size())), message) << c.fault;
+    }
+}
+
 }  // namespace
