@@ -67,12 +67,13 @@ void GiveBackSpace(int drive, std::uint64_t bytes) {
 // Runs one attempt of a call until it succeeds, fails, or the user gives up on a critical
 // error; the final code is left pending when it is not 0. While an earlier failure is still
 // pending the call does nothing, as a {$I-} program expects: the failure surfaces where the
-// program takes the result, and nothing is opened, emptied or written on the way there.
+// program takes the result, and nothing is opened, emptied or written on the way there. Such a
+// call still counts towards DOSPC_FAULT, which numbers every call the program makes.
 std::uint16_t Perform(FaultOp op, int drive, bool writing, const std::function<std::uint16_t()>& attempt) {
     NoteBusy();
     CheckInterrupt();
-    if (TheMachine().pending != kDosOk) return TheMachine().pending;
     std::uint16_t code = InjectedFault(op);
+    if (TheMachine().pending != kDosOk) return TheMachine().pending;
     while (true) {
         if (code == kDosOk) code = attempt();
         if (code >= kDosWriteProtected && drive >= 0 && CriticalError(code, drive, writing)) {

@@ -201,4 +201,14 @@ TEST_F(DosFiles, AnInjectedFailureHitsTheNthCallOfItsOperation) {
     EXPECT_EQ(IoResult(), 0);
 }
 
+TEST_F(DosFiles, ACallSkippedForAPendingFailureStillCounts) {
+    Boot({{"DOSPC_FAULT", "delete:2:5"}});
+    FileDelete("NONE.DAT");  // delete 1 fails with 2...
+    FileDelete("DATA.DAT");  // ...so delete 2 does nothing, and takes the injected failure with it
+    EXPECT_EQ(IoResult(), 2);
+    FileDelete("DATA.DAT");  // delete 3
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_FALSE(Exists(c + "/DATA.DAT"));
+}
+
 }  // namespace
