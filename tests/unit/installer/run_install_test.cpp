@@ -2,7 +2,13 @@
 // hand-off record.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
 #include "installer/installer.h"
+#include "machine/testing.h"
 
 namespace {
 
@@ -23,6 +29,64 @@ TEST(SignRule, MakeNonPositiveTouchesOnlyTheSignBit) {
         MakeNonPositive(value);
         EXPECT_EQ(value, c.expected);
     }
+}
+
+// "Kh.dta" in the start directory, as its bytes ("" for none), and the two values it leaves.
+struct SettingsCase {
+    const char* name;
+    std::string file;
+    bool readOnly;
+    Real48 first;
+    Real48 second;
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void Boot(const SettingsCase& c) {
+        dir = MakeTestDirectory("settings");
+        if (!c.file.empty()) {
+            std::ofstream(dir + "/KH.DTA", std::ios::binary) << c.file;
+            if (c.readOnly) chmod((dir + "/KH.DTA").c_str(), 0444);
+        }
+        StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}});
+    }
+    std::string dir;
+};
+
+TEST_F(SettingsTest, SecondValueMadeNegativeAndFirstFollowsANegativeSecond) {
+    const Real48 zero{0, 0, 0, 0, 0, 0};
+    const Real48 one{0x81, 0, 0, 0, 0, 0}, minusOne{0x81, 0, 0, 0, 0, 0x80};
+    const Real48 minus25{0x82, 0, 0, 0, 0, 0xA0}, minusFour{0x83, 0, 0, 0, 0, 0x80};
+    const std::string v1 = Bytes({0x81, 0, 0, 0, 0, 0}), vMinus1 = Bytes({0x81, 0, 0, 0, 0, 0x80});
+    const std::string v25 = Bytes({0x82, 0, 0, 0, 0, 0x20}), vMinus25 = Bytes({0x82, 0, 0, 0, 0, 0xA0});
+    const std::string vSignedZero = Bytes({0, 0, 0, 0, 0, 0x80});
+    const SettingsCase cases[] = {
+        {"no file", "", false, zero, minusFour},
+        {"1.0 and 2.5", v1 + v25, false, one, minus25},
+        {"1.0 and -2.5", v1 + vMinus25, false, minusOne, minus25},
+        {"-1.0 and 2.5", vMinus1 + v25, false, minusOne, minus25},
+        {"0.0 and -2.5", vSignedZero + vMinus25, false, zero, minus25},
+        {"a zero with its sign bit is no negative second", v1 + vSignedZero, false, one, zero},
+        {"only record 0 is read", v1 + v25 + vMinus1 + vMinus25, false, one, minus25},
+        {"a read-only file cannot be opened: defaults", v1 + vMinus25, true, zero, minusFour},
+    };
+    for (const SettingsCase& c : cases) {
+        Boot(c);
+        ReadSettings();
+        EXPECT_EQ(state.settings.firstValue, c.first) << c.name;
+        EXPECT_EQ(state.settings.secondValue, c.second) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, AShortFileIsARunTimeError) {
+    Boot({"five bytes", Bytes({0x81, 0, 0, 0, 0}), false, {}, {}});
+    EXPECT_EXIT(ReadSettings(), ::testing::ExitedWithCode(100), "");
 }
 
 TEST(Handoff, DataPathAndDisplayByte) {
