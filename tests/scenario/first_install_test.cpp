@@ -52,6 +52,23 @@ std::string StampedRegister(const std::string& source, int year, int month) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The 1-based screen column of the first `glyph` on row y of the first screen picture in
+// `trace`, or 0. A picture row is four blanks, a bar, then the 80 cells in UTF-8.
+int GlyphColumn(const std::string& trace, int y, const std::string& glyph) {
+    const std::size_t picture = trace.find("screen, cursor at");
+    if (picture == std::string::npos) return 0;
+    std::size_t line = trace.find('\n', picture) + 1;  // the frame's top line
+    for (int row = 0; row < y; ++row) line = trace.find('\n', line) + 1;
+    const std::string text = trace.substr(line + 5, trace.find('\n', line) - line - 5);
+    const std::size_t at = text.find(glyph);
+    if (at == std::string::npos) return 0;
+    int column = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
 constexpr const char* kToday = "2031-07-15";
 
 // The change into the program directory fails, so install stops right after the data phase and
@@ -307,6 +324,9 @@ TEST(FirstInstall, SampleDataForAFromAPassesThroughTemporaryCopies) {
     ASSERT_FALSE(secondPrompt.empty());
     EXPECT_TRUE(Contains(TraceFrom(run, "swap A: SAMPLE"), "Remove distribution diskette"));
     EXPECT_TRUE(Contains(secondPrompt, "tone 1200 Hz"));
+    // The panel's shadow: right of column 56 for the sample prompt, of column 58 for the copy panel.
+    EXPECT_EQ(GlyphColumn(TraceFrom(run, "swap A: SAMPLE"), 14, "\u2584"), 57);
+    EXPECT_EQ(GlyphColumn(secondPrompt, 14, "\u2584"), 59);
 
     EXPECT_EQ(ReadFile(blank + "/ACTS.DAT"), ReadFile(sample + "/Acts.dat"));
     EXPECT_EQ(ReadFile(blank + "/CHK0.NTE"), ReadFile(sample + "/Chk0.nte"));
@@ -315,6 +335,69 @@ TEST(FirstInstall, SampleDataForAFromAPassesThroughTemporaryCopies) {
     EXPECT_TRUE(FilesIn(drives.Drive("C")).empty()) << "temporary copies left on C:\\";
     ASSERT_EQ(RunFixture({"sample", drives.Drive("FRESH")}), 0);
     EXPECT_EQ(ReadFile(sample + "/Chk0.dta"), ReadFile(drives.Path("FRESH/Chk0.dta"))) << "sample set untouched";
+    EXPECT_TRUE(Contains(run.trace, "start kh.exe"));
+}
+
+// Each pass of the way through the program drive has its own title, seen by stopping the run
+// inside it: a failing create of the third temporary copy stops the first pass, a failing change
+// into the program directory stops the run just after the second.
+TEST(FirstInstall, TheTwoPassesThroughTheProgramDriveCarryTheirTitles) {
+    struct Case {
+        const char* fault;
+        int exitCode;
+        const char* title;
+        int listed;  // files listed from row panelTop + 3 on
+    };
+    const Case cases[] = {
+        {"create:5:5", 5, "Creating Temp work Files on drive C:", 3},  // Kh.exe, Kh.ovr, Acts.dat, Chk0.dta, Chk0.nte
+        {"chdir:1:3", 3, "Copying new Coinhaven 4.1 Data Files", 4},
+    };
+    const char* labels[] = {"Acts.dat ", "Chk0.dta ", "Chk0.nte ", "Chk0.Spl "};
+    for (const Case& c : cases) {
+        TempDrives drives;
+        ASSERT_EQ(RunFixture({"distribution", drives.Drive("A"), "--no-sample"}), 0);
+        const std::string sample = drives.Drive("SAMPLE");
+        ASSERT_EQ(RunFixture({"sample", sample}), 0);
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", drives.Drive("A") + ":" + sample + ":" + drives.Drive("BLANK")},
+                                          {"DOSPC_C", drives.Drive("C")},
+                                          {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_FAULT", c.fault}},
+                                         DrivesKeys('C', 'A') + "Y" + "<swap:A>k" + "<swap:A>k");
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.fault << run.err;
+        EXPECT_EQ(run.RowText(14).substr(22, 36), c.title) << c.fault;
+        EXPECT_EQ(run.CellAttr(23, 14), 0xCF) << c.fault;
+        for (int i = 0; i < 4; ++i) {
+            const std::string row = run.RowText(16 + i) + std::string(80, ' ');
+            EXPECT_EQ(row.substr(25, 9), i < c.listed ? labels[i] : "         ") << c.fault << " row " << 16 + i;
+        }
+    }
+}
+
+// Data on a hard disk that is not the program drive: its own \Khaven\KHdata, both levels made,
+// the sample files copied there without any diskette prompt and the register dated.
+TEST(FirstInstall, SampleDataOnAnotherHardDiskGoesIntoItsKhdata) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                     {{"DOSPC_A", drives.Drive("A")},
+                                      {"DOSPC_C", drives.Drive("C")},
+                                      {"DOSPC_D", drives.Drive("D")},
+                                      {"DOSPC_START", "A:\\"},
+                                      {"DOSPC_DATE", kToday}},
+                                     DrivesKeys('C', 'D') + "Y");
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(Contains(AfterQuestion(run), "Insert")) << "no diskette is asked for";
+    const std::string data = drives.Path("D/KHAVEN/KHDATA/");
+    ASSERT_TRUE(FileExists(data));
+    EXPECT_EQ(FilesIn(data).size(), 4u);
+    EXPECT_EQ(ReadFile(data + "ACTS.DAT"), ReadFile(drives.Path("A/Acts.dat")));
+    EXPECT_EQ(ReadFile(data + "CHK0.NTE"), ReadFile(drives.Path("A/Chk0.nte")));
+    EXPECT_EQ(ReadFile(data + "CHK0.SPL"), ReadFile(drives.Path("A/Chk0.Spl")));
+    EXPECT_EQ(ReadFile(data + "CHK0.DTA"), StampedRegister(ReadFile(drives.Path("A/Chk0.dta")), 2031, 7));
+    EXPECT_FALSE(FileExists(drives.Path("C/KHAVEN/KHDATA")));
     EXPECT_TRUE(Contains(run.trace, "start kh.exe"));
 }
 
