@@ -61,9 +61,9 @@ int PropertyCallback(VTermProp property, VTermValue* value, void* user) {
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+PtyTerminal::PtyTerminal(int rows, int columns, bool utf8) : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
     vterm_output_set_callback(vt_, WriteBack, &master_);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {

@@ -25,7 +25,8 @@ struct TerminalCell {
 
 class PtyTerminal {
 public:
-    PtyTerminal(int rows, int columns);
+    // utf8 false: a terminal of a single-byte character set (Latin-1 and the VT100 line drawing).
+    PtyTerminal(int rows, int columns, bool utf8 = true);
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;

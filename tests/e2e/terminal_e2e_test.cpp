@@ -23,8 +23,9 @@ constexpr int kColumns = 80;
 
 class InstallInTerminal : public testing::Test {
 protected:
-    void Start(std::map<std::string, std::string> extra = {}, int rows = kRows, int columns = kColumns) {
-        terminal_ = std::make_unique<PtyTerminal>(rows, columns);
+    void Start(std::map<std::string, std::string> extra = {}, int rows = kRows, int columns = kColumns,
+               bool utf8 = true) {
+        terminal_ = std::make_unique<PtyTerminal>(rows, columns, utf8);
         std::map<std::string, std::string> environment = {
             {"DOSPC_A", dir_.Make("A")}, {"DOSPC_C", dir_.Make("C")}, {"DOSPC_START", "A:\\"}};
         for (const auto& [name, value] : extra) environment[name] = value;
@@ -281,6 +282,26 @@ TEST_F(InstallInTerminal, EightColourTerminalShowsBrightAsBold) {
     const TerminalCell frame = T().Cell(0, 0);
     EXPECT_EQ(frame.fg, kLightGrey);
     EXPECT_TRUE(frame.bold);
+}
+
+// A locale of another character set, on a terminal of that set: frames in line drawing.
+TEST_F(InstallInTerminal, NonUtf8LocaleGetsLineDrawing) {
+    const std::string locales = dir_.Make("locales");
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + locales + "/en_US.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    Start({{"LOCPATH", locales}, {"LANG", "en_US.ISO-8859-1"}}, kRows, kColumns, false);
+    ASSERT_TRUE(T().WaitFor([&] {
+        return T().Text(19, 21, 7) == U"A color" && T().Text(24, 0, 2) == U"└─";
+    })) << T().Row(19) << "\n" << T().Row(24);
+    EXPECT_EQ(T().Text(0, 0, 3), U"┌──");
+    EXPECT_EQ(T().Text(2, 3, 3), U"┌──");  // the double frame as a single one
+    EXPECT_EQ(T().Text(11, 22, 12), U"Version 4.10");
+    EXPECT_EQ(T().Cell(11, 22).fg, kYellow);
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+    // The last screen printed again in plain ASCII.
+    EXPECT_EQ(T().Text(0, 0, 3), U"+--");
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
 }
 
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
