@@ -1,6 +1,8 @@
 // The DOSPC_ settings: reading them from the environment, checking each one, and booting the
 // machine on the host they choose. A bad setting stops the process with exit code 251.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,21 @@ constexpr const char* kFaultOpNames[kFaultOpCount] = {"open",   "create", "read"
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file the machine may write at the end of the run: an existing file that opens for writing
+// (it is not emptied here), or a new name in an existing directory.
+bool WritableFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return false;
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        close(fd);
+        return true;
+    }
+    const std::size_t slash = path.rfind('/');
+    return IsDirectory(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }
 
 bool ParseNumber(std::string_view text, std::uint64_t& value) {
@@ -199,8 +216,19 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
             return false;
         }
     }
-    if (const std::string* screen = get("DOSPC_SCREEN")) settings.screenFile = *screen;
-    if (const std::string* trace = get("DOSPC_TRACE")) settings.traceFile = *trace;
+    const struct {
+        const char* name;
+        std::string& target;
+    } outputs[] = {{"DOSPC_SCREEN", settings.screenFile}, {"DOSPC_TRACE", settings.traceFile}};
+    for (const auto& output : outputs) {
+        const std::string* file = get(output.name);
+        if (!file || file->empty()) continue;
+        if (!WritableFile(*file)) {
+            error = std::string(output.name) + ": \"" + *file + "\" cannot be written";
+            return false;
+        }
+        output.target = *file;
+    }
     return true;
 }
 

@@ -54,7 +54,7 @@ void FlushPending() {
 void TraceOpen(const std::string& file) {
     TraceClose();
     trace = Trace{};
-    trace.file = std::fopen(file.c_str(), "w");
+    trace.file = std::fopen(file.c_str(), "we");  // e: a started program does not inherit it
 }
 
 void TraceClose() {

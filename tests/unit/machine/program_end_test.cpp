@@ -114,6 +114,8 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_FREE_C", "lots"}}, "DOSPC_FREE_C"},
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
+        {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
     for (const auto& item : cases) {
         EXPECT_EXIT(StartMachineForTest(item.settings), ::testing::ExitedWithCode(251), item.named)
