@@ -2,6 +2,7 @@
 // listed, the progress rows, the stops with a message, and the copy back to drive A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,6 +202,7 @@ TEST_F(ConvertDataTest, CopyBackPagesHoldEighteenNamesInThreeColumns) {
         EXPECT_EQ(state.installError, 0) << c.files;
         const int top = state.panelTop;
         EXPECT_EQ(Row(top + 1, 23, 35), "   Copying Converted files to A:   ") << c.files;
+        EXPECT_EQ(Attr(23, top + 1), 0xCF) << c.files;  // the key-bar colours, blinking
         for (const auto& [name, at] : c.names) {
             EXPECT_EQ(Row(top + at.second, at.first, static_cast<int>(name.size())), name) << c.files;
             EXPECT_EQ(Attr(at.first, top + at.second), 0x4F) << name;
@@ -256,6 +258,109 @@ TEST_F(ConvertDataTest, CopyBackAWorkAreaFileThatCannotBeRemovedStillCopiesTheNe
         if (!c.messageStays) continue;
         const std::string message = std::string("C:\\") + c.kept + " File Access Denied...";
         EXPECT_EQ(Row(10, 1, static_cast<int>(message.size())), message) << c.fault;
+    }
+}
+
+// ---- The diskette prompts ----
+
+struct PanelLine {
+    int offset;  // row panelTop + offset
+    const char* text;
+    int x1;  // the repainted columns; 0: none
+    int x2;
+    char role;  // 'h' hilite, 'b' key bar, 'd' drive
+};
+using Panel = std::vector<PanelLine>;
+
+const Panel kSwapPanel = {{2, "Remove the distribution disk", 36, 47, 'h'},
+                          {3, "from drive A:", 36, 37, 'd'},
+                          {5, "Install the diskette you have", 0, 0, 0},
+                          {6, "been using for Coinhaven data", 40, 53, 'h'},
+                          {7, "into Drive A:", 36, 37, 'd'},
+                          {9, "Hit any key when Ready", 24, 49, 'b'}};
+const Panel kInsertPanel = {{4, "Insert the diskette you have", 0, 0, 0},
+                            {5, "been using for Coinhaven data", 40, 53, 'h'},
+                            {6, "into drive A:", 36, 37, 'd'},
+                            {9, "Hit any key when Ready", 24, 49, 'b'}};
+const Panel kProgramOutPanel = {{2, "Remove the program diskette", 36, 42, 'h'},
+                                {3, "from drive B:", 36, 37, 'd'},
+                                {5, "Insert a blank diskette into", 34, 38, 'h'},
+                                {6, "drive B:", 31, 32, 'd'},
+                                {9, "Hit any key when Ready", 24, 49, 'b'}};
+const Panel kBlankBPanel = {{5, "Insert a blank diskette into", 34, 38, 'h'},
+                            {6, "drive B:", 31, 32, 'd'},
+                            {9, "Hit any key when Ready", 24, 49, 'b'}};
+const Panel kCopyBackPanel = {{2, "Remove your old Coinhaven data", 37, 49, 'h'},
+                              {3, "diskette from drive A:", 45, 46, 'd'},
+                              {5, "Insert a blank diskette into", 34, 38, 'h'},
+                              {6, "drive A:", 31, 32, 'd'},
+                              {9, "Hit any key when ready", 24, 49, 'b'}};
+
+struct PromptCase {
+    const char* label;
+    const char* program;
+    const char* data;
+    const char* source;
+    const char* keys;  // the prompt on the screen is the one waiting once these are used up
+    bool color;
+    const Panel* panel;
+};
+
+TEST_F(ConvertDataTest, EachSituationAsksForItsDiskettesInTurn) {
+    const PromptCase cases[] = {
+        {"A: and B:, program diskette out first", "A:", "B:", "A:", "", true, &kProgramOutPanel},
+        {"A: and B:, started from A:", "A:", "B:", "A:", "x", true, &kSwapPanel},
+        {"A: and B:, started from C:", "A:", "B:", "C:", "x", true, &kInsertPanel},
+        {"C: and B:, started from A:", "C:", "B:", "A:", "", true, &kSwapPanel},
+        {"C: and B:, then a blank diskette", "C:", "B:", "A:", "x", true, &kBlankBPanel},
+        {"C: and A:, started from C:", "C:", "A:", "C:", "", true, &kInsertPanel},
+        {"C: and A:, the copy back", "C:", "A:", "C:", "x", true, &kCopyBackPanel},
+        {"monochrome", "C:", "B:", "A:", "x", false, &kBlankBPanel},
+    };
+    for (const PromptCase& c : cases) {
+        const std::string screenFile = root + "/screen.bin";
+        fs::remove(screenFile);
+        Write40(root + "/a1", {{"CHK", "Home"}});
+        EXPECT_EXIT(
+            {
+                Boot(c.program, c.data, c.keys, {{"DOSPC_SCREEN", screenFile}});
+                state.sourceDrive = c.source;
+                state.colorMode = c.color;
+                SetColorScheme();
+                ConvertData();
+            },
+            ::testing::ExitedWithCode(250), "")
+            << c.label;
+        const std::string screen = ReadText(screenFile);
+        ASSERT_EQ(screen.size(), 4000u) << c.label;
+        const int top = c.color ? 13 : 14;
+        const auto attrs = c.color ? std::map<char, int>{{'h', 0x02}, {'b', 0x4F}, {'d', 0x74}}
+                                   : std::map<char, int>{{'h', 0x0F}, {'b', 0x0F}, {'d', 0x0F}};
+        for (int offset = 1; offset <= 9; ++offset) {
+            const bool used = std::any_of(c.panel->begin(), c.panel->end(),
+                                          [offset](const PanelLine& line) { return line.offset == offset; });
+            if (used) continue;
+            for (int x = 25; x <= 55; ++x) {
+                EXPECT_EQ(screen[static_cast<std::size_t>(CellOffset(x, top + offset))], ' ')
+                    << c.label << ": row " << offset << " column " << x;
+            }
+        }
+        for (const PanelLine& line : *c.panel) {
+            const int y = top + line.offset;
+            const std::string text = line.text;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                EXPECT_EQ(screen[static_cast<std::size_t>(CellOffset(25 + static_cast<int>(k), y))], text[k])
+                    << c.label << ": " << text;
+            }
+            for (int x = 24; x <= 57; ++x) {
+                const bool painted = line.x1 != 0 && x >= line.x1 && x <= line.x2;
+                const bool written = x >= 25 && x < 25 + static_cast<int>(text.size());
+                if (!painted && !written) continue;
+                const int expected = painted ? attrs.at(line.role) : 0x70;
+                EXPECT_EQ(static_cast<std::uint8_t>(screen[static_cast<std::size_t>(CellOffset(x, y)) + 1]), expected)
+                    << c.label << ": " << text << " column " << x;
+            }
+        }
     }
 }
 
