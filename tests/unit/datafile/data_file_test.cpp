@@ -52,7 +52,9 @@ protected:
     void SetUp() override {
         dir = MakeTestDirectory("datafile");
         screenFile = dir + "/screen.bin";
-        StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}, {"DOSPC_SCREEN", screenFile}});
+        traceFile = dir + "/trace.txt";
+        StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}, {"DOSPC_SCREEN", screenFile},
+                             {"DOSPC_TRACE", traceFile}});
         std::memset(headerBuffer, 0, sizeof headerBuffer);
         dataFileStatus = 0;
     }
@@ -67,6 +69,7 @@ protected:
     std::uint8_t ScreenAttr(int x, int y) const { return ReadHost(screenFile).at((y - 1) * 160 + (x - 1) * 2 + 1); }
     std::string dir;
     std::string screenFile;
+    std::string traceFile;
 };
 
 TEST_F(DataFileTest, CreateWritesAFreshHeaderAndAppendsNumberFromOne) {
@@ -197,6 +200,14 @@ protected:
         EXPECT_EQ(ScreenAttr(10, 11), 0x0A);
         EXPECT_EQ(ScreenAttr(10, 12), 0x0E);
         EXPECT_EQ(ScreenAttr(10, 13), 0x0F);
+        // The report is announced by one 880 Hz tone of 150 ms and as much silence.
+        const Bytes trace = ReadHost(traceFile);
+        const std::string log(trace.begin(), trace.end());
+        const std::size_t tone = log.find("tone 880 Hz\n  ");
+        const std::size_t sound = log.find("delay 150 ms\n", tone);
+        const std::size_t off = log.find("tone off\n", sound);
+        const std::size_t silence = log.find("delay 150 ms\n", off);
+        EXPECT_NE(silence, std::string::npos) << expected.label << "\n" << log;
     }
     static std::string Padded(std::string text) {
         text.resize(80, ' ');
@@ -228,7 +239,7 @@ TEST_F(DataFileReportTest, ReadPastTheEndNamesTheRecord) {
 
 TEST_F(DataFileReportTest, FullDiskIsAShortWrite) {
     StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}, {"DOSPC_SCREEN", screenFile},
-                         {"DOSPC_FREE_C", "700"}});
+                         {"DOSPC_TRACE", traceFile}, {"DOSPC_FREE_C", "700"}});
     DataFile file;
     DataFileCreate(file, "C:\\FULL.DTA", 323);
     Bytes record(323, 1);
