@@ -49,6 +49,10 @@ void PutCharacter(char ch) {
             return;
         default: break;
     }
+    // The BIOS keeps whatever cursor position it is given; the console writes on the screen
+    // only, at its nearest cell.
+    if (m.cursorRow >= kScreenRows) m.cursorRow = kScreenRows - 1;
+    if (m.cursorColumn >= kScreenColumns) m.cursorColumn = kScreenColumns - 1;
     const int at = (m.cursorRow * kScreenColumns + m.cursorColumn) * 2;
     m.screen[at] = static_cast<std::uint8_t>(ch);
     m.screen[at + 1] = m.textAttr;

@@ -54,6 +54,9 @@ TEST(Console, ControlCharactersActAsOnADosConsole) {
     GotoXY(1, 1);
     ConsoleWrite("\b");  // nothing left of column 1
     EXPECT_EQ(WhereX(), 1);
+    BiosSetCursorPos(30, 90);  // below and right of the screen
+    ConsoleWrite("x");
+    EXPECT_EQ(CharAt(80, 24), 'x');  // written in the last cell, which then scrolled up
 }
 
 TEST(Console, ALineFeedOnTheLastRowScrollsInTheCurrentAttribute) {
