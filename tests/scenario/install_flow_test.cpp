@@ -418,12 +418,66 @@ TEST(WholeRun, ProgramOnAWithDataOnBShowsTheProgramDiskettePanelAndHandsOverB) {
                                      "yyaby n<swap:B> <swap:A> ");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Contains(run.trace, "Insert new program diskette"));
+    EXPECT_FALSE(Contains(run.trace, "Insert Coinhaven 4.0 data disk")) << "a first installation has no old data";
     EXPECT_EQ(ReadFile(program + "/KH.EXE"), ReadFile(drives.Path("A/Kh.exe")));
     const std::string handoff = ReadFile(program + "/1A.TMP");
     ASSERT_EQ(handoff.size(), 54u);
     EXPECT_EQ(handoff.substr(0, 4), std::string("\x03") + "B:\\");
     EXPECT_EQ(ReadFile(program + "/KH.DTA").size(), 12u);
     EXPECT_TRUE(Contains(ReadFile(program + "/KHSTANDIN.LOG"), "handoff: B:\\"));
+}
+
+// The program diskette already in B: no panel asks for it at the end, and the finance program
+// starts from the root of B with the root of A as its data directory.
+TEST(WholeRun, ProgramOnBWithDataOnAStartsFromBWithoutTheProgramDiskettePanel) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const std::string program = drives.Drive("PROGRAM"), data = drives.Drive("DATA");
+    // No sample data; the data diskette replaces the distribution diskette in A.
+    const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                     {{"DOSPC_A", drives.Drive("A") + ":" + data},
+                                      {"DOSPC_B", program},
+                                      {"DOSPC_START", "A:\\"},
+                                      {"KHSTANDIN_EXIT", "0"}},
+                                     "yybay N<swap:A>k");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(Contains(run.trace, "Insert new program diskette"));
+    EXPECT_EQ(ReadFile(program + "/KH.EXE"), ReadFile(drives.Path("A/Kh.exe")));
+    EXPECT_EQ(ReadFile(program + "/KH.DTA").size(), 12u);
+    std::string handoff(54, '\0');
+    handoff.replace(0, 4, "\x03" "A:\\");
+    handoff[53] = 1;
+    EXPECT_EQ(ReadFile(program + "/1A.TMP"), handoff);
+    EXPECT_TRUE(Contains(ReadFile(program + "/KHSTANDIN.LOG"), "workdir: " + program));
+}
+
+// A previous installation on the program diskette without the 4.0 program: no data phase, and
+// the panel at the end asks for the old data diskette as well as the program diskette.
+TEST(WholeRun, PreviousInstallationWithoutThe40ProgramAsksForItsDataDiskAtTheEnd) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const std::string program = drives.Drive("PROGRAM");
+    WriteFile(program + "/KH.DTA", std::string(12, '\0'));
+    const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                     {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_B", program}, {"DOSPC_START", "A:\\"}},
+                                     "yyaby ");
+    ASSERT_EQ(run.exitCode, 250) << run.err;  // the script ends at that last panel
+    EXPECT_FALSE(Contains(run.trace, "sample data"));
+    EXPECT_EQ(run.RowText(15).substr(24, 27), "Insert new program diskette");
+    EXPECT_EQ(run.RowText(18).substr(24, 30), "Insert Coinhaven 4.0 data disk");
+    EXPECT_EQ(run.RowText(19).substr(24, 13), "into drive B:");
+    struct Paint {
+        int x1, x2, y;
+        std::uint8_t attr;
+    };
+    const Paint paints[] = {
+        {32, 42, 15, 0x02}, {36, 37, 16, 0x74}, {24, 48, 22, 0x4F},  // "new program", "A:", the key prompt
+        {46, 49, 18, 0x02}, {36, 37, 19, 0x74},                      // "data", "B:"
+        {25, 45, 18, 0x70}, {25, 35, 19, 0x70},                      // the rest of the two lines
+    };
+    for (const Paint& p : paints) {
+        for (int x = p.x1; x <= p.x2; ++x) EXPECT_EQ(run.CellAttr(x, p.y), p.attr) << x << "," << p.y;
+    }
 }
 
 TEST(WholeRun, AFailedFinanceProgramGetsItsBoxAndInstallStillEndsWithZero) {
