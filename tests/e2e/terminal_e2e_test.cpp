@@ -34,6 +34,7 @@ protected:
 
     // Curses draws from the top down: the picture is whole once its bottom corner is there.
     void WaitForTitleScreen() {
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(terminal_->WaitFor([&] {
             return terminal_->Text(2, 3, 4) == U"╔═══" && terminal_->Text(19, 21, 7) == U"A color" &&
                    terminal_->Text(24, 78, 2) == U"─┘";
@@ -49,7 +50,9 @@ protected:
 
     // Each question throws away keys typed before it shows: answer as a person would, after a
     // moment, and wait for the next screen's text in its row.
+    // After a step that failed, the rest of the way is left out.
     void Answer(const std::string& key, int row, const std::string& text) {
+        if (HasFatalFailure()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         T().Type(key);
         ASSERT_TRUE(T().WaitFor([&] { return T().Row(row).find(text) != std::string::npos; }))
@@ -65,6 +68,7 @@ protected:
 
     // Types key after a moment and waits for text anywhere on the screen.
     void AnswerUntil(const std::string& key, const std::string& text) {
+        if (HasFatalFailure()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         T().Type(key);
         ASSERT_TRUE(T().WaitFor([&] { return ScreenHas(text); })) << "after " << key << ", no " << text;
