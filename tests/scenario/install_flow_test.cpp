@@ -237,6 +237,7 @@ struct Drives {
                     {"DOSPC_B", temp.Drive("B")},
                     {"DOSPC_C", temp.Drive("C")},
                     {"DOSPC_D", temp.Drive("D")},
+                    {"DOSPC_G", temp.Drive("G")},
                     {"DOSPC_START", start}};
     }
 };
@@ -275,6 +276,7 @@ TEST(Drives, DefaultsAndAnswersToTheTwoQuestions) {
     const Case cases[] = {
         {"A:\\", "<Enter><Enter>", "A:B:"}, {"C:\\", "<Enter><Enter>", "C:C:"}, {"A:\\", "cd", "C:D:"},
         {"A:\\", "G7", "A:B:"},             {"A:\\", "<F1>f", "A:F:"},          {"C:\\", " e", "C:E:"},
+        {"G:\\", "<Enter><Enter>", "C:C:"},  // only A to F can be installed to
     };
     for (const Case& c : cases) {
         Drives drives(c.start);
