@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "machine/core.h"
@@ -46,9 +47,11 @@ private:
 };
 
 // A copy of a program without the exec bit that the host can run; removed again after the run.
+// It lies in a directory of its own that only this user can enter, below $TMPDIR or /tmp.
 std::optional<std::string> RunnableCopy(int sourceFd, std::string& tempDir) {
-    char dirTemplate[] = "/tmp/dospc-exec-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return std::nullopt;
+    const char* base = std::getenv("TMPDIR");
+    std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/dospc-exec-XXXXXX";
+    if (!mkdtemp(dirTemplate.data())) return std::nullopt;
     tempDir = dirTemplate;
     const std::string path = tempDir + "/KH.EXE";
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
@@ -64,6 +67,14 @@ std::optional<std::string> RunnableCopy(int sourceFd, std::string& tempDir) {
     close(out);
     if (!ok) return std::nullopt;
     return path;
+}
+
+// The child starts in another working directory, so a drive given by a relative host path
+// must be named from the root.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 void RemoveCopy(const std::string& tempDir) {
@@ -99,7 +110,7 @@ std::uint16_t ExecProgram(std::string_view name) {
     std::string path;
     std::string tempDir;
     if (code == kDosOk) {
-        path = host.root + "/" + host.Relative();
+        path = Absolute(host.root + "/" + host.Relative());
         if ((st.st_mode & S_IXUSR) == 0) {
             const std::optional<std::string> copy = RunnableCopy(fd, tempDir);
             if (copy) {
@@ -120,7 +131,7 @@ std::uint16_t ExecProgram(std::string_view name) {
     int status = -1;
     {
         ChildEnvironment environment(DosDirectory(m.currentDrive));
-        status = m.host->RunChild(path, HostDirectory(m.currentDrive));
+        status = m.host->RunChild(path, Absolute(HostDirectory(m.currentDrive)));
     }
     RemoveCopy(tempDir);
     if (status < 0) {

@@ -1,6 +1,10 @@
 // Starting the finance program: a #! script or host program in the current DOS directory runs
 // in the matching host directory with the machine's settings, and its exit status comes back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "machine/machine.h"
 #include "machine/testing.h"
@@ -42,12 +46,26 @@ TEST_F(Exec, StartErrorsAndADeathBySignal) {
     EXPECT_EQ(IoResult(), 0);  // a start error is the result, not a pending failure
 }
 
-TEST_F(Exec, AHostProgramWithoutItsExecBitRuns) {
+TEST_F(Exec, AHostProgramWithoutItsExecBitRunsAndLeavesNoCopyBehind) {
+    const std::string temp = MakeTestDirectory("exectemp");
+    setenv("TMPDIR", temp.c_str(), 1);
     for (const auto& [program, code] : {std::pair{"/bin/true", 0}, std::pair{"/bin/false", 1}}) {
         Write(c + "/Khaven/Kh.exe", Read(program));  // written 0644: no exec bit
         EXPECT_EQ(ExecProgram("kh.exe"), 0) << program;
         EXPECT_EQ(ChildReturnCode(), code) << program;
     }
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+TEST_F(Exec, ADriveGivenByARelativeHostPath) {
+    const std::string relative = std::filesystem::relative(c, std::filesystem::current_path()).string();
+    ASSERT_NE(relative.front(), '/');
+    chmod((c + "/Khaven/Kh.exe").c_str(), 0755);  // run where it lies, not as a copy
+    StartMachineForTest({{"DOSPC_C", relative}, {"DOSPC_START", "C:\\KHAVEN"}});
+    EXPECT_EQ(ExecProgram("kh.exe"), 0);
+    EXPECT_EQ(ChildReturnCode(), 7);
+    EXPECT_EQ(Read(c + "/Khaven/seen.txt").substr(0, c.size() + 8), c + "/Khaven\n");
 }
 
 TEST(ExecFault, AnInjectedStartFailure) {
