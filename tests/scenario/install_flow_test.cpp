@@ -156,7 +156,7 @@ TEST(TitleScreen, WaitsWithTheQuestionAndTheNotice) {
                 ASSERT_EQ(run.CellAttr(x, y), expected.bytes[(y - 1) * 160 + (x - 1) * 2 + 1]) << x << "," << y;
             }
         }
-        EXPECT_EQ(run.RowText(14).substr(18), std::string(run.RowText(14).substr(18)));
+        for (int x = 19; x <= 61; ++x) EXPECT_EQ(run.CellAttr(x, 14), 0x0E) << "the notice at column " << x;
         EXPECT_NE(run.RowText(14).find("Coinhaven"), std::string::npos);
         EXPECT_EQ(run.CellChar(18, 14), ' ');
         EXPECT_NE(run.CellChar(19, 14), ' ');
