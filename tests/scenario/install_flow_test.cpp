@@ -345,6 +345,41 @@ TEST(Drives, EditorChangesThePairWithoutAskingAgain) {
         << "no second confirmation after the editor";
 }
 
+// The editor's own screen, left as it is after Down: the data drive is the field being edited
+// and the cursor stands on it. Colour paints the panel's lowest four rows red; monochrome
+// writes the help rows in bright white and keeps the reverse panel.
+TEST(Drives, EditorScreenShowsTheFieldBeingEdited) {
+    struct Cell {
+        int x, y;
+        std::uint8_t attr;
+    };
+    struct Case {
+        bool mono;
+        int top;  // panelTop
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        {false, 13, {{47, 15, 0x0A}, {48, 15, 0x0A}, {47, 17, 0x17}, {48, 17, 0x17},  // program, data
+                     {24, 19, 0x47}, {56, 22, 0x47}, {29, 22, 0x47},                   // the red rows
+                     {30, 22, 0x0E}, {32, 22, 0x0E}, {33, 22, 0x47}}},                 // "Esc"
+        {true, 14, {{47, 16, 0x70}, {48, 16, 0x70}, {47, 18, 0x0F}, {48, 18, 0x0F},
+                    {25, 20, 0x0F}, {24, 20, 0x70}, {30, 23, 0x0F}}},
+    };
+    for (const Case& c : cases) {
+        Drives drives;
+        Settings settings = drives.settings;
+        settings["DOSPC_DISPLAY"] = c.mono ? "mono" : "color";
+        const RunResult run = RunProgram(INSTALL_PROGRAM, settings, c.mono ? " yccn<Down>" : "yyccn<Down>");
+        ASSERT_EQ(run.exitCode, 250) << run.err;
+        EXPECT_EQ(run.RowText(c.top + 6).substr(24, 31), "Use cursor keys to select drive");
+        EXPECT_EQ(run.RowText(c.top + 9).substr(24, 22), " Hit Esc when done... ");
+        for (const Cell& cell : c.cells) {
+            EXPECT_EQ(run.CellAttr(cell.x, cell.y), cell.attr) << (c.mono ? "mono " : "colour ") << cell.x << "," << cell.y;
+        }
+        EXPECT_TRUE(Contains(run.trace, "cursor at column 47 row " + std::to_string(c.top + 4)));
+    }
+}
+
 TEST(Drives, EditedSingleFloppyPairIsRefusedUntilMended) {
     Drives drives;
     // Edit to A: A: -> box; a key -> the confirmation shows A: A:; Y -> the box again; a key; N;
