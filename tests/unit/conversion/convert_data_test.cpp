@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,6 +259,43 @@ TEST_F(ConvertDataTest, CopyBackAWorkAreaFileThatCannotBeRemovedStillCopiesTheNe
         if (!c.messageStays) continue;
         const std::string message = std::string("C:\\") + c.kept + " File Access Denied...";
         EXPECT_EQ(Row(10, 1, static_cast<int>(message.size())), message) << c.fault;
+    }
+}
+
+// A read of the 4.0 list that fails stays pending until the 4.1 list is created; creating that
+// list and writing its lines stop at once. Each stop is a run-time error with the code.
+TEST_F(ConvertDataTest, AccountListFailuresStopWithARunTimeError) {
+    struct FailCase {
+        const char* label;
+        std::map<std::string, std::string> settings;
+        int code;
+    };
+    const FailCase cases[] = {
+        {"the 4.0 list cannot be read", {{"DOSPC_FAULT", "read:1:6"}}, 6},
+        {"the 4.1 list cannot be created", {{"DOSPC_FAULT", "create:1:5"}}, 5},
+        {"a line of the 4.1 list does not fit", {{"DOSPC_FREE_C", "3"}}, 101},
+    };
+    for (const FailCase& c : cases) {
+        const std::string screenFile = root + "/screen.bin";
+        fs::remove(screenFile);
+        fs::remove_all(root + "/c/KHAVEN/KHDATA");
+        Write40(root + "/c/KHAVEN/DATA", {{"CHK", "Home"}});
+        std::map<std::string, std::string> settings = c.settings;
+        settings["DOSPC_SCREEN"] = screenFile;
+        EXPECT_EXIT(
+            {
+                Boot("C:", "C:", "", settings);
+                ConvertData();
+            },
+            ::testing::ExitedWithCode(c.code), "")
+            << c.label;
+        const std::string screen = ReadText(screenFile);
+        std::string text;
+        for (std::size_t k = 0; k < screen.size(); k += 2) text += screen[k];
+        char message[32];
+        std::snprintf(message, sizeof message, "Runtime error %03d at ", c.code);
+        EXPECT_NE(text.find(message), std::string::npos) << c.label;
+        EXPECT_FALSE(fs::exists(root + "/c/KHAVEN/KHDATA/CHK0.DTA")) << c.label;
     }
 }
 
