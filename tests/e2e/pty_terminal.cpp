@@ -134,6 +134,7 @@ void PtyTerminal::Feed(int timeoutMs) {
     for (;;) {
         const ssize_t got = read(master_, buffer, sizeof buffer);
         if (got <= 0) break;
+        received_ += static_cast<std::uint64_t>(got);
         vterm_input_write(vt_, buffer, static_cast<size_t>(got));
     }
     vterm_screen_flush_damage(screen_);

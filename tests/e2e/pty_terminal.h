@@ -43,6 +43,7 @@ public:
     // did not end in time (it is then killed), 128 + n after signal n.
     int WaitForExit(int timeoutMs = 5000);
     pid_t Pid() const { return child_; }
+    std::uint64_t BytesReceived() const { return received_; }  // all the program wrote so far
 
     TerminalCell Cell(int row, int column) const;
     std::u32string Text(int row, int column, int length) const;
@@ -67,6 +68,7 @@ private:
     int exitStatus_ = -1;
     bool exited_ = false;
     CursorState cursor_;
+    std::uint64_t received_ = 0;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
 };

@@ -3,6 +3,7 @@
 // person would see them: characters, colours, blinking, the cursor, and what stays at the end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,21 @@ TEST_F(InstallInTerminal, LogoAnimatesWhileWaiting) {
     EXPECT_TRUE(T().WaitFor([&] { return T().Cell(6, 15).fg == 3; }))  // letter 2: brown
         << "letter 2 colour " << T().Cell(6, 15).fg;
     EXPECT_TRUE(T().WaitFor([&] { return T().Cell(6, 21).fg == 7; }));  // letter 3: light grey
+}
+
+// The logo letters change colour all the time, but only their cells go to the terminal: over a
+// second far less than one whole picture a frame (a whole picture is more than 6,000 bytes).
+TEST_F(InstallInTerminal, OnlyChangedCellsAreSent) {
+    Start();
+    WaitForTitleScreen();
+    const std::uint64_t before = T().BytesReceived();
+    const auto start = std::chrono::steady_clock::now();
+    T().WaitFor([] { return false; }, 1000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::uint64_t sent = T().BytesReceived() - before;
+    EXPECT_GT(sent, 0u);  // the animation runs
+    EXPECT_LT(sent, static_cast<std::uint64_t>(60000 * seconds));
 }
 
 TEST_F(InstallInTerminal, ColourAnswerGivesThePanelOnABlueGround) {
