@@ -262,6 +262,54 @@ TEST(Warning, AnythingButYesEndsWithTheBackupNotice) {
     }
 }
 
+// The warning and the two drive questions as they wait for their answers: the ground cleared
+// around the shortened title box, the blinking title, the highlighted words, the default drive
+// and the cursor where the answer is echoed.
+TEST(Warning, PanelsOfTheWarningAndTheDriveQuestions) {
+    struct Cell {
+        int x, y;
+        std::uint8_t ch;  // 0: not checked
+        std::uint8_t attr;
+    };
+    struct Case {
+        const char* display;
+        const char* keys;
+        const char* cursor;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        {"color", "y", "column 55 row 22",
+         {{2, 2, ' ', 0x10}, {3, 5, ' ', 0x10}, {77, 5, ' ', 0x10}, {2, 12, ' ', 0x10}, {4, 12, 0xC8, 0x0F},
+          {76, 12, 0xBC, 0x0F}, {24, 14, ' ', 0xCF}, {26, 14, '*', 0xCF}, {53, 14, '*', 0xCF}, {56, 14, ' ', 0xCF},
+          {25, 22, 'D', 0x70}}},
+        {"color", "yy", "column 44 row 21",
+         {{39, 16, 'p', 0x0A}, {45, 16, 'm', 0x0A}, {46, 16, ' ', 0x70}, {25, 21, ' ', 0x71}, {42, 21, 'e', 0x71},
+          {43, 21, ' ', 0x70}, {44, 21, 'A', 0x0A}, {45, 21, ':', 0x0A}}},
+        {"color", "yyc", "column 44 row 21",
+         {{40, 16, 'd', 0x0A}, {43, 16, 'a', 0x0A}, {44, 16, ' ', 0x70}, {44, 21, 'B', 0x0A}}},
+        {"mono", " ", "column 55 row 23",
+         {{2, 2, ' ', 0x00}, {77, 5, ' ', 0x00}, {4, 12, 0xC8, 0x0F}, {24, 15, ' ', 0x87}, {26, 15, '*', 0x87},
+          {25, 23, 'D', 0x70}}},
+        {"mono", " y", "column 44 row 22",
+         {{39, 17, 'p', 0x0F}, {46, 17, ' ', 0x70}, {25, 22, ' ', 0x70}, {44, 22, 'A', 0x0F}}},
+    };
+    for (const Case& c : cases) {
+        Drives drives;
+        Settings settings = drives.settings;
+        settings["DOSPC_DISPLAY"] = c.display;
+        const RunResult run = RunProgram(INSTALL_PROGRAM, settings, c.keys);
+        ASSERT_EQ(run.exitCode, 250) << run.err;
+        const std::string label = std::string(c.display) + " '" + c.keys + "' ";
+        for (const Cell& cell : c.cells) {
+            if (cell.ch) {
+                EXPECT_EQ(run.CellChar(cell.x, cell.y), cell.ch) << label << cell.x << "," << cell.y;
+            }
+            EXPECT_EQ(run.CellAttr(cell.x, cell.y), cell.attr) << label << cell.x << "," << cell.y;
+        }
+        EXPECT_TRUE(Contains(run.trace, std::string("screen, cursor at ") + c.cursor)) << label;
+    }
+}
+
 // The confirmation panel (colour: rows 15 and 17) shows the pair the questions gave.
 std::string ConfirmedPair(const RunResult& run) {
     return run.RowText(15).substr(46, 2) + run.RowText(17).substr(46, 2);
