@@ -343,6 +343,11 @@ TEST(Drives, BothDefaultsFromBGiveTheSingleFloppyBox) {
     EXPECT_EQ(run.CellAttr(30, 15), 0x4F + 128);
     EXPECT_EQ(run.RowText(17).substr(22, 32), "Single Floppy drive Installation");
     EXPECT_EQ(run.CellChar(20, 14), 0xC9);
+    EXPECT_EQ(run.CellAttr(20, 14), 0x0F) << "the frame in errorFg on black";
+    EXPECT_EQ(run.CellAttr(23, 17), 0x0F);
+    EXPECT_EQ(run.CellAttr(21, 16), 0x00) << "the box is cleared to black";
+    EXPECT_EQ(run.RowText(21).substr(22, 32), "      Hit \"Esc\" to Abort        ");
+    EXPECT_EQ(run.CellAttr(33, 21), 0x0E) << "the way out in noticeFg";
 }
 
 TEST(Drives, SingleFloppyBoxAsksAgainOrEndsOnEsc) {
@@ -435,6 +440,13 @@ TEST(Drives, EditedSingleFloppyPairIsRefusedUntilMended) {
     const RunResult run = RunProgram(INSTALL_PROGRAM, drives.settings, "yyabn<Down>a<Esc> y n<Down>b<Esc>");
     ASSERT_EQ(run.exitCode, 250) << run.err;
     EXPECT_EQ(run.RowText(15).substr(24, 30), "Please insert the diskette you");
+    // "program" and "B:" of row panelTop + 4, and the key prompt of row panelTop + 10.
+    for (int x = 25; x <= 31; ++x) EXPECT_EQ(run.CellAttr(x, 17), 0x0A) << x;
+    EXPECT_EQ(run.CellAttr(44, 17), 0x74);
+    EXPECT_EQ(run.CellAttr(45, 17), 0x74);
+    EXPECT_EQ(run.RowText(23).substr(24, 25), " Hit any key to continue ");
+    for (int x = 24; x <= 50; ++x) EXPECT_EQ(run.CellAttr(x, 23), 0x4F) << x;
+    EXPECT_EQ(run.CellAttr(51, 23), 0x70);
     int boxes = 0;
     for (std::size_t at = run.trace.find("**** ERROR ****"); at != std::string::npos;
          at = run.trace.find("**** ERROR ****", at + 1)) {
