@@ -292,6 +292,11 @@ TEST(Warning, PanelsOfTheWarningAndTheDriveQuestions) {
           {25, 23, 'D', 0x70}}},
         {"mono", " y", "column 44 row 22",
          {{39, 17, 'p', 0x0F}, {46, 17, ' ', 0x70}, {25, 22, ' ', 0x70}, {44, 22, 'A', 0x0F}}},
+        {"color", "yycd", "column 49 row 19",  // the confirmation
+         {{25, 15, ' ', 0x70}, {46, 15, ' ', 0x70}, {47, 15, 'C', 0x0A}, {48, 17, ':', 0x0A}, {47, 17, 'D', 0x0A},
+          {25, 19, 'I', 0x71}, {47, 19, '?', 0x71}}},
+        {"mono", " ycd", "column 49 row 20",
+         {{47, 16, 'C', 0x0F}, {47, 18, 'D', 0x0F}, {46, 18, ' ', 0x70}, {25, 20, 'I', 0x70}}},
     };
     for (const Case& c : cases) {
         Drives drives;
