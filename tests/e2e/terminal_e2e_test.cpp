@@ -120,18 +120,19 @@ TEST_F(InstallInTerminal, TitleScreenGlyphsColoursAndStatusRow) {
     EXPECT_EQ(T().Text(11, 22, 12), U"Version 4.10");
     EXPECT_EQ(T().Cell(11, 22).fg, kYellow);
     EXPECT_FALSE(T().Cell(11, 22).bold);  // bright colours are colours of their own here
-    // The colour question, white on black, with the cursor just right of it.
+    // The colour question, white on black, with the cursor, an underline, just right of it.
     EXPECT_EQ(T().Text(19, 21, 18), U"A color board has ");
     EXPECT_EQ(T().Cell(19, 21).fg, kWhite);
     int row = 0, column = 0;
-    T().Cursor(row, column);
-    EXPECT_EQ(row, 20);
-    EXPECT_EQ(column, 57);
-    EXPECT_TRUE(T().CursorVisible());
-    EXPECT_EQ(T().CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_TRUE(T().WaitFor([&] {
+        T().Cursor(row, column);
+        return row == 20 && column == 57 && T().CursorVisible() &&
+               T().CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    })) << row << "," << column << " shape " << T().CursorShape();
     // The status row below the screen names the drives and the diskette keys.
-    EXPECT_NE(T().Row(25).find("A: A"), std::string::npos) << T().Row(25);
-    EXPECT_NE(T().Row(25).find("F11"), std::string::npos) << T().Row(25);
+    EXPECT_TRUE(T().WaitFor([&] {
+        return T().Row(25).find("A: A") != std::string::npos && T().Row(25).find("F11") != std::string::npos;
+    })) << T().Row(25);
 }
 
 TEST_F(InstallInTerminal, LogoAnimatesWhileWaiting) {
@@ -193,7 +194,7 @@ TEST_F(InstallInTerminal, MonochromeAdapter) {
     ASSERT_TRUE(T().WaitForText(20, 26, U"Hit Any Key When Ready !!"));
     ASSERT_TRUE(T().WaitForText(24, 78, U"─┘"));
     EXPECT_EQ(T().Cell(20, 26).fg, kWhite);  // bright
-    EXPECT_FALSE(T().CursorVisible());       // hidden on the monochrome title screen
+    EXPECT_TRUE(T().WaitFor([&] { return !T().CursorVisible(); }));  // hidden on this title screen
     EXPECT_NE(T().Row(19).find("color board"), 0u);
     EXPECT_EQ(T().Row(19).find("color board"), std::string::npos);
     T().Type("x");
@@ -385,8 +386,7 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
     Answer("c", 18, "Is this correct");
     // The conversion runs by itself; the finance program then shows what it was handed.
     AnswerUntil("y", "finance-program stand-in");
-    EXPECT_TRUE(ScreenHas("Accounts in Acts.dat: 2"));
-    EXPECT_TRUE(ScreenHas("Home Checking"));
+    EXPECT_TRUE(T().WaitFor([&] { return ScreenHas("Accounts in Acts.dat: 2") && ScreenHas("Home Checking"); }));
     LeaveTheFinanceProgram();
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/c40/KHAVEN/KHDATA/ACTS.DAT"));
