@@ -77,7 +77,7 @@ extern InstallState state;
 // Sets the seven colour roles from colorMode.
 void SetColorScheme();
 
-// The letter of a drive spec, upper case ('\0' when empty).
+// The letter of a DriveSpec, upper case ('\0' when empty).
 char DriveLetter(const DriveSpec& drive);
 bool IsHardDiskLetter(char letter);  // C to F
 
