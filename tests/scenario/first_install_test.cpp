@@ -15,8 +15,6 @@ namespace {
 // Colour display and the warning accepted; the drive letters and the confirmation follow.
 std::string DrivesKeys(char program, char data) { return std::string("YY") + program + data + "Y"; }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The part of the trace from the first line holding `from` on.
 std::string TraceFrom(const RunResult& run, const std::string& from) {
     const std::size_t at = run.trace.find(from);
@@ -25,12 +23,6 @@ std::string TraceFrom(const RunResult& run, const std::string& from) {
 
 // The trace from the question on: its picture is taken when the answer is typed.
 std::string AfterQuestion(const RunResult& run) { return TraceFrom(run, "Do you want sample data files"); }
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> names;

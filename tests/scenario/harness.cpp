@@ -147,3 +147,11 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}

@@ -59,3 +59,7 @@ int RunFixture(const std::vector<std::string>& args);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+
+// Whether text holds part, and how many times (overlaps counted).
+bool Contains(const std::string& text, const std::string& part);
+int Count(const std::string& text, const std::string& part);

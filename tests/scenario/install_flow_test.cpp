@@ -13,8 +13,6 @@
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // ---- The title screen, drawn here cell by cell from what it must show ----
 
 struct Image {
@@ -377,12 +375,7 @@ TEST(Drives, ConfirmationBeepsAtAWrongKey) {
     const RunResult run = RunProgram(INSTALL_PROGRAM, drives.settings, "yycc");
     const RunResult wrong = RunProgram(INSTALL_PROGRAM, drives.settings, "yyccx");
     ASSERT_EQ(wrong.exitCode, 250);
-    auto tones = [](const std::string& trace) {
-        int n = 0;
-        for (std::size_t at = trace.find("tone 1200 Hz"); at != std::string::npos; at = trace.find("tone 1200 Hz", at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(tones(wrong.trace), tones(run.trace) + 1);
+    EXPECT_EQ(Count(wrong.trace, "tone 1200 Hz"), Count(run.trace, "tone 1200 Hz") + 1);
     EXPECT_EQ(ConfirmedPair(wrong), "C:C:");
 }
 
@@ -452,12 +445,7 @@ TEST(Drives, EditedSingleFloppyPairIsRefusedUntilMended) {
     EXPECT_EQ(run.RowText(23).substr(24, 25), " Hit any key to continue ");
     for (int x = 24; x <= 50; ++x) EXPECT_EQ(run.CellAttr(x, 23), 0x4F) << x;
     EXPECT_EQ(run.CellAttr(51, 23), 0x70);
-    int boxes = 0;
-    for (std::size_t at = run.trace.find("**** ERROR ****"); at != std::string::npos;
-         at = run.trace.find("**** ERROR ****", at + 1)) {
-        ++boxes;
-    }
-    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(Count(run.trace, "**** ERROR ****"), 2);
     EXPECT_TRUE(Contains(run.trace, " Program Drive =      A:"));
     EXPECT_TRUE(Contains(run.trace, " Data Drive    =      A:"));
 }

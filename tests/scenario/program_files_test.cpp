@@ -11,8 +11,6 @@ namespace {
 // Colour display, warning accepted, program and data on C, the pair confirmed.
 const std::string kProgramAndDataOnC = "YYCCY";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(ProgramFiles, UpgradeOf40OnCRemovesTheOldProgramAndCopiesTheNewOne) {
     TempDrives drives;
     ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
