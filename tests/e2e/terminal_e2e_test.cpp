@@ -17,7 +17,7 @@
 namespace {
 
 // Palette indices of the terminal (ANSI numbering).
-constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kYellow = 11, kWhite = 15;
+constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kLightGreen = 10, kYellow = 11, kWhite = 15;
 
 constexpr int kRows = 26;
 constexpr int kColumns = 80;
@@ -177,6 +177,23 @@ TEST_F(InstallInTerminal, ColourAnswerGivesThePanelOnABlueGround) {
     EXPECT_EQ(T().Cell(14, 56).fg, kBlack);
     EXPECT_EQ(T().Cell(14, 56).bg, kBlue);
     EXPECT_FALSE(T().Cell(16, 30).blink);
+}
+
+// The program-drive question: the key bar blue on light grey, the word and the default drive
+// light green on black.
+TEST_F(InstallInTerminal, DriveQuestionShowsItsKeyBarAndDefault) {
+    Start();
+    WaitForTitleScreen();
+    T().Type("y");
+    ASSERT_TRUE(WaitForWarning(13)) << T().Row(13);
+    Answer("y", 20, "Enter your choice");
+    const TerminalCell bar = T().Cell(20, 30);
+    EXPECT_EQ(bar.fg, kBlue);
+    EXPECT_EQ(bar.bg, kLightGrey);
+    EXPECT_EQ(T().Text(20, 43, 2), U"A:");
+    EXPECT_EQ(T().Cell(20, 43).fg, kLightGreen);
+    EXPECT_EQ(T().Cell(20, 43).bg, kBlack);
+    EXPECT_EQ(T().Cell(15, 40).fg, kLightGreen);  // "program"
 }
 
 TEST_F(InstallInTerminal, NoColourAnswerOnAColourAdapterUsesMonochromePanels) {
