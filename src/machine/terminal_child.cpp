@@ -44,6 +44,7 @@ std::vector<std::string> ScriptInterpreter(const std::string& path) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
+    LetResizeSignalThrough();
     int error = 0;
     if (chdir(workDir.c_str()) != 0) {
         error = errno;

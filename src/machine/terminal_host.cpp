@@ -171,6 +171,8 @@ bool CursesHost::Start(std::string& error) {
         return false;
     }
     set_term(screen_);
+    // Curses has its resize handler now; from here on a resize wakes the next sleep.
+    HoldResizeSignal();
     set_escdelay(kEscapeDelayMs);
     raw();
     noecho();
@@ -274,7 +276,7 @@ std::string CursesHost::TakeKeys(bool, bool block) {
     const std::uint64_t now = NowMicros();
     if (block || now - lastInputCheck_ >= kInputCheckMicros) {
         lastInputCheck_ = now;
-        if (InputWaiting(kStdin)) ReadInput();
+        if (InputWaiting(kStdin) || ResizeWaiting()) ReadInput();
     }
     // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
     while (block && keys_.empty() && !interrupted_ && !inputGone_) {

@@ -119,8 +119,15 @@ void PacerStart(RealTimePacer& pacer);
 std::uint64_t PacerNowMicros(const RealTimePacer& pacer);
 // How long to sleep now for a cost of micros: 0 while short costs are still gathering.
 std::uint64_t PacerOwe(RealTimePacer& pacer, std::uint64_t micros);
-// Sleeps up to micros, waking early when fd has input; true when it has.
+// Sleeps up to micros, waking early when fd has input or a signal comes; true then.
 bool SleepUntilInput(int fd, std::uint64_t micros);
+// A resize signal that came while the program was busy, between two sleeps, would be noticed
+// only at the next key. Held back, it waits for the next sleep, which it wakes, or for
+// ResizeWaiting, which lets it in and says so.
+void HoldResizeSignal();
+bool ResizeWaiting();
+// For a child program, which must get its resizes as any program does.
+void LetResizeSignalThrough();
 // Whether fd has input right now.
 bool InputWaiting(int fd);
 // Whether the terminal behind fd has gone (hung up or closed).

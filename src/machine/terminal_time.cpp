@@ -2,6 +2,7 @@
 // pass. A keyboard test costs a little machine time; those costs are gathered and slept off in
 // steps of 10 ms, waking early when a key comes, so that waiting for a key keeps the CPU idle.
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -22,7 +23,42 @@ std::uint64_t MonotonicNanos() {
            static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+// The signal mask a sleep runs with once resizes are held back: the resize signal let in.
+sigset_t sleepMask;
+bool resizeHeld = false;
+
+sigset_t ResizeSignal() {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    return resize;
+}
+
 }  // namespace
+
+void HoldResizeSignal() {
+    const sigset_t resize = ResizeSignal();
+    sigprocmask(SIG_BLOCK, &resize, &sleepMask);
+    sigdelset(&sleepMask, SIGWINCH);
+    resizeHeld = true;
+}
+
+void LetResizeSignalThrough() {
+    const sigset_t resize = ResizeSignal();
+    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
+}
+
+bool ResizeWaiting() {
+    if (!resizeHeld) return false;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0 || sigismember(&pending, SIGWINCH) != 1) return false;
+    // Let it in for a moment: its handler notes the resize for the next key read.
+    const sigset_t resize = ResizeSignal();
+    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
+    sigprocmask(SIG_BLOCK, &resize, nullptr);
+    return true;
+}
 
 void PacerStart(RealTimePacer& pacer) {
     pacer.startNanos = MonotonicNanos();
@@ -50,7 +86,8 @@ bool SleepUntilInput(int fd, std::uint64_t micros) {
         const std::uint64_t left = until - now;
         timespec timeout{static_cast<time_t>(left / 1000000000u),
                          static_cast<long>(left % 1000000000u)};
-        const int ready = ppoll(fd >= 0 ? &watch : nullptr, fd >= 0 ? 1 : 0, &timeout, nullptr);
+        const int ready = ppoll(fd >= 0 ? &watch : nullptr, fd >= 0 ? 1 : 0, &timeout,
+                                resizeHeld ? &sleepMask : nullptr);
         if (ready > 0) return true;
         // A signal (a resize) wakes the sleep too: the caller looks at the terminal.
         if (ready < 0 && errno == EINTR) return true;

@@ -311,6 +311,26 @@ TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
     EXPECT_EQ(T().WaitForExit(), 255);
 }
 
+// A resize that comes while the program is busy, just after it wrote to the terminal, is still
+// seen: each size change here is made the moment the program's last picture arrives.
+TEST_F(InstallInTerminal, ResizesRightAfterAPictureAreNotMissed) {
+    Start();
+    WaitForTitleScreen();
+    for (int round = 0; round < 10 && !HasFailure(); ++round) {
+        const std::uint64_t before = T().BytesReceived();
+        ASSERT_TRUE(T().WaitFor([&] { return T().BytesReceived() > before; })) << "the logo stands still";
+        T().Resize(20, 70);
+        ASSERT_TRUE(T().WaitFor([&] { return T().Row(0).find("needs a terminal") != std::string::npos; }))
+            << "round " << round << ": " << T().Row(0);
+        T().Resize(kRows, kColumns);
+        ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }))
+            << "round " << round << ": " << T().Row(25);
+        EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    }
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
 TEST_F(InstallInTerminal, EightColourTerminalShowsBrightAsBold) {
     Start({{"TERM", "xterm"}});
     WaitForTitleScreen();
