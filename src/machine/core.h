@@ -18,16 +18,34 @@
 
 constexpr int kDriveCount = 26;
 
+// The operations DOSPC_FAULT can name, each once: its counter's enum value and the name the
+// setting uses. A new DOS service adds its line here.
+#define MACHINE_FAULT_OPS(OP) \
+    OP(kOpOpen, "open")       \
+    OP(kOpCreate, "create")   \
+    OP(kOpRead, "read")       \
+    OP(kOpWrite, "write")     \
+    OP(kOpSeek, "seek")       \
+    OP(kOpClose, "close")     \
+    OP(kOpDelete, "delete")   \
+    OP(kOpMkdir, "mkdir")     \
+    OP(kOpChdir, "chdir")     \
+    OP(kOpExec, "exec")
+
+#define MACHINE_FAULT_OP_VALUE(value, name) value,
+#define MACHINE_FAULT_OP_NAME(value, name) name,
+enum FaultOp : int { MACHINE_FAULT_OPS(MACHINE_FAULT_OP_VALUE) kFaultOpCount };
+inline constexpr const char* kFaultOpNames[kFaultOpCount] = {MACHINE_FAULT_OPS(MACHINE_FAULT_OP_NAME)};
+#undef MACHINE_FAULT_OP_VALUE
+#undef MACHINE_FAULT_OP_NAME
+#undef MACHINE_FAULT_OPS
+
 // One injected failure: the Nth call of an operation fails with code.
 struct FaultRule {
-    int op = 0;  // index into kFaultOps
+    int op = 0;  // a FaultOp
     int call = 0;
     std::uint16_t code = 0;
 };
-
-// The operations DOSPC_FAULT can name, in the order of their counters.
-enum FaultOp : int { kOpOpen, kOpCreate, kOpRead, kOpWrite, kOpSeek, kOpClose, kOpDelete, kOpMkdir,
-                     kOpChdir, kOpExec, kFaultOpCount };
 
 struct MachineSettings {
     std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
