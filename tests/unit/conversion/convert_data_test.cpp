@@ -12,7 +12,7 @@
 
 #include "conversion/conversion.h"
 #include "installer/installer.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "machine/video.h"
 #include "screen/screen.h"
 

@@ -5,7 +5,7 @@
 
 #include "installer/installer.h"
 #include "machine/console.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "machine/video.h"
 #include "screen/screen.h"
 

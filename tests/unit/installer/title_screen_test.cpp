@@ -6,7 +6,7 @@
 #include <string>
 
 #include "installer/installer.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "machine/video.h"
 #include "screen/screen.h"
 

@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "machine/host.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "host_files.h"
 
 namespace {

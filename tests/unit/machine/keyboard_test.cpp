@@ -7,7 +7,7 @@
 
 #include "machine/host.h"
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/installer.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "screen/screen.h"
 #include "unit/screen/screen_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "machine/video.h"
 
 namespace screen_test {
