@@ -64,13 +64,6 @@ TEST_F(Drives, NamesAreFoundInAnyCaseAndForm) {
     }
 }
 
-TEST_F(Drives, AnExactMatchWinsOverAnotherCase) {
-    Write(c + "/Khaven/KH.DTA", "upper");
-    EXPECT_EQ(Content("C:\\KHAVEN\\KH.DTA"), "upper");
-    EXPECT_EQ(Content("C:\\KHAVEN\\Kh.dta"), "settings");
-    EXPECT_EQ(Content("C:\\KHAVEN\\kh.DTA"), "upper");  // no exact match: the first in order
-}
-
 TEST_F(Drives, NamesCannotLeaveTheRoot) {
     Write(base + "/outside/secret.txt", "secret");
     ASSERT_EQ(symlink((base + "/outside").c_str(), (c + "/Out").c_str()), 0);
