@@ -171,21 +171,11 @@ public:
     }
 
     std::uint16_t Delete(const MediumPath& path) override {
-        const int dir = OpenBeneath(root_, Relative(path.parents), O_PATH | O_DIRECTORY);
-        if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int result = unlinkat(dir, path.leaf.c_str(), 0);
-        const int err = errno;
-        close(dir);
-        return result == 0 ? std::uint16_t{kDosOk} : CodeFromErrno(err, kDosFileNotFound);
+        return InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {
-        const int dir = OpenBeneath(root_, Relative(path.parents), O_PATH | O_DIRECTORY);
-        if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int result = mkdirat(dir, path.leaf.c_str(), 0755);
-        const int err = errno;
-        close(dir);
-        return result == 0 ? std::uint16_t{kDosOk} : CodeFromErrno(err, kDosPathNotFound);
+        return InDirectory(path, kDosPathNotFound, [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
     }
 
     std::uint16_t CheckDirectory(const MediumPath& path) override {
@@ -231,6 +221,17 @@ private:
             exists = true;
         }
         return kDosOk;
+    }
+
+    // Runs a host call on the entry's name in its directory, which is opened beneath the folder;
+    // missing is the code for a failure of the call with ENOENT.
+    std::uint16_t InDirectory(const MediumPath& path, std::uint16_t missing, int (*call)(int dir, const char* name)) {
+        const int dir = OpenBeneath(root_, Relative(path.parents), O_PATH | O_DIRECTORY);
+        if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
+        const int result = call(dir, path.leaf.c_str());
+        const int err = errno;
+        close(dir);
+        return result == 0 ? std::uint16_t{kDosOk} : CodeFromErrno(err, missing);
     }
 
     // Type and size of an existing entry, looked at beneath the folder.
