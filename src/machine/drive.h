@@ -8,10 +8,10 @@
 // these: it resolves names below its root, tells what an entry is, opens, creates, deletes and
 // makes entries, and reads and writes at a given position, reporting each failure as a DOS code.
 //
-// To add a DOS service: write it in dos_files.cpp as one call of Perform (which checks Ctrl-C,
-// counts the call and injects its failure, skips it while a failure is pending and leaves its
-// code pending), name its fault kind once in MACHINE_FAULT_OPS in core.h, and add here only
-// the operation it needs of a medium, for every medium.
+// To add a DOS service: declare it in dos.h, write it in dos_files.cpp as one call of Perform
+// (which checks Ctrl-C, counts the call and injects its failure, skips it while a failure is
+// pending and leaves its code pending), name its fault kind once in MACHINE_FAULT_OPS in
+// core.h, and add here only the operation it needs of a medium, for every medium.
 #pragma once
 
 #include <cstdint>

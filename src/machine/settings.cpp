@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace {
 
-// Numbers of settings take at most 18 digits, which any 64-bit count holds.
+// Numbers of settings take at most 18 digits, which a 64-bit count holds.
 constexpr std::size_t kMaxSettingDigits = 18;
 
 bool IsDirectory(const std::string& path) {
