@@ -171,11 +171,13 @@ public:
     }
 
     std::uint16_t Delete(const MediumPath& path) override {
-        return InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
+        return InDirectory(path, kDosFileNotFound,
+                           [](int dir, const char* name) { return unlinkat(dir, name, 0); });
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {
-        return InDirectory(path, kDosPathNotFound, [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
+        return InDirectory(path, kDosPathNotFound,
+                           [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
     }
 
     std::uint16_t CheckDirectory(const MediumPath& path) override {
@@ -225,7 +227,8 @@ private:
 
     // Runs a host call on the entry's name in its directory, which is opened beneath the folder;
     // missing is the code for a failure of the call with ENOENT.
-    std::uint16_t InDirectory(const MediumPath& path, std::uint16_t missing, int (*call)(int dir, const char* name)) {
+    std::uint16_t InDirectory(const MediumPath& path, std::uint16_t missing,
+                              int (*call)(int dir, const char* name)) {
         const int dir = OpenBeneath(root_, Relative(path.parents), O_PATH | O_DIRECTORY);
         if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
         const int result = call(dir, path.leaf.c_str());
