@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/installer.h"
+#include "installer/install_state.h"
 #include "machine/testing.h"
 #include "machine/video.h"
 #include "screen/screen.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/installer.h"
+#include "installer/install_state.h"
 #include "machine/testing.h"
 #include "screen/screen.h"
 #include "unit/screen/screen_fixture.h"
