@@ -7,8 +7,8 @@
 #include <string>
 
 #include "installer/installer.h"
-#include "support/machine_testing.h"
 #include "screen/screen.h"
+#include "support/machine_testing.h"
 
 namespace {
 
