@@ -67,8 +67,9 @@ protected:
         }
         const char* base = std::getenv("TEST_TMPDIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(base && *base ? base : "/tmp") + "/fat/" + info->test_suite_name() + "." + info->name();
-        for (char& c : dir) c = c == '/' || std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
+        dir = std::string(base && *base ? base : "/tmp") + "/fat/" + name;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
