@@ -107,26 +107,21 @@ TEST_F(FatTest, OldDisketteWithoutParametersIsToldByItsMediaByte) {
 
 TEST_F(FatTest, RefusesWhatIsNoFat12OrFat16Image) {
     const std::string floppy = ReadHostFile(MakeImage("floppy.img", 1440));
-    checked.clear();  // the cases below are broken on purpose
     auto patched = [&](std::size_t offset, std::string bytes) {
         std::string image = floppy;
         image.replace(offset, bytes.size(), bytes);
         return image;
     };
-    MakeImage("fat16.img", 65536, "-F 16");
-    const std::string fat16 = ReadHostFile(dir + "/fat16.img");
-    checked.clear();
     struct Case {
         const char* what;
         std::string bytes;
         const char* reason;
     };
-    const Case cases[] = {
+    const Case cases[] = {  // each written as refused.img
         {"empty", "", "too short"},
         {"zeros", std::string(1474560, '\0'), "holds no FAT parameters"},
         {"truncated", floppy.substr(0, 1000 * 1024), "holds 1024000 bytes, fewer than the 1474560"},
-        {"larger than 32 MB", fat16, "larger than 32 MB"},
-        {"FAT32 fields", patched(17, std::string(2, '\0')).replace(22, 2, std::string(2, '\0')), "FAT32"},
+        {"no root entries, no FAT size", patched(17, std::string(2, '\0')).replace(22, 2, std::string(2, '\0')), "FAT32"},
         {"FAT too small", patched(22, std::string("\x01\x00", 2)), "FAT is too small"},
         {"old size, wrong media", patched(3, std::string(59, '\0')).substr(0, 368640), "holds no FAT parameters"},
     };
@@ -139,6 +134,8 @@ TEST_F(FatTest, RefusesWhatIsNoFat12OrFat16Image) {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
     std::string reason;
+    EXPECT_FALSE(FatImage::Mount(MakeImage("fat16.img", 65536, "-F 16"), reason));
+    EXPECT_NE(reason.find("larger than 32 MB"), std::string::npos) << reason;
     EXPECT_FALSE(FatImage::Mount(dir + "/missing.img", reason));
     EXPECT_NE(reason.find("cannot be opened"), std::string::npos) << reason;
 }
