@@ -67,16 +67,19 @@ struct FatVolume;
 // Paths are relative to the root: parts separated by '\' or '/', "." and ".." allowed (never
 // above the root). Each part is an 8.3 name matched without regard to case; a longer name or
 // extension is cut to 8 and 3 characters as DOS does, and a part DOS refuses (empty, a second
-// dot, a space, control characters or one of "*+,/:;<=>?[\]|) fails with 3.
+// dot, a space, a control character or one of "*+,/:;<=>?[\]|) fails with 3.
 //
-// DOS codes given:
-//   2  the file is missing                          3  a directory on the way is missing, is a
-//   5  denied: a directory opened, created over or     file, or a part is no valid name
-//      deleted as a file; the read-only attribute  6  no such open file
-//      against a write, create or delete; a      150  the image file has no owner's write bit
-//      file deleted while open; a name made       160  the private copy cannot be made or
-//      again; no room in the root directory, or         written
-//      no free cluster for a directory          161  a broken cluster chain
+// The DOS codes the operations give:
+//   2    the file is missing
+//   3    a directory on the way is missing or is a file, or a part is no name DOS takes
+//   5    denied: above the root; a directory opened, created or deleted as a file; a read-only
+//        file opened for writing, created over or deleted; an open file deleted; a name made
+//        a directory again; the root directory full, or no cluster for a new or growing
+//        directory
+//   6    no such open file
+//   150  the image file lacks its owner's write bit or lies on a read-only file system
+//   160  the private copy cannot be made
+//   161  a cluster chain that breaks off
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
 public:
@@ -92,15 +95,15 @@ public:
     std::uint32_t ClusterBytes() const;
     std::uint64_t FreeBytes() const;
 
-    // 0, 3 or 5; a missing last part is no error (type None).
+    // 3, 5, 161; a missing last part is no error (type None).
     std::uint16_t Resolve(std::string_view path, FatPath& out) const;
     // The files and directories of a directory, in directory order, without long-name parts,
-    // deleted entries, the volume label, "." and "..". 3 when it is missing or no directory.
+    // deleted entries, the volume label, "." and "..": 3 (missing, or no directory), 5, 161.
     std::uint16_t List(std::string_view directory, std::vector<FatEntry>& entries) const;
 
-    // Opens an existing file: 2, 3, 5.
+    // Opens an existing file: 2, 3, 5, 161.
     std::uint16_t Open(std::string_view path, OpenAccess access, FatFile& file);
-    // A new file in upper case, or an existing one emptied in its own entry: 3, 5, 150, 160.
+    // A new file in upper case, or an existing one emptied in its own entry: 3, 5, 150, 160, 161.
     std::uint16_t Create(std::string_view path, FatStamp stamp, FatFile& file);
     // Bytes from a position; fewer at the end of the file: 6, 161.
     std::uint16_t Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
@@ -113,9 +116,9 @@ public:
     // Cuts the file to length (a longer length changes nothing): 6, 150, 160, 161.
     std::uint16_t Truncate(FatFile file, std::uint32_t length, FatStamp stamp);
     std::uint16_t Close(FatFile& file);  // 6
-    // Deletes a file: 2, 3, 5, 150, 160.
+    // Deletes a file: 2, 3, 5, 150, 160, 161.
     std::uint16_t Delete(std::string_view path);
-    // A directory with its "." and ".." entries: 3, 5, 150, 160.
+    // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(std::string_view path, FatStamp stamp);
 
     // The private copy holding changes not yet committed, "" when there is none.
