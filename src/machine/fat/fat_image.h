@@ -52,7 +52,8 @@ struct FatPath {
     std::uint16_t directory = 0;   // first cluster of the directory holding it, 0 for the root
 };
 
-// An open file, handed out by Open and Create; id 0 is no file.
+// An open file, handed out by Open and Create; id 0 is no file. The access it was opened
+// with is the caller's to keep: Read and Write do not ask.
 struct FatFile {
     std::uint32_t id = 0;
 };

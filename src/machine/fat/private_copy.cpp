@@ -72,10 +72,10 @@ bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
         reason = "it is larger than 32 MB";
         ok = false;
     }
-    std::vector<std::uint8_t> read(ok ? static_cast<std::size_t>(st.st_size) : 0);
+    std::vector<std::uint8_t> content(ok ? static_cast<std::size_t>(st.st_size) : 0);
     std::size_t done = 0;
-    while (ok && done < read.size()) {
-        const ssize_t n = pread(fd, read.data() + done, read.size() - done, static_cast<off_t>(done));
+    while (ok && done < content.size()) {
+        const ssize_t n = pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             reason = n < 0 ? "it cannot be read (" + ErrorText(errno) + ")" : "it became shorter while it was read";
@@ -84,7 +84,7 @@ bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
         if (n > 0) done += static_cast<std::size_t>(n);
     }
     close(fd);
-    if (ok) bytes = std::move(read);
+    if (ok) bytes = std::move(content);
     return ok;
 }
 
