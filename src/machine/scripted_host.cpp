@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "machine/core.h"
-#include "machine/terminal_host.h"
+#include "machine/host_program.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "machine/cp437.h"
+#include "machine/host_program.h"
 #include "machine/terminal_host.h"
 #include "machine/video.h"
 

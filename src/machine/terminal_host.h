@@ -11,11 +11,6 @@
 
 // ---- Glyphs ---------------------------------------------------------------------------------
 
-// The Unicode character a PC shows for a code page 437 byte (0x00 and 0xFF show blank).
-char32_t Cp437Glyph(std::uint8_t code);
-// The code page 437 byte whose glyph is ch, or -1 when the code page has none.
-int Cp437FromGlyph(char32_t ch);
-
 // How a byte is drawn on a terminal without UTF-8: a plain ASCII character, or a letter of the
 // VT100 line-drawing set (acs true) that curses turns into a box or block piece.
 struct GlyphFallback {
@@ -25,9 +20,6 @@ struct GlyphFallback {
 GlyphFallback Cp437Fallback(std::uint8_t code);
 // The ASCII character that stands for a line-drawing letter where no line drawing is possible.
 char AcsAsAscii(char acsLetter);
-
-// Appends ch to out in UTF-8.
-void AppendUtf8(std::string& out, char32_t ch);
 
 // ---- Colours and attributes -----------------------------------------------------------------
 
@@ -126,8 +118,6 @@ bool SleepUntilInput(int fd, std::uint64_t micros);
 // ResizeWaiting, which lets it in and says so.
 void HoldResizeSignal();
 bool ResizeWaiting();
-// For a child program, which must get its resizes as any program does.
-void LetResizeSignalThrough();
 // Whether fd has input right now.
 bool InputWaiting(int fd);
 // Whether the terminal behind fd has gone (hung up or closed).
@@ -152,12 +142,6 @@ std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8)
 
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
-
-// ---- The child program ----------------------------------------------------------------------
-
-// Runs hostPath in workDir with the terminal as its terminal and waits for it: its exit status,
-// non-zero after a death by signal, -1 when it could not be started.
-int RunHostProgram(const std::string& hostPath, const std::string& workDir);
 
 // ---- The two kinds ----------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "machine/cp437.h"
 #include "machine/terminal_host.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "machine/host_program.h"
 #include "machine/terminal_host.h"
 
 namespace {

@@ -43,11 +43,6 @@ void HoldResizeSignal() {
     resizeHeld = true;
 }
 
-void LetResizeSignalThrough() {
-    const sigset_t resize = ResizeSignal();
-    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
-}
-
 bool ResizeWaiting() {
     if (!resizeHeld) return false;
     sigset_t pending;
