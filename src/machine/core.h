@@ -14,6 +14,21 @@
 
 #include "machine/host.h"
 
+// ---- Key scripts ------------------------------------------------------------------------------
+
+// One step of a key script: time to let pass, diskette swaps, then the key bytes.
+struct ScriptStep {
+    std::uint64_t waitMicros = 0;
+    std::string swaps;  // drive letters, in order
+    std::string keys;   // bytes typed together (an extended key is two)
+    bool now = false;   // typed at once, not when the program waits
+};
+bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
+// A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
+std::string KeyName(std::string_view bytes);
+// The host of a key script: the steps typed as the program waits for keys, virtual time.
+std::unique_ptr<Host> CreateScriptedHost(std::vector<ScriptStep> steps);
+
 // ---- Settings -------------------------------------------------------------------------------
 
 constexpr int kDriveCount = 26;
@@ -41,8 +56,8 @@ struct MachineSettings {
     std::array<bool, kDriveCount> protect{};
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
-    bool scripted = false;
-    std::string keys;
+    bool scripted = false;             // DOSPC_KEYS was given
+    std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
     std::string traceFile;
 };
@@ -184,16 +199,3 @@ void TraceLine(std::string_view text);
 void TraceDelay(std::uint16_t ms);
 void TraceScreen();
 void TraceStdout(char ch);
-
-// ---- Key scripts ------------------------------------------------------------------------------
-
-// One step of a key script: time to let pass, diskette swaps, then the key bytes.
-struct ScriptStep {
-    std::uint64_t waitMicros = 0;
-    std::string swaps;  // drive letters, in order
-    std::string keys;   // bytes typed together (an extended key is two)
-    bool now = false;   // typed at once, not when the program waits
-};
-bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
-// A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
-std::string KeyName(std::string_view bytes);

@@ -56,7 +56,6 @@ public:
 // Machine settings read from the environment (see README).
 struct MachineSettings;
 
-std::unique_ptr<Host> CreateScriptedHost(const std::string& keyScript, ConsoleKind kind);
 // error receives one line naming the problem when the terminal cannot be used.
 std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error);
 

@@ -2,7 +2,6 @@
 // time that a delay, a tone or a loop of keyboard tests only moves forward; no terminal.
 // When the keys are used up and the program waits, the run ends with exit code 250.
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "machine/core.h"
@@ -63,12 +62,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> CreateScriptedHost(const std::string& keyScript, ConsoleKind) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    if (!ParseKeyScript(keyScript, steps, error)) {
-        std::fprintf(stderr, "DOSPC_KEYS: %s\n", error.c_str());
-        std::exit(kSettingsExitCode);
-    }
+std::unique_ptr<Host> CreateScriptedHost(std::vector<ScriptStep> steps) {
     return std::make_unique<ScriptedHost>(std::move(steps));
 }

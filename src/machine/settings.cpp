@@ -208,10 +208,8 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;
-        settings.keys = *keys;
-        std::vector<ScriptStep> steps;
         std::string scriptError;
-        if (!ParseKeyScript(*keys, steps, scriptError)) {
+        if (!ParseKeyScript(*keys, settings.keySteps, scriptError)) {
             error = "DOSPC_KEYS: " + scriptError;
             return false;
         }
@@ -245,7 +243,7 @@ void StartMachine(ConsoleKind kind) {
     }
     std::unique_ptr<Host> host;
     if (settings.scripted) {
-        host = CreateScriptedHost(settings.keys, kind);
+        host = CreateScriptedHost(settings.keySteps);
     } else {
         host = CreateTerminalHost(kind, error);
         if (!host) {
