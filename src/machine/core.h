@@ -13,21 +13,8 @@
 #include <vector>
 
 #include "machine/host.h"
-
-// ---- Key scripts ------------------------------------------------------------------------------
-
-// One step of a key script: time to let pass, diskette swaps, then the key bytes.
-struct ScriptStep {
-    std::uint64_t waitMicros = 0;
-    std::string swaps;  // drive letters, in order
-    std::string keys;   // bytes typed together (an extended key is two)
-    bool now = false;   // typed at once, not when the program waits
-};
-bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
-// A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
-std::string KeyName(std::string_view bytes);
-// The host of a key script: the steps typed as the program waits for keys, virtual time.
-std::unique_ptr<Host> CreateScriptedHost(std::vector<ScriptStep> steps);
+#include "machine/key_script.h"
+#include "machine/machine.h"
 
 // ---- Settings -------------------------------------------------------------------------------
 
@@ -113,6 +100,10 @@ std::string HostDirectory(int drive);
 // The DOS form of a drive's current directory, "C:\KHAVEN".
 std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
+// The drives as the status row names them, e.g. "A: dist  B: blank1  C: /tmp/c".
+std::string DriveStatusLine();
+// The next diskette of the list into A or B; false when the drive has no list.
+bool SwapDiskette(char drive);
 
 // ---- The machine ------------------------------------------------------------------------------
 
@@ -173,9 +164,12 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
 void AttachHost(std::unique_ptr<Host> host);
 // What the screen shows now.
 ScreenView CurrentView();
-// Ends the program at the next machine call after Ctrl-C.
+// Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.
+void RequestInterrupt();
 void CheckInterrupt();
-// The scripted host found no keys left while the program waits: the run ends with 250.
+// Lets machine time pass on the host and applies what the host reports it saw meanwhile.
+void PassTime(std::uint64_t micros);
+// The key script is used up while the program waits: the run ends with 250.
 [[noreturn]] void EndRunScriptUsedUp();
 // Counts a call of op; the injected code when this call is to fail, else 0.
 std::uint16_t InjectedFault(FaultOp op);

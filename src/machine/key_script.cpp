@@ -2,7 +2,7 @@
 // let time pass, change diskettes or type a key at once. Also the names of keys in the trace.
 #include <cctype>
 
-#include "machine/core.h"
+#include "machine/key_script.h"
 
 namespace {
 

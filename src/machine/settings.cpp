@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/terminal_host.h"
 
 extern char** environ;
 

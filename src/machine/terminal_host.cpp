@@ -94,10 +94,11 @@ class CursesHost : public Host {
 public:
     bool Start(std::string& error);
 
-    std::string TakeKeys(bool waiting, bool block) override;
+    HostReport TakeKeys(bool waiting, bool block) override;
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
-    void Pass(std::uint64_t micros) override;
+    HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView& view, bool now) override;
+    void ShowDrives(const std::string& drives, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char) override {}
@@ -107,7 +108,6 @@ private:
     void InitColors();
     void ReadInput();
     void HandleKey(int status, wint_t code);
-    void Swap(char drive);
     void CheckSize();
     void ShowTooSmall();
     void ForgetShown();
@@ -131,9 +131,11 @@ private:
     std::string cursorShapeSequence_;  // to send after the update under way
 
     std::string keys_;  // typed, not yet taken by the program
+    HostReport seen_;   // the rest of what came, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 
     ScreenView latest_;  // the program's screen as last told
+    std::string drives_;  // the drives as last told, for the status row
     bool havePicture_ = false;
     bool held_ = false;  // latest_ is newer than what the terminal shows
     std::uint64_t lastPaint_ = 0;
@@ -236,7 +238,7 @@ void CursesHost::ReadInput() {
             wint_t next = 0;
             const int nextStatus = wget_wch(stdscr, &next);
             if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
-                Swap(next == 'a' || next == 'A' ? 'A' : 'B');
+                seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
                 continue;
             }
             keys_ += '\x1b';
@@ -246,9 +248,9 @@ void CursesHost::ReadInput() {
         HandleKey(status, code);
     }
     if (!any && TerminalGone(kStdin)) {
-        // The terminal has gone: nobody can type any more, so the program ends.
+        // The terminal has gone: nobody can type any more.
         inputGone_ = true;
-        RequestInterrupt();
+        seen_.inputGone = true;
     }
 }
 
@@ -257,23 +259,17 @@ void CursesHost::HandleKey(int status, wint_t code) {
     switch (key.action) {
         case KeyAction::None: break;
         case KeyAction::Bytes: keys_ += key.bytes; break;
-        case KeyAction::SwapA: Swap('A'); break;
-        case KeyAction::SwapB: Swap('B'); break;
+        case KeyAction::SwapA: seen_.swaps += 'A'; break;
+        case KeyAction::SwapB: seen_.swaps += 'B'; break;
         case KeyAction::Interrupt:
             interrupted_ = true;
-            RequestInterrupt();
+            seen_.interrupt = true;
             break;
         case KeyAction::Resize: CheckSize(); break;
     }
 }
 
-void CursesHost::Swap(char drive) {
-    if (!SwapDiskette(drive)) beep();
-    DrawStatusRow();
-    refresh();
-}
-
-std::string CursesHost::TakeKeys(bool, bool block) {
+HostReport CursesHost::TakeKeys(bool, bool block) {
     ShowHeldPicture(false);
     const std::uint64_t now = NowMicros();
     if (block || now - lastInputCheck_ >= kInputCheckMicros) {
@@ -285,17 +281,21 @@ std::string CursesHost::TakeKeys(bool, bool block) {
         ShowHeldPicture(true);
         if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
     }
-    return std::exchange(keys_, {});
+    HostReport report = std::exchange(seen_, {});
+    report.keys = std::exchange(keys_, {});
+    return report;
 }
 
 // ---- Time -------------------------------------------------------------------------------------
 
-void CursesHost::Pass(std::uint64_t micros) {
+HostReport CursesHost::Pass(std::uint64_t micros) {
     const std::uint64_t sleep = PacerOwe(pacer_, micros);
-    if (sleep == 0) return;
-    ShowHeldPicture(true);
-    if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
-    lastInputCheck_ = NowMicros();
+    if (sleep != 0) {
+        ShowHeldPicture(true);
+        if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
+        lastInputCheck_ = NowMicros();
+    }
+    return std::exchange(seen_, {});  // the keys wait for the program's next look
 }
 
 void CursesHost::Tone(std::uint16_t hertz) {
@@ -309,6 +309,15 @@ void CursesHost::Show(const ScreenView& view, bool now) {
     havePicture_ = true;
     held_ = true;
     ShowHeldPicture(now);
+}
+
+void CursesHost::ShowDrives(const std::string& drives, bool refused) {
+    drives_ = drives;
+    if (refused) beep();
+    // Before the first picture there is no row to change: the first picture draws it.
+    if (!painted_) return;
+    DrawStatusRow();
+    refresh();
 }
 
 // The colour adapter's display-enable bit off: the terminal keeps its last picture until the
@@ -407,7 +416,7 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(DriveStatusLine(), kScreenColumns);
+    const std::string status = StatusRowText(drives_, kScreenColumns);
     attrset(A_REVERSE);
     mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
     attrset(A_NORMAL);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -147,3 +148,6 @@ std::string PaddedTerminfo(const char* capability);
 
 std::unique_ptr<Host> CreateCursesHost(std::string& error);
 std::unique_ptr<Host> CreateStreamHost(std::string& error);
+// The terminal host of a console kind; error receives one line naming the problem when the
+// terminal cannot be used.
+std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error);

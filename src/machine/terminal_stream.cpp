@@ -36,10 +36,11 @@ class StreamHost : public Host {
 public:
     bool Start(std::string& error);
 
-    std::string TakeKeys(bool waiting, bool block) override;
+    HostReport TakeKeys(bool waiting, bool block) override;
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
-    void Pass(std::uint64_t micros) override;
+    HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView&, bool) override {}
+    void ShowDrives(const std::string&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char ch) override;
@@ -63,6 +64,7 @@ private:
     std::string output_;
     std::string raw_;   // bytes read, not yet whole keys
     std::string keys_;  // keys not yet taken by the program
+    HostReport seen_;   // the rest of what came, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 };
 
@@ -128,9 +130,9 @@ bool StreamHost::ReadBytes() {
         return true;
     }
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal has gone: nobody can type any more, so the program ends.
+        // The terminal has gone: nobody can type any more.
         inputGone_ = true;
-        RequestInterrupt();
+        seen_.inputGone = true;
     }
     return false;
 }
@@ -138,11 +140,11 @@ bool StreamHost::ReadBytes() {
 void StreamHost::Decode(bool escapeTimedOut) {
     const DecodedKeys decoded = DecodeTerminalBytes(raw_, escapeTimedOut);
     keys_ += decoded.bytes;
-    for (int i = 0; i < decoded.swapA; ++i) SwapDiskette('A');
-    for (int i = 0; i < decoded.swapB; ++i) SwapDiskette('B');
+    seen_.swaps += std::string(static_cast<std::size_t>(decoded.swapA), 'A') +
+                   std::string(static_cast<std::size_t>(decoded.swapB), 'B');
     if (decoded.interrupt) {
         interrupted_ = true;
-        RequestInterrupt();
+        seen_.interrupt = true;
     }
 }
 
@@ -160,7 +162,7 @@ void StreamHost::ReadInput() {
     }
 }
 
-std::string StreamHost::TakeKeys(bool, bool block) {
+HostReport StreamHost::TakeKeys(bool, bool block) {
     Flush();
     const std::uint64_t now = NowMicros();
     if (block || now - lastInputCheck_ >= kInputCheckMicros) {
@@ -171,15 +173,19 @@ std::string StreamHost::TakeKeys(bool, bool block) {
     while (block && keys_.empty() && !interrupted_ && !inputGone_) {
         if (SleepUntilInput(kStdin, kBlockedWakeMicros) && InputWaiting(kStdin)) ReadInput();
     }
-    return std::exchange(keys_, {});
+    HostReport report = std::exchange(seen_, {});
+    report.keys = std::exchange(keys_, {});
+    return report;
 }
 
-void StreamHost::Pass(std::uint64_t micros) {
+HostReport StreamHost::Pass(std::uint64_t micros) {
     const std::uint64_t sleep = PacerOwe(pacer_, micros);
-    if (sleep == 0) return;
-    Flush();
-    if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep) && InputWaiting(kStdin)) ReadInput();
-    lastInputCheck_ = NowMicros();
+    if (sleep != 0) {
+        Flush();
+        if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep) && InputWaiting(kStdin)) ReadInput();
+        lastInputCheck_ = NowMicros();
+    }
+    return std::exchange(seen_, {});  // the keys wait for the program's next look
 }
 
 // ---- Child program and end --------------------------------------------------------------------

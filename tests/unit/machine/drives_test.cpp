@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/host.h"
 #include "machine/testing.h"
 #include "host_files.h"
 
