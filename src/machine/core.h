@@ -162,6 +162,12 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
                  std::string& error);
 // Gives the booted machine its host; machine time starts now.
 void AttachHost(std::unique_ptr<Host> host);
+// Makes the terminal host of a console kind; null, with one line naming the problem in error,
+// when the terminal cannot be used.
+using TerminalHostMaker = std::unique_ptr<Host> (*)(ConsoleKind kind, std::string& error);
+// StartMachine with the terminal host that makeTerminalHost makes: the core does not link the
+// terminal library, whose StartMachine (terminal/start.cpp) hands its maker in.
+void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost);
 // What the screen shows now.
 ScreenView CurrentView();
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.

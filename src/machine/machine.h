@@ -12,5 +12,6 @@
 
 // Reads the DOSPC_ settings, picks the host (scripted when DOSPC_KEYS is set, else the
 // terminal) and boots the machine. A missing or unusable setting ends the process with one
-// line on standard error and exit code 251 before the program starts.
+// line on standard error and exit code 251 before the program starts. A program links the
+// library machine_terminal for it (machine/terminal/start.cpp), the one that links curses.
 void StartMachine(ConsoleKind kind);

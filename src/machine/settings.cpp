@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "machine/core.h"
-#include "machine/terminal_host.h"
 
 extern char** environ;
 
@@ -231,7 +230,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     return true;
 }
 
-void StartMachine(ConsoleKind kind) {
+void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost) {
     MachineSettings settings;
     std::string error;
     if (!ParseSettings(EnvironmentSettings(), settings, error)) {
@@ -246,7 +245,7 @@ void StartMachine(ConsoleKind kind) {
     if (settings.scripted) {
         host = CreateScriptedHost(settings.keySteps);
     } else {
-        host = CreateTerminalHost(kind, error);
+        host = makeTerminalHost(kind, error);
         if (!host) {
             std::fprintf(stderr, "%s\n", error.empty() ? "DOSPC_KEYS: no key script and no terminal"
                                                        : error.c_str());

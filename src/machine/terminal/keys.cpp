@@ -6,7 +6,7 @@
 #include <array>
 
 #include "machine/cp437.h"
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
-// The pieces of the terminal host that do not touch the terminal: the code page 437 glyphs,
-// how a PC attribute looks on a terminal, key translation, real-time pacing of machine time and
-// the text that leaves the last screen on the terminal. Internal to the machine.
+// The terminal host's parts: the two hosts of a real terminal (screen_host.cpp, curses, for the
+// screen programs; stream_host.cpp, raw bytes, for the stream programs) and the pieces they are
+// made of, most of which do not touch the terminal and are tested alone: glyph stand-ins, how a
+// PC attribute looks, key translation, the status row, real-time pacing, the rescue on a fatal
+// signal, the last screen. Each section names its file. Internal to the machine: the core never
+// includes this header, and this library is the only one that links curses.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +13,7 @@
 
 #include "machine/host.h"
 
-// ---- Glyphs ---------------------------------------------------------------------------------
+// ---- Glyphs (glyphs.cpp; the glyphs themselves are the core's cp437.h) -----------------------
 
 // How a byte is drawn on a terminal without UTF-8: a plain ASCII character, or a letter of the
 // VT100 line-drawing set (acs true) that curses turns into a box or block piece.
@@ -22,7 +25,7 @@ GlyphFallback Cp437Fallback(std::uint8_t code);
 // The ASCII character that stands for a line-drawing letter where no line drawing is possible.
 char AcsAsAscii(char acsLetter);
 
-// ---- Colours and attributes -----------------------------------------------------------------
+// ---- Colours and attributes (colors.cpp) ----------------------------------------------------
 
 enum class ColorDepth {
     None,     // no colours: attributes only
@@ -59,13 +62,13 @@ int ColorPairsNeeded(ColorDepth depth);
 // The SGR sequence that sets a look on an ANSI terminal, starting from the default ("\e[0;...m").
 std::string LookSgr(const CellLook& look, ColorDepth depth);
 
-// ---- Cursor ---------------------------------------------------------------------------------
+// ---- Cursor (colors.cpp) --------------------------------------------------------------------
 
 enum class CursorLook { Hidden, Underline, Block };
 // The cursor's look from its scan lines; a cell is 8 lines high in colour, 14 in monochrome.
 CursorLook CursorShape(std::uint8_t startLine, std::uint8_t endLine, bool mono);
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ---- Keys (keys.cpp) ------------------------------------------------------------------------
 
 // What a key of the terminal means to the machine.
 enum class KeyAction {
@@ -96,11 +99,13 @@ struct DecodedKeys {
 };
 DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 
+// ---- The status row (status_row.cpp) --------------------------------------------------------
+
 // The row below the screen: the drives on the left, the diskette keys on the right, width
 // columns in all (the drives are cut when both do not fit).
 std::string StatusRowText(std::string_view drives, int width);
 
-// ---- Time -----------------------------------------------------------------------------------
+// ---- Time (real_time.cpp) -------------------------------------------------------------------
 
 // Machine time is real time. Short costs (keyboard tests) are gathered until they add up to a
 // real sleep, so that a program polling the keyboard sleeps instead of spinning.
@@ -124,7 +129,7 @@ bool InputWaiting(int fd);
 // Whether the terminal behind fd has gone (hung up or closed).
 bool TerminalGone(int fd);
 
-// ---- Leaving the terminal ---------------------------------------------------------------------
+// ---- Leaving the terminal (rescue.cpp) ------------------------------------------------------
 
 // Saves the terminal modes of fd as they are now; on a fatal signal from then on, the leave text
 // is written to fd, the modes are put back and the signal takes its course, so that a killed
@@ -133,18 +138,18 @@ void ArmTerminalRescue(int fd);
 void SetTerminalRescueText(const std::string& leave);
 void DisarmTerminalRescue();
 
-// ---- The last screen ------------------------------------------------------------------------
+// ---- The last screen (final_screen.cpp) -----------------------------------------------------
 
 // The screen as text for a terminal that has left curses: 25 rows with their colours, then the
 // cursor moved back to where the program left it, so that the shell prompt follows from there.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
 
-// ---- Terminfo ---------------------------------------------------------------------------------
+// ---- Terminfo (terminfo.cpp) ----------------------------------------------------------------
 
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
 
-// ---- The two kinds ----------------------------------------------------------------------------
+// ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
 
 std::unique_ptr<Host> CreateCursesHost(std::string& error);
 std::unique_ptr<Host> CreateStreamHost(std::string& error);

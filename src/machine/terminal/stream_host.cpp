@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "machine/host_program.h"
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

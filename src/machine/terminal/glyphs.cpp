@@ -1,6 +1,6 @@
 // Code page 437 on a terminal without UTF-8: the ASCII and line-drawing stand-ins for each
 // byte, and plain ASCII for the line-drawing letters where not even line drawing is possible.
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "machine/cp437.h"
 #include "machine/host_program.h"
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 #include "machine/video.h"
 
 namespace {
@@ -498,31 +498,8 @@ void CursesHost::Finish(int, const ScreenView& view) {
 
 }  // namespace
 
-std::string StatusRowText(std::string_view drives, int width) {
-    constexpr std::string_view kKeys = "F11/F12 (Alt-A/B): swap A:/B: ";
-    constexpr std::string_view kCut = "...";
-    constexpr std::size_t kGap = 2;  // blanks kept between the drives and the keys
-    const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
-    std::string keys(kKeys.size() <= total ? kKeys : kKeys.substr(0, total));
-    std::string left = " " + std::string(drives);
-    const std::size_t room = total - keys.size();
-    if (left.size() + kGap > room) {
-        // Cut the drive list at the last whole drive that fits, and say that it was cut.
-        const std::size_t keep = room > kGap + kCut.size() ? room - kGap - kCut.size() : 0;
-        std::size_t end = left.rfind("  ", keep);
-        if (end == std::string::npos || end == 0) end = keep;
-        left = left.substr(0, end) + std::string(kCut.substr(0, std::min(kCut.size(), room)));
-    }
-    left.resize(room, ' ');
-    return left + keys;
-}
-
 std::unique_ptr<Host> CreateCursesHost(std::string& error) {
     auto host = std::make_unique<CursesHost>();
     if (!host->Start(error)) return nullptr;
     return host;
-}
-
-std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error) {
-    return kind == ConsoleKind::Screen ? CreateCursesHost(error) : CreateStreamHost(error);
 }

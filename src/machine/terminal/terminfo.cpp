@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // blocks, ASCII for text.
 #include <gtest/gtest.h>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 
