@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -62,16 +61,6 @@ bool ChooseUtf8Ctype() {
     }
     setlocale(LC_CTYPE, "C");
     return false;
-}
-
-void WriteToTerminal(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(kStdout, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        done += static_cast<std::size_t>(wrote);
-    }
 }
 
 bool TerminalSize(int& columns, int& rows) {
@@ -365,7 +354,7 @@ void CursesHost::Paint(const ScreenView& view) {
     shownCursorColumn_ = cursorColumn;
     refresh();
     if (!cursorShapeSequence_.empty()) {
-        WriteToTerminal(cursorShapeSequence_);
+        WriteAll(kStdout, cursorShapeSequence_);
         cursorShapeSequence_.clear();
     }
 }
@@ -478,7 +467,7 @@ void CursesHost::Finish(int, const ScreenView& view) {
         // Leaving curses takes the picture away: it is printed again in the shell's screen.
         endwin();
         std::fflush(stdout);
-        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
     } else {
         // A terminal without a second screen keeps the picture: only the status row goes, and
         // the cursor goes back where the program left it.
@@ -490,8 +479,8 @@ void CursesHost::Finish(int, const ScreenView& view) {
         }
         endwin();
         std::fflush(stdout);
-        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) +
-                        PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
+                 PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
     }
     DisarmTerminalRescue();
 }

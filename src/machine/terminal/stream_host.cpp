@@ -22,16 +22,6 @@ constexpr std::size_t kOutputBuffer = 4096;
 
 constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
 
-void WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
 class StreamHost : public Host {
 public:
     bool Start(std::string& error);

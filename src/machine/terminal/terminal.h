@@ -144,8 +144,10 @@ void DisarmTerminalRescue();
 // cursor moved back to where the program left it, so that the shell prompt follows from there.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
 
-// ---- Terminfo (terminfo.cpp) ----------------------------------------------------------------
+// ---- Writing past curses (raw_output.cpp) ---------------------------------------------------
 
+// Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
+void WriteAll(int fd, std::string_view bytes);
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
 
