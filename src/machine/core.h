@@ -1,5 +1,7 @@
 // The machine's own state and the services its files share: the one machine record, the
-// settings it was booted with, drives and name resolution, the trace. Internal to the machine.
+// settings it was booted with, drives and name resolution, booting on a host and applying what
+// the host reports, the ends of a run, the trace. Internal to the machine: the hosts include
+// host.h, not this header (the terminal library only for starting the machine).
 #pragma once
 
 #include <array>
