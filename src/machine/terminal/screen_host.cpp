@@ -119,8 +119,7 @@ private:
     std::string cursorShapeReset_;
     std::string cursorShapeSequence_;  // to send after the update under way
 
-    std::string keys_;  // typed, not yet taken by the program
-    HostReport seen_;   // the rest of what came, not yet reported
+    HostReport seen_;  // what came, keys included, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 
     ScreenView latest_;  // the program's screen as last told
@@ -230,7 +229,7 @@ void CursesHost::ReadInput() {
                 seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
                 continue;
             }
-            keys_ += '\x1b';
+            seen_.keys += '\x1b';
             if (nextStatus != ERR) HandleKey(nextStatus, next);
             continue;
         }
@@ -247,7 +246,7 @@ void CursesHost::HandleKey(int status, wint_t code) {
     const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
     switch (key.action) {
         case KeyAction::None: break;
-        case KeyAction::Bytes: keys_ += key.bytes; break;
+        case KeyAction::Bytes: seen_.keys += key.bytes; break;
         case KeyAction::SwapA: seen_.swaps += 'A'; break;
         case KeyAction::SwapB: seen_.swaps += 'B'; break;
         case KeyAction::Interrupt:
@@ -266,13 +265,11 @@ HostReport CursesHost::TakeKeys(bool, bool block) {
         if (InputWaiting(kStdin) || ResizeWaiting()) ReadInput();
     }
     // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
-    while (block && keys_.empty() && !interrupted_ && !inputGone_) {
+    while (block && seen_.keys.empty() && !interrupted_ && !inputGone_) {
         ShowHeldPicture(true);
         if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
     }
-    HostReport report = std::exchange(seen_, {});
-    report.keys = std::exchange(keys_, {});
-    return report;
+    return std::exchange(seen_, {});
 }
 
 // ---- Time -------------------------------------------------------------------------------------
@@ -284,7 +281,7 @@ HostReport CursesHost::Pass(std::uint64_t micros) {
         if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
         lastInputCheck_ = NowMicros();
     }
-    return std::exchange(seen_, {});  // the keys wait for the program's next look
+    return ReportAllButKeys(seen_);
 }
 
 void CursesHost::Tone(std::uint16_t hertz) {

@@ -52,9 +52,8 @@ private:
     bool inputGone_ = false;
     bool interrupted_ = false;
     std::string output_;
-    std::string raw_;   // bytes read, not yet whole keys
-    std::string keys_;  // keys not yet taken by the program
-    HostReport seen_;   // the rest of what came, not yet reported
+    std::string raw_;  // bytes read, not yet whole keys
+    HostReport seen_;  // what came, keys included, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 };
 
@@ -129,7 +128,7 @@ bool StreamHost::ReadBytes() {
 
 void StreamHost::Decode(bool escapeTimedOut) {
     const DecodedKeys decoded = DecodeTerminalBytes(raw_, escapeTimedOut);
-    keys_ += decoded.bytes;
+    seen_.keys += decoded.bytes;
     seen_.swaps += std::string(static_cast<std::size_t>(decoded.swapA), 'A') +
                    std::string(static_cast<std::size_t>(decoded.swapB), 'B');
     if (decoded.interrupt) {
@@ -160,12 +159,10 @@ HostReport StreamHost::TakeKeys(bool, bool block) {
         if (InputWaiting(kStdin)) ReadInput();
     }
     // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
-    while (block && keys_.empty() && !interrupted_ && !inputGone_) {
+    while (block && seen_.keys.empty() && !interrupted_ && !inputGone_) {
         if (SleepUntilInput(kStdin, kBlockedWakeMicros) && InputWaiting(kStdin)) ReadInput();
     }
-    HostReport report = std::exchange(seen_, {});
-    report.keys = std::exchange(keys_, {});
-    return report;
+    return std::exchange(seen_, {});
 }
 
 HostReport StreamHost::Pass(std::uint64_t micros) {
@@ -175,7 +172,7 @@ HostReport StreamHost::Pass(std::uint64_t micros) {
         if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep) && InputWaiting(kStdin)) ReadInput();
         lastInputCheck_ = NowMicros();
     }
-    return std::exchange(seen_, {});  // the keys wait for the program's next look
+    return ReportAllButKeys(seen_);
 }
 
 // ---- Child program and end --------------------------------------------------------------------

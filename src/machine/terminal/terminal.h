@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "machine/host.h"
 
@@ -152,6 +153,15 @@ void WriteAll(int fd, std::string_view bytes);
 std::string PaddedTerminfo(const char* capability);
 
 // ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
+
+// What a host reports from Pass: all it has seen but the keys, which stay in seen until the
+// program looks for them (TakeKeys).
+inline HostReport ReportAllButKeys(HostReport& seen) {
+    HostReport report = std::exchange(seen, {});
+    seen.keys = std::move(report.keys);
+    report.keys.clear();
+    return report;
+}
 
 std::unique_ptr<Host> CreateCursesHost(std::string& error);
 std::unique_ptr<Host> CreateStreamHost(std::string& error);
