@@ -3,13 +3,15 @@
 // goes, what time it is, and how a child program runs. Internal to the machine: the system's
 // code never includes this header.
 //
-// The seam is one-way. The core calls the host; the host never calls the core. What the host
+// The seam is one-way. The core calls the host; the host never calls back into the core (it
+// uses only the core's helpers that keep no state: cp437.h, host_program.h). What the host
 // sees (keys, diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it only
 // reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
 // (keyboard.cpp) decides what follows: it queues the keys, swaps the diskettes, ends the
 // program. What the host shows comes down to it the same way: the screen in a ScreenView, the
-// drives of the status row through ShowDrives (their text is made in drives.cpp,
-// DriveStatusLine; how the row is laid out is the terminal host's, StatusRowText).
+// drives through ShowDrives. To change the status row below the screen: the names of the drives
+// are DriveStatusLine (drives.cpp), the row around them is StatusRowText
+// (terminal/status_row.cpp), and the screen host draws it (terminal/screen_host.cpp).
 #pragma once
 
 #include <cstdint>
@@ -42,8 +44,9 @@ public:
     virtual ~Host() = default;
 
     // Called when the keyboard queue is empty. waiting: the program has already found no key
-    // (so a scripted key may now be typed); block: a key read that must not return without a
-    // key, unless the report says why none will come. Returns all the host saw, keys included.
+    // (so a scripted key may now be typed); block: a key read, which waits until the host has
+    // something to report (a key, a diskette key, Ctrl-C, ...). Returns all the host saw, keys
+    // included.
     virtual HostReport TakeKeys(bool waiting, bool block) = 0;
 
     // Machine time in microseconds, and letting it pass (a real sleep on the terminal host,

@@ -264,8 +264,9 @@ HostReport CursesHost::TakeKeys(bool, bool block) {
         lastInputCheck_ = now;
         if (InputWaiting(kStdin) || ResizeWaiting()) ReadInput();
     }
-    // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
-    while (block && seen_.keys.empty() && !interrupted_ && !inputGone_) {
+    // A diskette key goes back at once, so that the swap is made while the program waits; after
+    // Ctrl-C the program ends at its next machine call, so a read goes back empty-handed.
+    while (block && !HasNews(seen_) && !interrupted_ && !inputGone_) {
         ShowHeldPicture(true);
         if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
     }

@@ -154,6 +154,12 @@ std::string PaddedTerminfo(const char* capability);
 
 // ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
 
+// Whether a report holds anything for the core; a key read waits until it does.
+inline bool HasNews(const HostReport& report) {
+    return !report.keys.empty() || !report.swaps.empty() || report.interrupt || report.inputGone ||
+           report.scriptUsedUp;
+}
+
 // What a host reports from Pass: all it has seen but the keys, which stay in seen until the
 // program looks for them (TakeKeys).
 inline HostReport ReportAllButKeys(HostReport& seen) {
