@@ -10,7 +10,7 @@
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
 #include "machine/console.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

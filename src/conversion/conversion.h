@@ -89,5 +89,3 @@ void WriteAccountEntry(DosFile& list, int type, int slot);
 void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row);
 // The upgrade of a 4.0 installation's data.
 void ConvertData();
-void PromptDataDiskSwap();
-void PromptDataDiskInsert();

@@ -2,9 +2,9 @@
 // diskette prompts, the account list, every register file with its progress row, and in the
 // work-area case the copy of the results onto a fresh diskette in drive A.
 #include "conversion/conversion.h"
-#include "installer/installer.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "panels/panels.h"
 #include "screen/screen.h"
 
 namespace {
@@ -18,58 +18,60 @@ enum class Situation {
 
 // ---- Prompt panels ----
 
-// A text row at row panelTop + span.offset, and the columns of it repainted afterwards.
-struct PanelRow {
-    const char* text;
-    PromptSpan span;
+constexpr PromptPanel kDataDiskSwapPanel{
+    .rows = {{2, "Remove the distribution disk"},
+             {3, "from drive A:"},
+             {5, "Install the diskette you have"},
+             {6, "been using for Coinhaven data"},
+             {7, "into Drive A:"},
+             {9, "Hit any key when Ready"}},
+    .spans = {{2, 36, 47, PromptRole::Hilite},  // distribution
+              {3, 36, 37, PromptRole::Drive},
+              {6, 40, 53, PromptRole::Hilite},  // Coinhaven data
+              {7, 36, 37, PromptRole::Drive},
+              {9, 24, 49, PromptRole::Bar}},
+};
+constexpr PromptPanel kDataDiskInsertPanel{
+    .rows = {{4, "Insert the diskette you have"},
+             {5, "been using for Coinhaven data"},
+             {6, "into drive A:"},
+             {9, "Hit any key when Ready"}},
+    .spans = {{5, 40, 53, PromptRole::Hilite}, {6, 36, 37, PromptRole::Drive}, {9, 24, 49, PromptRole::Bar}},
+};
+constexpr PromptPanel kProgramOutBlankInPanel{
+    .rows = {{2, "Remove the program diskette"},
+             {3, "from drive B:"},
+             {5, "Insert a blank diskette into"},
+             {6, "drive B:"},
+             {9, "Hit any key when Ready"}},
+    .spans = {{2, 36, 42, PromptRole::Hilite},  // program
+              {3, 36, 37, PromptRole::Drive},
+              {5, 34, 38, PromptRole::Hilite},  // blank
+              {6, 31, 32, PromptRole::Drive},
+              {9, 24, 49, PromptRole::Bar}},
+};
+constexpr PromptPanel kBlankIntoBPanel{
+    .rows = {{5, "Insert a blank diskette into"}, {6, "drive B:"}, {9, "Hit any key when Ready"}},
+    .spans = {{5, 34, 38, PromptRole::Hilite}, {6, 31, 32, PromptRole::Drive}, {9, 24, 49, PromptRole::Bar}},
+};
+constexpr PromptPanel kCopyBackPanel{
+    .rows = {{2, "Remove your old Coinhaven data"},
+             {3, "diskette from drive A:"},
+             {5, "Insert a blank diskette into"},
+             {6, "drive A:"},
+             {9, "Hit any key when ready"}},
+    .spans = {{2, 37, 49, PromptRole::Hilite},  // old Coinhaven
+              {3, 45, 46, PromptRole::Drive},
+              {5, 34, 38, PromptRole::Hilite},  // blank
+              {6, 31, 32, PromptRole::Drive},
+              {9, 24, 49, PromptRole::Bar}},
 };
 
-constexpr PanelRow kDataDiskSwapPanel[] = {
-    {"Remove the distribution disk", {2, 36, 47, PromptRole::Hilite}},
-    {"from drive A:", {3, 36, 37, PromptRole::Drive}},
-    {"Install the diskette you have", {5, 0, 0, PromptRole::None}},
-    {"been using for Coinhaven data", {6, 40, 53, PromptRole::Hilite}},
-    {"into Drive A:", {7, 36, 37, PromptRole::Drive}},
-    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
-};
-constexpr PanelRow kDataDiskInsertPanel[] = {
-    {"Insert the diskette you have", {4, 0, 0, PromptRole::None}},
-    {"been using for Coinhaven data", {5, 40, 53, PromptRole::Hilite}},
-    {"into drive A:", {6, 36, 37, PromptRole::Drive}},
-    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
-};
-constexpr PanelRow kProgramOutBlankInPanel[] = {
-    {"Remove the program diskette", {2, 36, 42, PromptRole::Hilite}},
-    {"from drive B:", {3, 36, 37, PromptRole::Drive}},
-    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
-    {"drive B:", {6, 31, 32, PromptRole::Drive}},
-    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
-};
-constexpr PanelRow kBlankIntoBPanel[] = {
-    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
-    {"drive B:", {6, 31, 32, PromptRole::Drive}},
-    {"Hit any key when Ready", {9, 24, 49, PromptRole::Bar}},
-};
-constexpr PanelRow kCopyBackPanel[] = {
-    {"Remove your old Coinhaven data", {2, 37, 49, PromptRole::Hilite}},
-    {"diskette from drive A:", {3, 45, 46, PromptRole::Drive}},
-    {"Insert a blank diskette into", {5, 34, 38, PromptRole::Hilite}},
-    {"drive A:", {6, 31, 32, PromptRole::Drive}},
-    {"Hit any key when ready", {9, 24, 49, PromptRole::Bar}},
-};
-
-template <std::size_t N>
-void DrawPromptPanel(const PanelRow (&rows)[N]) {
-    Canvas& canvas = *state.screenBuf;
-    ShowPanel(24, 14, 56, 22);
-    state.hiliteAttr = static_cast<std::uint8_t>(state.panelBg * 16);
-    PromptSpan spans[N];
-    for (std::size_t i = 0; i < N; ++i) {
-        CanvasWrite(canvas, 'H', rows[i].text, 25, static_cast<std::uint8_t>(state.panelTop + rows[i].span.offset),
-                    state.hiliteAttr);
-        spans[i] = rows[i].span;
-    }
-    PaintPromptSpans(spans);
+// A diskette prompt in the common box, shown until a key is pressed.
+void AskPrompt(const PromptPanel& panel) {
+    ShowPanel(kPromptBox);
+    DrawPromptPanel(panel);
+    WaitKey();
 }
 
 // ---- Situation and directories ----
@@ -89,32 +91,22 @@ std::string convertedFiles[kAccountTypes * kAccountSlots];
 
 bool StartedFromA() { return DriveLetter(state.sourceDrive) == 'A'; }
 
-void PromptForDataDiskette() {
-    if (StartedFromA()) {
-        PromptDataDiskSwap();
-    } else {
-        PromptDataDiskInsert();
-    }
-}
+void AskForDataDiskette() { AskPrompt(StartedFromA() ? kDataDiskSwapPanel : kDataDiskInsertPanel); }
 
 // Asks for the diskettes the situation needs and returns it.
 Situation ChooseSituation() {
     const char program = DriveLetter(state.programDrive);
     const char data = DriveLetter(state.dataDrive);
     if (data == 'B' && program == 'A') {
-        DrawPromptPanel(kProgramOutBlankInPanel);
-        WaitKey();
-        PromptForDataDiskette();
-        WaitKey();
+        AskPrompt(kProgramOutBlankInPanel);
+        AskForDataDiskette();
         return Situation::Diskettes;
     }
     if (!IsHardDiskLetter(program)) return Situation::None;
     if (IsHardDiskLetter(data)) return Situation::HardDisks;
-    PromptForDataDiskette();
-    WaitKey();
+    AskForDataDiskette();
     if (data != 'B') return Situation::WorkArea;
-    DrawPromptPanel(kBlankIntoBPanel);
-    WaitKey();
+    AskPrompt(kBlankIntoBPanel);
     return Situation::Diskettes;
 }
 
@@ -131,7 +123,7 @@ std::string MakeHardDiskTarget() {
 // ---- Progress ----
 
 void ShowProgressPanel() {
-    ShowPanel(kProgressX1, 14, kProgressX2, 22);
+    ShowPanel({kProgressX1, 14, kProgressX2, 22});
     RestoreScreen(*state.screenBuf);
 }
 
@@ -221,8 +213,7 @@ void CopyToDiskette(const std::string& workDir, const std::string& name, std::in
 void CopyBack(const std::string& workDir, int count) {
     // A failure to close the new list counts as the first failure too.
     std::int16_t firstFailure = state.installError;
-    DrawPromptPanel(kCopyBackPanel);
-    WaitKey();
+    AskPrompt(kCopyBackPanel);
     CopyToDiskette(workDir, kNewListName, firstFailure);
     for (int i = 0; i < count; ++i) {
         const int onPage = i % kCopyPageNames;
@@ -241,10 +232,6 @@ void CopyBack(const std::string& workDir, int count) {
 }
 
 }  // namespace
-
-void PromptDataDiskSwap() { DrawPromptPanel(kDataDiskSwapPanel); }
-
-void PromptDataDiskInsert() { DrawPromptPanel(kDataDiskInsertPanel); }
 
 void ConvertData() {
     const Situation situation = ChooseSituation();

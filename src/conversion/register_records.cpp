@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/conversion.h"
+#include "datafile/little_endian.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ constexpr int kAmountWidth = 6;
 constexpr int kDescriptionWidth = 24;
 constexpr std::size_t kDescriptionLength = 23;
 constexpr int kTrailerWidth = 6;
-
-std::int16_t GetWord(const std::uint8_t* bytes, int offset) {
-    return static_cast<std::int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-void PutWord(std::uint8_t* bytes, int offset, std::int16_t value) {
-    const auto word = static_cast<std::uint16_t>(value);
-    bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
-}
 
 // A stored length above 23 is cut, as storing into the 23-character field does.
 std::string GetDescription(const std::uint8_t* bytes, int offset) {

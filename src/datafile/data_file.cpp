@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "datafile/datafile.h"
+#include "datafile/little_endian.h"
 
 std::int16_t dataFileStatus = 0;
 // Zero until the first open: a file created before any open gets an all-zero record 0 tail.
@@ -14,16 +15,6 @@ constexpr std::size_t kBoundNameLength = 64;
 constexpr std::size_t kFileNameLength = 63;
 constexpr std::uint16_t kShortRead = 100;
 constexpr std::uint16_t kShortWrite = 101;
-
-void PutWord(std::uint8_t* bytes, int offset, std::int16_t value) {
-    const auto word = static_cast<std::uint16_t>(value);
-    bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-std::int16_t GetWord(const std::uint8_t* bytes, int offset) {
-    return static_cast<std::int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 void StoreHeaderWords(const DataFile& file) {
     PutWord(headerBuffer, kHeaderFirstFree, file.firstFree);

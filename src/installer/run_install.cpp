@@ -6,6 +6,7 @@
 #include "installer/installer.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "panels/panels.h"
 #include "programfiles/programfiles.h"
 #include "screen/screen.h"
 
@@ -42,29 +43,26 @@ void WriteOneRecordFile(const char* name, const std::uint8_t* bytes, std::uint32
     CheckIoResult();
 }
 
+constexpr PromptPanel kProgramDiskettePanel{
+    .rows = {{2, "Insert new program diskette"}, {3, "into drive A:"}, {9, " Hit any key when ready "}},
+    .spans = {{2, 32, 42, PromptRole::Hilite},  // "new program"
+              {3, 36, 37, PromptRole::Drive},   // "A:"
+              {9, 24, 48, PromptRole::Bar}},    // the key prompt and the cell left of it
+};
+
+// Drawn into the same panel when the data diskette is asked for too.
+constexpr PromptPanel kOldDataDiskettePanel{
+    .rows = {{5, "Insert Coinhaven 4.0 data disk"}, {6, "into drive "}},
+    .spans = {{5, 46, 49, PromptRole::Hilite},  // "data"
+              {6, 36, 37, PromptRole::Drive}},  // the data drive
+    .drive = {6, 36},
+};
+
 void ShowProgramDiskettePanel() {
-    constexpr PromptSpan kProgramDiskSpans[] = {
-        {2, 32, 42, PromptRole::Hilite},  // "new program"
-        {3, 36, 37, PromptRole::Drive},   // "A:"
-        {9, 24, 48, PromptRole::Bar},     // the key prompt and the cell left of it
-    };
-    constexpr PromptSpan kDataDiskSpans[] = {
-        {5, 46, 49, PromptRole::Hilite},  // "data"
-        {6, 36, 37, PromptRole::Drive},   // the data drive
-    };
-    Canvas& canvas = *state.screenBuf;
-    const std::uint8_t text = state.panelBg * 16;
-    ShowPanel(24, 14, 56, 22);
-    CanvasWrite(canvas, 'H', "Insert new program diskette", 25, state.panelTop + 2, text);
-    CanvasWrite(canvas, 'H', "into drive A:", 25, state.panelTop + 3, text);
-    CanvasWrite(canvas, 'H', " Hit any key when ready ", 25, state.panelTop + 9, text);
-    PaintPromptSpans(kProgramDiskSpans);
+    ShowPanel(kPromptBox);
+    DrawPromptPanel(kProgramDiskettePanel);
     // A previous installation without the 4.0 program: its data diskette is asked for too.
-    if (state.oldVersionFound && !state.oldProgramFound) {
-        CanvasWrite(canvas, 'H', "Insert Coinhaven 4.0 data disk", 25, state.panelTop + 5, text);
-        CanvasWrite(canvas, 'H', "into drive " + state.dataDrive, 25, state.panelTop + 6, text);
-        PaintPromptSpans(kDataDiskSpans);
-    }
+    if (state.oldVersionFound && !state.oldProgramFound) DrawPromptPanel(kOldDataDiskettePanel, state.dataDrive);
     WaitKey();
 }
 

@@ -8,6 +8,7 @@
 #include "machine/console.h"
 #include "machine/keyboard.h"
 #include "machine/timing.h"
+#include "panels/panels.h"
 #include "screen/screen.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "machine/timing.h"
+#include "panels/panels.h"
 #include "screen/screen.h"
 
 namespace {
@@ -73,7 +74,7 @@ void ClearAroundTitleBox() {
 }
 
 void AskWarning() {
-    ShowPanel(24, 14, 56, 22);
+    ShowPanel(kPromptBox);
     state.hiliteAttr = state.panelBg * 16;
     CanvasWrite(*state.screenBuf, 'H', CenterString(kWarningRows[0], 33, ' '), 24, state.panelTop + 1,
                 state.barAttr + 128);
@@ -101,7 +102,7 @@ void AskWarning() {
 
 // One drive question; wordFirst..wordLast is the highlighted word of row panelTop + 3.
 DriveSpec AskDrive(const PanelRows& rows, std::uint8_t wordFirst, std::uint8_t wordLast, const DriveSpec& byDefault) {
-    ShowPanel(24, 14, 56, 22);
+    ShowPanel(kPromptBox);
     state.hiliteAttr = 0x70;
     WriteRows(rows, 1, state.hiliteAttr);
     CanvasPaint(*state.screenBuf, wordFirst, state.panelTop + 3, wordLast, state.panelTop + 3, ByMode(0x0A, 0x0F));
@@ -131,7 +132,7 @@ void AskDataDrive() {
 
 void ConfirmDrives() {
     for (;;) {
-        ShowPanel(24, 14, 56, 22);
+        ShowPanel(kPromptBox);
         state.hiliteAttr = 0x70;
         CanvasWrite(*state.screenBuf, 'H', " Program Drive =      " + state.programDrive, 25, state.panelTop + 2,
                     state.hiliteAttr);
@@ -237,7 +238,7 @@ void EditDrives() {
 }
 
 void DetectPreviousVersion() {
-    ShowPanel(24, 14, 56, 22);
+    ShowPanel(kPromptBox);
     state.oldVersionFound = false;
     if (IsHardDiskLetter(DriveLetter(state.programDrive))) {
         const bool settings = FileExists(state.programDrive + "\\Khaven\\kh.Dta");
@@ -249,7 +250,7 @@ void DetectPreviousVersion() {
         "", "Please insert the diskette you", "are going to use for Coinhaven", "program into drive B:", "", "", "",
         "", "", " Hit any key to continue "};
     HideCursor();
-    ShowPanel(24, 14, 58, 23);
+    ShowPanel({24, 14, 58, 23});
     state.hiliteAttr = 0x70;
     WriteRows(kFloppyDiskRows, 1, state.hiliteAttr);
     state.hiliteAttr = ByMode(0x0A, 0x0F);

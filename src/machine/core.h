@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/drive.h"
 #include "machine/host.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
@@ -22,16 +23,34 @@
 
 constexpr int kDriveCount = 26;
 
+// The operations DOSPC_FAULT can name, each once: its counter's enum value and the name the
+// setting uses. A new DOS service adds its line here.
+#define MACHINE_FAULT_OPS(OP) \
+    OP(kOpOpen, "open")       \
+    OP(kOpCreate, "create")   \
+    OP(kOpRead, "read")       \
+    OP(kOpWrite, "write")     \
+    OP(kOpSeek, "seek")       \
+    OP(kOpClose, "close")     \
+    OP(kOpDelete, "delete")   \
+    OP(kOpMkdir, "mkdir")     \
+    OP(kOpChdir, "chdir")     \
+    OP(kOpExec, "exec")
+
+#define MACHINE_FAULT_OP_VALUE(value, name) value,
+#define MACHINE_FAULT_OP_NAME(value, name) name,
+enum FaultOp : int { MACHINE_FAULT_OPS(MACHINE_FAULT_OP_VALUE) kFaultOpCount };
+inline constexpr const char* kFaultOpNames[kFaultOpCount] = {MACHINE_FAULT_OPS(MACHINE_FAULT_OP_NAME)};
+#undef MACHINE_FAULT_OP_VALUE
+#undef MACHINE_FAULT_OP_NAME
+#undef MACHINE_FAULT_OPS
+
 // One injected failure: the Nth call of an operation fails with code.
 struct FaultRule {
-    int op = 0;  // index into kFaultOps
+    int op = 0;  // a FaultOp
     int call = 0;
     std::uint16_t code = 0;
 };
-
-// The operations DOSPC_FAULT can name, in the order of their counters.
-enum FaultOp : int { kOpOpen, kOpCreate, kOpRead, kOpWrite, kOpSeek, kOpClose, kOpDelete, kOpMkdir,
-                     kOpChdir, kOpExec, kFaultOpCount };
 
 struct MachineSettings {
     std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
@@ -65,32 +84,24 @@ struct Drive {
     std::vector<std::string> diskettes;   // host directories; "" is no diskette
     std::size_t inserted = 0;             // which one is in the drive
     std::string root;                     // host directory of the medium, "" when none
-    std::vector<std::string> currentDir;  // host names below the root
+    std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is ""
+    std::vector<std::string> currentDir;  // the medium's names below the root
     bool writeProtected = false;
     bool limited = false;  // DOSPC_FREE_<L> was given
     std::uint64_t freeBytes = 0;
 };
 
-// Where a DOS name lies on the host, beneath its drive's root.
-struct HostName {
+// Where a DOS name lies: its drive, and the path on the medium in that drive.
+struct ResolvedName {
     int drive = -1;
-    std::string root;    // host directory of the drive's medium
-    std::string parent;  // host path of the containing directory relative to root ("" = root)
-    std::string leaf;    // host name of the entry: the existing one, or the upper-case new one
-    bool exists = false;
-    std::vector<std::string> parentParts;  // host names from the root down to the parent
-    // parent + leaf relative to root, "." for the root itself
-    std::string Relative() const;
-    std::string ParentRelative() const;
+    DriveMedium* medium = nullptr;
+    MediumPath path;
 };
 
 // Resolves a DOS name (drive letter, current directory, `.` and `..`, case-insensitive look-up).
 // Returns 0 or the DOS code: 15 no such drive, 152 no diskette, 3 a directory on the way missing,
 // 5 a name that would leave the root.
-std::uint16_t ResolveName(std::string_view name, HostName& out);
-// Opens a path relative to a drive root without leaving it (symbolic links included).
-// Returns the descriptor or -1 with errno set (EXDEV for a way out).
-int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode = 0);
+std::uint16_t ResolveName(std::string_view name, ResolvedName& out);
 // Sets up the drive table from the settings; every medium starts at its root.
 void SetUpDrives(const MachineSettings& settings);
 // Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
@@ -116,10 +127,12 @@ constexpr std::uint16_t kInterruptExitCode = 255;  // Ctrl-C, as a DOS program e
 constexpr int kScriptUsedUpExitCode = 250;
 constexpr int kSettingsExitCode = 251;
 
+// A handle's open file; the handle is free when it has no file.
 struct OpenFile {
-    int fd = -1;
+    std::unique_ptr<MediumFile> file;
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
+    std::uint64_t position = 0;  // where the next read or write starts
 };
 
 struct Machine {

@@ -1,28 +1,13 @@
-// DOS file and directory services: handles, open, create, read, write, seek, length, close,
-// delete, make and change directory. Each failure leaves its DOS code pending; DOSPC_FAULT can
-// fail the Nth call of an operation, and critical errors go through the critical-error path.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// DOS file and directory services: handles with their access and file positions, open, create,
+// read, write, seek, length, close, delete, make and change directory, and the DOS rules of each.
+// Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
+// the medium in the drive (drive.h) does the host side.
+#include <algorithm>
 #include <functional>
 
 #include "machine/core.h"
 
 namespace {
-
-std::uint16_t CodeFromErrno(int err, std::uint16_t missing) {
-    switch (err) {
-        case ENOENT: return missing;
-        case ENOTDIR: return kDosPathNotFound;
-        case EMFILE:
-        case ENFILE: return kDosTooManyFiles;
-        case EBADF: return kDosBadHandle;
-        case EROFS: return kDosWriteProtected;
-        default: return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EXDEV, ELOOP, EEXIST
-    }
-}
 
 // The drive a name refers to, for the critical-error message; -1 when there is none.
 int DriveOfName(std::string_view name) {
@@ -37,27 +22,16 @@ OpenFile* FileOf(const DosFile& file) {
     const int slot = file.handle - kFirstHandle;
     if (slot < 0 || slot >= kMaxHandles) return nullptr;
     OpenFile& open = TheMachine().files[slot];
-    return open.fd >= 0 ? &open : nullptr;
+    return open.file ? &open : nullptr;
 }
 
 int FreeSlot() {
     const Machine& m = TheMachine();
     for (int slot = 0; slot < kMaxHandles; ++slot) {
-        if (m.files[slot].fd < 0) return slot;
+        if (!m.files[slot].file) return slot;
     }
     return -1;
 }
-
-// Type and size of an existing entry, looked at beneath its root.
-std::uint16_t StatEntry(const HostName& name, struct stat& st) {
-    const int fd = OpenBeneath(name.root, name.Relative(), O_PATH);
-    if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
-    const int result = fstat(fd, &st);
-    close(fd);
-    return result == 0 ? kDosOk : kDosAccessDenied;
-}
-
-bool OwnerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
 void GiveBackSpace(int drive, std::uint64_t bytes) {
     Drive& d = TheMachine().drives[drive];
@@ -86,40 +60,39 @@ std::uint16_t Perform(FaultOp op, int drive, bool writing, const std::function<s
 }
 
 std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess access) {
-    HostName host;
-    if (std::uint16_t code = ResolveName(name, host)) return code;
-    if (!host.exists) return kDosFileNotFound;
-    struct stat st {};
-    if (std::uint16_t code = StatEntry(host, st)) return code;
-    if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
-    if (access != OpenAccess::Read && !OwnerMayWrite(st)) return kDosAccessDenied;
+    ResolvedName target;
+    if (std::uint16_t code = ResolveName(name, target)) return code;
+    if (!target.path.exists) return kDosFileNotFound;
+    EntryInfo entry;
+    if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
+    if (entry.directory) return kDosAccessDenied;
+    if (access != OpenAccess::Read && entry.readOnly) return kDosAccessDenied;
     const int slot = FreeSlot();
     if (slot < 0) return kDosTooManyFiles;
-    const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-    const int fd = OpenBeneath(host.root, host.Relative(), flags);
-    if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
-    TheMachine().files[slot] = OpenFile{fd, host.drive, access};
+    std::unique_ptr<MediumFile> opened;
+    if (std::uint16_t code = target.medium->Open(target.path, access, opened)) return code;
+    TheMachine().files[slot] = OpenFile{std::move(opened), target.drive, access};
     file.handle = kFirstHandle + slot;
     return kDosOk;
 }
 
 std::uint16_t CreateAttempt(DosFile& file, std::string_view name) {
-    HostName host;
-    if (std::uint16_t code = ResolveName(name, host)) return code;
-    if (TheMachine().drives[host.drive].writeProtected) return kDosWriteProtected;
+    ResolvedName target;
+    if (std::uint16_t code = ResolveName(name, target)) return code;
+    if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
     std::uint64_t oldSize = 0;
-    if (host.exists) {
-        struct stat st {};
-        if (std::uint16_t code = StatEntry(host, st)) return code;
-        if (S_ISDIR(st.st_mode) || !OwnerMayWrite(st)) return kDosAccessDenied;
-        oldSize = static_cast<std::uint64_t>(st.st_size);
+    if (target.path.exists) {
+        EntryInfo entry;
+        if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
+        if (entry.directory || entry.readOnly) return kDosAccessDenied;
+        oldSize = entry.size;
     }
     const int slot = FreeSlot();
     if (slot < 0) return kDosTooManyFiles;
-    const int fd = OpenBeneath(host.root, host.Relative(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return CodeFromErrno(errno, kDosPathNotFound);
-    GiveBackSpace(host.drive, oldSize);
-    TheMachine().files[slot] = OpenFile{fd, host.drive, OpenAccess::ReadWrite};
+    std::unique_ptr<MediumFile> created;
+    if (std::uint16_t code = target.medium->Create(target.path, created)) return code;
+    GiveBackSpace(target.drive, oldSize);
+    TheMachine().files[slot] = OpenFile{std::move(created), target.drive, OpenAccess::ReadWrite};
     file.handle = kFirstHandle + slot;
     return kDosOk;
 }
@@ -128,31 +101,22 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
                            std::uint32_t& written) {
     Drive& d = TheMachine().drives[open.drive];
     if (d.writeProtected) return kDosWriteProtected;
-    struct stat st {};
-    if (fstat(open.fd, &st) != 0) return kDosWriteFault;
-    const off_t position = lseek(open.fd, 0, SEEK_CUR);
-    if (position < 0) return kDosWriteFault;
-    const std::uint64_t pos = static_cast<std::uint64_t>(position);
-    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t length = 0;
+    if (!open.file->Length(length)) return kDosWriteFault;
+    const std::uint64_t pos = open.position;
     std::uint64_t wanted = count;
     if (d.limited && pos + wanted > length + d.freeBytes) {
         // The disk takes only what fits; DOS reports the shorter count and no error.
         const std::uint64_t end = length + d.freeBytes;
         wanted = end > pos ? end - pos : 0;
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    std::uint64_t done = 0;
-    while (done < wanted) {
-        const ssize_t n = write(open.fd, bytes + done, wanted - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == ENOSPC) break;
-        if (n < 0) return errno == EIO ? std::uint16_t{kDosWriteFault} : CodeFromErrno(errno, kDosWriteFault);
-        if (n == 0) break;
-        done += static_cast<std::uint64_t>(n);
-    }
+    std::uint32_t done = 0;
+    const std::uint16_t code = open.file->WriteAt(pos, buffer, static_cast<std::uint32_t>(wanted), done);
+    open.position += done;  // what reached the file moves the position, also when a fault follows
+    if (code != kDosOk) return code;
     const std::uint64_t newLength = std::max(length, pos + done);
     if (d.limited) d.freeBytes -= std::min(d.freeBytes, newLength - length);
-    written = static_cast<std::uint32_t>(done);
+    written = done;
     return kDosOk;
 }
 
@@ -174,15 +138,13 @@ std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
     Perform(kOpRead, open ? open->drive : -1, false, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
         if (open->access == OpenAccess::Write) return kDosAccessDenied;
+        // A retry after a read fault goes on where the fault stopped the transfer.
         auto* bytes = static_cast<std::uint8_t*>(buffer);
-        while (transferred < count) {
-            const ssize_t n = read(open->fd, bytes + transferred, count - transferred);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return errno == EIO ? std::uint16_t{kDosReadFault} : CodeFromErrno(errno, kDosReadFault);
-            if (n == 0) break;
-            transferred += static_cast<std::uint32_t>(n);
-        }
-        return kDosOk;
+        std::uint32_t done = 0;
+        const std::uint16_t code = open->file->ReadAt(open->position, bytes + transferred, count - transferred, done);
+        open->position += done;
+        transferred += done;
+        return code;
     });
     return transferred;
 }
@@ -202,7 +164,8 @@ void FileSeek(DosFile& file, std::uint32_t position) {
     OpenFile* open = FileOf(file);
     Perform(kOpSeek, -1, false, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
-        return lseek(open->fd, static_cast<off_t>(position), SEEK_SET) < 0 ? kDosAccessDenied : kDosOk;
+        open->position = position;
+        return kDosOk;
     });
 }
 
@@ -210,12 +173,12 @@ std::uint32_t FileLength(DosFile& file) {
     NoteBusy();
     if (TheMachine().pending != kDosOk) return 0;
     OpenFile* open = FileOf(file);
-    struct stat st {};
-    if (!open || fstat(open->fd, &st) != 0) {
+    std::uint64_t length = 0;
+    if (!open || !open->file->Length(length)) {
         Fail(kDosBadHandle);
         return 0;
     }
-    return static_cast<std::uint32_t>(st.st_size);
+    return static_cast<std::uint32_t>(length);
 }
 
 void FileClose(DosFile& file) {
@@ -223,7 +186,6 @@ void FileClose(DosFile& file) {
     // lost; an injected failure is reported all the same.
     OpenFile* open = FileOf(file);
     if (open) {
-        close(open->fd);
         *open = OpenFile{};
         file.handle = -1;
     }
@@ -235,36 +197,26 @@ void FileClose(DosFile& file) {
 
 void FileDelete(std::string_view name) {
     Perform(kOpDelete, DriveOfName(name), true, [&]() -> std::uint16_t {
-        HostName host;
-        if (std::uint16_t code = ResolveName(name, host)) return code;
-        if (!host.exists) return kDosFileNotFound;
-        if (TheMachine().drives[host.drive].writeProtected) return kDosWriteProtected;
-        struct stat st {};
-        if (std::uint16_t code = StatEntry(host, st)) return code;
-        if (S_ISDIR(st.st_mode) || !OwnerMayWrite(st)) return kDosAccessDenied;
-        const int dir = OpenBeneath(host.root, host.ParentRelative(), O_PATH | O_DIRECTORY);
-        if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int result = unlinkat(dir, host.leaf.c_str(), 0);
-        const int err = errno;
-        close(dir);
-        if (result != 0) return CodeFromErrno(err, kDosFileNotFound);
-        GiveBackSpace(host.drive, static_cast<std::uint64_t>(st.st_size));
+        ResolvedName target;
+        if (std::uint16_t code = ResolveName(name, target)) return code;
+        if (!target.path.exists) return kDosFileNotFound;
+        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        EntryInfo entry;
+        if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
+        if (entry.directory || entry.readOnly) return kDosAccessDenied;
+        if (std::uint16_t code = target.medium->Delete(target.path)) return code;
+        GiveBackSpace(target.drive, entry.size);
         return kDosOk;
     });
 }
 
 void MakeDir(std::string_view name) {
     Perform(kOpMkdir, DriveOfName(name), true, [&]() -> std::uint16_t {
-        HostName host;
-        if (std::uint16_t code = ResolveName(name, host)) return code;
-        if (host.exists) return kDosAccessDenied;
-        if (TheMachine().drives[host.drive].writeProtected) return kDosWriteProtected;
-        const int dir = OpenBeneath(host.root, host.ParentRelative(), O_PATH | O_DIRECTORY);
-        if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int result = mkdirat(dir, host.leaf.c_str(), 0755);
-        const int err = errno;
-        close(dir);
-        return result == 0 ? std::uint16_t{kDosOk} : CodeFromErrno(err, kDosPathNotFound);
+        ResolvedName target;
+        if (std::uint16_t code = ResolveName(name, target)) return code;
+        if (target.path.exists) return kDosAccessDenied;
+        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        return target.medium->MakeDirectory(target.path);
     });
 }
 
@@ -276,10 +228,10 @@ void ChangeDir(std::string_view path) {
 int DosGetDrive() { return TheMachine().currentDrive; }
 
 bool SameFile(std::string_view first, std::string_view second) {
-    HostName a, b;
+    ResolvedName a, b;
     if (ResolveName(first, a) != kDosOk || ResolveName(second, b) != kDosOk) return false;
-    if (!a.exists || !b.exists) return false;
-    struct stat sa {}, sb {};
-    if (StatEntry(a, sa) != kDosOk || StatEntry(b, sb) != kDosOk) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (!a.path.exists || !b.path.exists) return false;
+    EntryInfo ea, eb;
+    if (a.medium->Entry(a.path, ea) != kDosOk || b.medium->Entry(b.path, eb) != kDosOk) return false;
+    return ea.identity == eb.identity;
 }

@@ -1,82 +1,16 @@
-// Drives: the drive table, diskette lists and swaps, and the resolution of DOS names to host
-// names beneath a drive's root, case-insensitively, never leaving the root.
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+// Drives: the drive table, diskette lists and swaps, the current directory of each drive, and
+// DOS names taken apart (drive letter, current directory, `.` and `..`) down to the path that
+// the medium in the drive resolves.
 #include <climits>
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/text.h"
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
-}
-
-std::string Join(const std::vector<std::string>& parts) {
-    std::string path;
-    for (const std::string& part : parts) {
-        if (!path.empty()) path += '/';
-        path += part;
-    }
-    return path;
-}
-
-std::uint16_t WayError(int err) {
-    if (err == EXDEV || err == ELOOP || err == EACCES || err == EPERM) return kDosAccessDenied;
-    if (err == EMFILE || err == ENFILE) return kDosTooManyFiles;
-    return kDosPathNotFound;
-}
-
-// Looks for a DOS name in a host directory: an exact match first, then the first entry, in
-// sorted order, that matches without regard to case.
-std::uint16_t FindEntry(const std::string& root, const std::vector<std::string>& dirParts,
-                        std::string_view dosName, std::string& found, bool& exists) {
-    const std::string rel = dirParts.empty() ? "." : Join(dirParts);
-    const int fd = OpenBeneath(root, rel, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return WayError(errno);
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return kDosPathNotFound;
-    }
-    std::vector<std::string> matches;
-    exists = false;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        if (name == dosName) {
-            found = std::string(name);
-            exists = true;
-            break;
-        }
-        if (SameIgnoringCase(name, dosName)) matches.emplace_back(name);
-    }
-    closedir(dir);
-    if (!exists && !matches.empty()) {
-        found = *std::min_element(matches.begin(), matches.end());
-        exists = true;
-    }
-    return kDosOk;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = UpperAscii(c);
-    return upper;
-}
+// What a drive holds once root names its diskette or folder.
+void InsertMedium(Drive& d) { d.medium = d.root.empty() ? nullptr : CreateLocalDrive(d.root); }
 
 std::string BaseName(const std::string& path) {
     std::string trimmed = path;
@@ -86,28 +20,6 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
-
-std::string HostName::Relative() const {
-    std::vector<std::string> parts = parentParts;
-    if (!leaf.empty()) parts.push_back(leaf);
-    return parts.empty() ? "." : Join(parts);
-}
-
-std::string HostName::ParentRelative() const { return parentParts.empty() ? "." : Join(parentParts); }
-
-int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode) {
-    const int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0) return -1;
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH;
-    const int fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
-    const int err = errno;
-    close(rootFd);
-    errno = err;
-    return fd;
-}
 
 std::string DriveLetterName(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
 
@@ -121,15 +33,16 @@ void SetUpDrives(const MachineSettings& settings) {
         d.diskette = i < 2;
         d.diskettes = settings.drives[i];
         d.root = d.diskettes.empty() ? "" : d.diskettes[0];
+        InsertMedium(d);
         d.writeProtected = settings.protect[i];
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
     }
 }
 
-std::uint16_t ResolveName(std::string_view name, HostName& out) {
+std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
     Machine& m = TheMachine();
-    out = HostName{};
+    out = ResolvedName{};
     // DOS takes a name as an ASCIIZ string: it ends at its first NUL. Without this cut a part
     // would be compared whole but opened only up to the NUL, so that a new name could empty an
     // existing file past its checks.
@@ -143,9 +56,9 @@ std::uint16_t ResolveName(std::string_view name, HostName& out) {
     }
     if (drive < 0 || !m.drives[drive].mapped) return kDosInvalidDrive;
     const Drive& d = m.drives[drive];
-    if (d.root.empty()) return kDosDriveNotReady;
+    if (!d.medium) return kDosDriveNotReady;
     out.drive = drive;
-    out.root = d.root;
+    out.medium = d.medium.get();
 
     std::vector<std::string> parts;
     if (name.empty() || (name[0] != '\\' && name[0] != '/')) parts = d.currentDir;
@@ -163,38 +76,19 @@ std::uint16_t ResolveName(std::string_view name, HostName& out) {
         }
         parts.emplace_back(part);
     }
-    if (parts.empty()) {
-        out.exists = true;  // the root itself
-        return kDosOk;
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string found;
-        bool exists = false;
-        const std::uint16_t code = FindEntry(d.root, out.parentParts, parts[i], found, exists);
-        if (code != kDosOk) return code;
-        if (i + 1 == parts.size()) {
-            out.leaf = exists ? found : Upper(parts[i]);
-            out.exists = exists;
-        } else {
-            if (!exists) return kDosPathNotFound;
-            out.parentParts.push_back(found);
-        }
-    }
-    return kDosOk;
+    return out.medium->Resolve(parts, out.path);
 }
 
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent) {
     Machine& m = TheMachine();
-    HostName target;
+    ResolvedName target;
     std::uint16_t code = ResolveName(path, target);
     if (code == kDosFileNotFound) code = kDosPathNotFound;
     if (code != kDosOk) return code;
-    if (!target.exists) return kDosPathNotFound;
-    const int fd = OpenBeneath(target.root, target.Relative(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return errno == ENOTDIR || errno == ENOENT ? std::uint16_t{kDosPathNotFound} : WayError(errno);
-    close(fd);
-    std::vector<std::string> parts = target.parentParts;
-    if (!target.leaf.empty()) parts.push_back(target.leaf);
+    if (!target.path.exists) return kDosPathNotFound;
+    if (std::uint16_t notThere = target.medium->CheckDirectory(target.path)) return notThere;
+    std::vector<std::string> parts = target.path.parents;
+    if (!target.path.leaf.empty()) parts.push_back(target.path.leaf);
     m.drives[target.drive].currentDir = parts;
     if (makeCurrent) m.currentDrive = target.drive;
     return kDosOk;
@@ -245,7 +139,7 @@ std::string DosDirectory(int drive) {
     const Drive& d = TheMachine().drives[drive];
     for (std::size_t i = 0; i < d.currentDir.size(); ++i) {
         if (i > 0) path += '\\';
-        path += Upper(d.currentDir[i]);
+        path += UpperAscii(d.currentDir[i]);
     }
     return path;
 }
@@ -275,6 +169,7 @@ bool SwapDiskette(char drive) {
     if (!d.mapped || !d.diskette || d.diskettes.empty()) return false;
     d.inserted = (d.inserted + 1) % d.diskettes.size();
     d.root = d.diskettes[d.inserted];
+    InsertMedium(d);
     d.currentDir.clear();  // a new diskette: back at its root
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;

@@ -2,10 +2,8 @@
 // executable there (ELF or a #! script; a DOS program file needs no exec bit) runs in the
 // matching host directory with the machine's settings in its environment.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +46,7 @@ private:
 
 // A copy of a program without the exec bit that the host can run; removed again after the run.
 // It lies in a directory of its own that only this user can enter, below $TMPDIR or /tmp.
-std::optional<std::string> RunnableCopy(int sourceFd, std::string& tempDir) {
+std::optional<std::string> RunnableCopy(MediumFile& source, std::string& tempDir) {
     const char* base = std::getenv("TMPDIR");
     std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/dospc-exec-XXXXXX";
     if (!mkdtemp(dirTemplate.data())) return std::nullopt;
@@ -56,14 +54,19 @@ std::optional<std::string> RunnableCopy(int sourceFd, std::string& tempDir) {
     const std::string path = tempDir + "/KH.EXE";
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
     if (out < 0) return std::nullopt;
-    lseek(sourceFd, 0, SEEK_SET);
     char buffer[65536];
-    ssize_t n = 0;
+    std::uint64_t position = 0;
     bool ok = true;
-    while ((n = read(sourceFd, buffer, sizeof buffer)) > 0) {
-        if (write(out, buffer, static_cast<std::size_t>(n)) != n) ok = false;
+    while (true) {
+        std::uint32_t n = 0;
+        if (source.ReadAt(position, buffer, sizeof buffer, n) != kDosOk) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (write(out, buffer, n) != static_cast<ssize_t>(n)) ok = false;
+        position += n;
     }
-    if (n < 0) ok = false;
     close(out);
     if (!ok) return std::nullopt;
     return path;
@@ -91,36 +94,39 @@ std::uint16_t ExecProgram(std::string_view name) {
     CheckInterrupt();
     TraceLine("start " + std::string(name));
     std::uint16_t code = InjectedFault(kOpExec);
-    HostName host;
-    if (code == kDosOk) code = ResolveName(name, host);
-    if (code == kDosOk && !host.exists) code = kDosFileNotFound;
-    int fd = -1;
+    ResolvedName target;
+    if (code == kDosOk) code = ResolveName(name, target);
+    if (code == kDosOk && !target.path.exists) code = kDosFileNotFound;
+    std::unique_ptr<MediumFile> program;
     if (code == kDosOk) {
-        fd = OpenBeneath(host.root, host.Relative(), O_RDONLY);
-        if (fd < 0) code = errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+        code = target.medium->Open(target.path, OpenAccess::Read, program);
+        if (code != kDosOk && code != kDosFileNotFound) code = kDosAccessDenied;
     }
-    struct stat st {};
-    unsigned char magic[4] = {};
-    if (code == kDosOk && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) code = kDosAccessDenied;
+    EntryInfo entry;
+    if (code == kDosOk && (target.medium->Entry(target.path, entry) != kDosOk || entry.directory)) {
+        code = kDosAccessDenied;
+    }
     if (code == kDosOk) {
-        const bool elf = pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+        unsigned char magic[4] = {};
+        std::uint32_t read = 0;
+        const bool complete = program->ReadAt(0, magic, sizeof magic, read) == kDosOk && read == sizeof magic;
+        const bool elf = complete && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
         const bool script = magic[0] == '#' && magic[1] == '!';
         if (!elf && !script) code = kDosBadFormat;
     }
     std::string path;
     std::string tempDir;
     if (code == kDosOk) {
-        path = Absolute(host.root + "/" + host.Relative());
-        if ((st.st_mode & S_IXUSR) == 0) {
-            const std::optional<std::string> copy = RunnableCopy(fd, tempDir);
-            if (copy) {
-                path = *copy;
-            } else {
-                code = kDosBadFormat;
-            }
+        const std::string hostPath = target.medium->RunnableHostPath(target.path);
+        if (!hostPath.empty()) {
+            path = Absolute(hostPath);
+        } else if (const std::optional<std::string> copy = RunnableCopy(*program, tempDir)) {
+            path = *copy;
+        } else {
+            code = kDosBadFormat;
         }
     }
-    if (fd >= 0) close(fd);
+    program.reset();
     if (code != kDosOk) {
         RemoveCopy(tempDir);
         TraceLine("start failed with " + std::to_string(code));

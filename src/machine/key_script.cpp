@@ -1,8 +1,7 @@
 // Key scripts (DOSPC_KEYS): plain characters, named keys in angle brackets, and the steps that
 // let time pass, change diskettes or type a key at once. Also the names of keys in the trace.
-#include <cctype>
-
 #include "machine/key_script.h"
+#include "machine/text.h"
 
 namespace {
 
@@ -22,25 +21,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"F10", "\0\x44", 2},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ParseMillis(std::string_view text, std::uint64_t& ms) {
-    if (text.empty() || text.size() > 9) return false;
-    ms = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        ms = ms * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
-}
+// A wait takes at most nine digits of milliseconds (under twelve days), which its count of
+// microseconds holds with room to spare.
+constexpr std::size_t kMaxWaitDigits = 9;
 
 }  // namespace
 
@@ -66,24 +49,25 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
         const std::string_view name = script.substr(i + 1, close - i - 1);
         i = close + 1;
         std::uint64_t ms = 0;
-        if (SameName(name.substr(0, 5), "wait:") && ParseMillis(name.substr(5), ms)) {
+        if (SameIgnoringCase(name.substr(0, 5), "wait:") &&
+            ParseDecimal(name.substr(5), kMaxWaitDigits, ms)) {
             step.waitMicros += ms * 1000;
             stepped = true;
             continue;
         }
-        if (name.size() == 6 && SameName(name.substr(0, 5), "swap:") &&
+        if (name.size() == 6 && SameIgnoringCase(name.substr(0, 5), "swap:") &&
             (name[5] == 'A' || name[5] == 'B' || name[5] == 'a' || name[5] == 'b')) {
             step.swaps += static_cast<char>(name[5] & ~0x20);
             stepped = true;
             continue;
         }
-        if (SameName(name, "now")) {
+        if (SameIgnoringCase(name, "now")) {
             step.now = true;
             continue;
         }
         const NamedKey* key = nullptr;
         for (const NamedKey& named : kNamedKeys) {
-            if (SameName(name, named.name)) key = &named;
+            if (SameIgnoringCase(name, named.name)) key = &named;
         }
         if (!key) {
             error = "unknown key <" + std::string(name) + ">";

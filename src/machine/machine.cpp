@@ -19,11 +19,8 @@ Machine& TheMachine() { return theMachine; }
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
                  std::string& error) {
     Machine& m = theMachine;
-    for (OpenFile& file : m.files) {
-        if (file.fd >= 0) close(file.fd);
-    }
     TraceClose();
-    m = Machine{};
+    m = Machine{};  // closes the files the last run left open
     interruptRequested = false;
     m.settings = settings;
     m.kind = kind;

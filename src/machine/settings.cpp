@@ -8,13 +8,14 @@
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/text.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr const char* kFaultOpNames[kFaultOpCount] = {"open",   "create", "read",  "write", "seek",
-                                                      "close",  "delete", "mkdir", "chdir", "exec"};
+// Numbers of settings take at most 18 digits, which a 64-bit count holds.
+constexpr std::size_t kMaxSettingDigits = 18;
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
@@ -37,13 +38,7 @@ bool WritableFile(const std::string& path) {
 }
 
 bool ParseNumber(std::string_view text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 18) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
+    return ParseDecimal(text, kMaxSettingDigits, value);
 }
 
 std::vector<std::string> SplitList(const std::string& text, char separator) {

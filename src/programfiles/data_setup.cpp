@@ -3,10 +3,10 @@
 // two passes through temporary copies when the data diskette replaces the installer's in A.
 #include <cctype>
 
-#include "installer/installer.h"
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/timing.h"
+#include "panels/panels.h"
 #include "programfiles/programfiles.h"
 #include "screen/screen.h"
 
@@ -36,7 +36,7 @@ void AskForSampleData() {
     ShowCursor();
     dataSetup.dataSetupCase = kCaseUndecided;
     do {
-        ShowPanel(20, 16, 60, 18);
+        ShowPanel({20, 16, 60, 18});
         RestoreScreen(*state.screenBuf);
         CanvasWrite(*state.screenBuf, 'H', kQuestion, 21, 17, state.panelBg * 16);
         GotoXY(59, 17);
@@ -56,16 +56,16 @@ void AskForSampleData() {
 bool PrepareDataDisk() {
     const bool floppyProgram = !IsHardDiskLetter(DriveLetter(state.programDrive));
     if (DataLetter() == 'B') {
-        ShowPanel(24, 14, 56, 22);
+        ShowPanel(kPromptBox);
         if (floppyProgram) {
-            DrawPrompt(Prompt::ProgramDiskSwap);
+            DrawPromptPanel(programDiskSwapPrompt);
         } else {
-            DrawPrompt(Prompt::BlankDisk, "B:");
+            DrawPromptPanel(blankDiskPrompt, "B:");
         }
         dataSetup.dataSetupCase = kCaseBlankInB;
         WaitKey();
     } else if (DataLetter() == 'A' && DriveLetter(state.sourceDrive) == 'A') {
-        ShowPanel(24, 14, 56, 22);
+        ShowPanel(kPromptBox);
         if (!dataSetup.sampleWanted) {
             AskBlankDiskInA();
             SetTarget("A:");
@@ -74,8 +74,8 @@ bool PrepareDataDisk() {
         }
         dataSetup.dataSetupCase = kCaseThroughProgram;
     } else if (DataLetter() == 'A') {
-        ShowPanel(24, 14, 56, 22);
-        DrawPrompt(Prompt::BlankDisk, "A:");
+        ShowPanel(kPromptBox);
+        DrawPromptPanel(blankDiskPrompt, "A:");
         dataSetup.dataSetupCase = kCaseBlankInA;
         WaitKey();
     } else {
@@ -118,9 +118,9 @@ void EmptyDataUnlessPresent() {
 bool FindSampleFiles() {
     state.barAttr = state.colorMode ? 0x4F : 0x0F;
     dataSetup.sampleDiskAsked = false;
-    ShowPanel(24, 14, 56, 22);
+    ShowPanel(kPromptBox);
     if (FileExists("Acts.dat")) return true;
-    DrawPrompt(Prompt::SampleDisk);
+    DrawPromptPanel(sampleDiskPrompt);
     do {
         Alert();
         WaitKey();
@@ -131,14 +131,14 @@ bool FindSampleFiles() {
 }
 
 void GiveUpSampleData() {
-    ShowPanel(24, 14, 56, 22);
+    ShowPanel(kPromptBox);
     AskBlankDiskInA();
     Alert();
     EmptyDataUnlessPresent();
 }
 
 void ShowCopyPanel() {
-    ShowPanel(23, 14, 58, 22);
+    ShowPanel({23, 14, 58, 22});
     RestoreScreen(*state.screenBuf);
     ShowDataCopyTitle();
 }

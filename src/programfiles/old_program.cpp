@@ -1,7 +1,7 @@
 // The program of an earlier version at the program location: the check for the 4.0 program
 // file, and the removal of every earlier program file with the list of what was removed.
-#include "installer/installer.h"
 #include "machine/dos.h"
+#include "panels/panels.h"
 #include "programfiles/programfiles.h"
 #include "screen/screen.h"
 
@@ -44,7 +44,7 @@ void EraseOldProgram() {
 
     Canvas& canvas = *state.screenBuf;
     SaveScreen(canvas);
-    ShowPanel(23, 14, 56, 22);
+    ShowPanel({23, 14, 56, 22});
     RestoreScreen(canvas);
 
     state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;

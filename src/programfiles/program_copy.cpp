@@ -1,7 +1,7 @@
 // The copy of the new program files "Kh.exe" and "Kh.ovr" from the installer's directory to
 // the program location: \Khaven on a hard disk, the current directory of drive B for diskettes.
-#include "installer/installer.h"
 #include "machine/dos.h"
+#include "panels/panels.h"
 #include "programfiles/programfiles.h"
 #include "screen/screen.h"
 
@@ -13,7 +13,7 @@ constexpr std::size_t kMaxPathLength = 64;
 
 void CopyProgramFiles() {
     Canvas& canvas = *state.screenBuf;
-    ShowPanel(23, 14, 57, 22);
+    ShowPanel({23, 14, 57, 22});
     RestoreScreen(canvas);
     state.installError = 0;
 

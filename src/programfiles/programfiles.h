@@ -2,15 +2,13 @@
 // the copy of the new program files, and the data of a first installation.
 #pragma once
 
-#include "installer/installer.h"
-
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "installer/install_state.h"
+#include "panels/panels.h"
 
 struct RegisterRecord;
 
@@ -59,18 +57,10 @@ void CopyDataFile(int index);
 
 // ---- Prompt panels of the data set-up ----
 
-enum class Prompt { ProgramDiskSwap, BlankDisk, DistributionSwap, SampleDisk };
-
-struct PromptTable {
-    std::array<std::string_view, 8> rows;  // rows panelTop + 2 to + 9; an empty row writes nothing
-    std::span<const PromptSpan> spans;     // painted in this order
-};
-
-const PromptTable& PromptTableOf(Prompt prompt);
-
-// Writes the prompt's rows into the canvas, then its highlights. For the blank-diskette prompt
-// driveText ("A:" or "B:") names the drive.
-void DrawPrompt(Prompt prompt, std::string_view driveText = {});
+extern const PromptPanel programDiskSwapPrompt;   // program diskette out of B, a blank one in
+extern const PromptPanel blankDiskPrompt;         // a blank diskette into the drive it is drawn with
+extern const PromptPanel distributionSwapPrompt;  // distribution diskette out of A, a blank one in
+extern const PromptPanel sampleDiskPrompt;        // distribution diskette out of A, "Sample Data" in
 
 // ---- The sample register's end marker ----
 

@@ -8,7 +8,7 @@
 
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

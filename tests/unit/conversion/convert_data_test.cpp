@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/installer.h"
-#include "machine/testing.h"
+#include "installer/install_state.h"
 #include "machine/video.h"
 #include "screen/screen.h"
+#include "support/machine_testing.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
-#include "machine/testing.h"
 #include "machine/video.h"
+#include "support/machine_testing.h"
 
 namespace {
 

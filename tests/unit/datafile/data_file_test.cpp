@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "installer/installer.h"
-#include "machine/testing.h"
 #include "screen/screen.h"
+#include "support/machine_testing.h"
 
 namespace {
 

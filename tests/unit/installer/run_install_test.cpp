@@ -8,7 +8,7 @@
 #include <string>
 
 #include "installer/installer.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "installer/installer.h"
-#include "machine/testing.h"
 #include "machine/video.h"
 #include "screen/screen.h"
+#include "support/machine_testing.h"
 
 namespace {
 

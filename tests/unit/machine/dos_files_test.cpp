@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "host_files.h"
 
 namespace {
@@ -54,6 +54,23 @@ TEST_F(DosFiles, ReadWriteSeekAndLength) {
     FileCreate(file, "DATA.DAT");
     EXPECT_EQ(FileLength(file), 0u);  // create empties an existing file
     FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+}
+
+TEST_F(DosFiles, EachHandleKeepsItsOwnPosition) {
+    Boot();
+    DosFile writer, reader;
+    FileOpen(writer, "DATA.DAT", OpenAccess::ReadWrite);
+    FileOpen(reader, "DATA.DAT", OpenAccess::Read);
+    char buffer[4];
+    EXPECT_EQ(FileRead(writer, buffer, 4), 4u);
+    EXPECT_EQ(FileWrite(writer, "ab", 2), 2u);
+    EXPECT_EQ(FileRead(reader, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(FileRead(reader, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "ab67");  // what the other handle wrote is there at once
+    FileClose(writer);
+    FileClose(reader);
     EXPECT_EQ(IoResult(), 0);
 }
 

@@ -5,7 +5,7 @@
 
 #include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "host_files.h"
 
 namespace {
@@ -62,13 +62,6 @@ TEST_F(Drives, NamesAreFoundInAnyCaseAndForm) {
     for (const auto& item : cases) {
         EXPECT_EQ(Content(item.name), item.content) << item.name;
     }
-}
-
-TEST_F(Drives, AnExactMatchWinsOverAnotherCase) {
-    Write(c + "/Khaven/KH.DTA", "upper");
-    EXPECT_EQ(Content("C:\\KHAVEN\\KH.DTA"), "upper");
-    EXPECT_EQ(Content("C:\\KHAVEN\\Kh.dta"), "settings");
-    EXPECT_EQ(Content("C:\\KHAVEN\\kh.DTA"), "upper");  // no exact match: the first in order
 }
 
 TEST_F(Drives, NamesCannotLeaveTheRoot) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "host_files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

@@ -1,46 +1,15 @@
-// The ends of a program: the heap running out, the run-time error stop, Halt with its screen
-// dump and trace, and bad settings that stop the machine before the program starts.
+// The ends of a program: the run-time error stop and Halt with its screen dump and trace.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 #include "host_files.h"
 
 namespace {
 
 using hostfiles::Read;
-
-TEST(Heap, MarkAndReleaseReuseTheArena) {
-    StartMachineForTest();
-    const HeapMarker mark = HeapMark();
-    EXPECT_EQ(mark, 0);
-    auto* canvas = static_cast<std::uint8_t*>(HeapAlloc(4000));
-    auto* second = static_cast<std::uint8_t*>(HeapAlloc(3));
-    EXPECT_EQ(second - canvas, 4000);
-    EXPECT_EQ(HeapMark(), 4008);  // blocks are kept 8-byte aligned
-    HeapRelease(mark);
-    EXPECT_EQ(HeapAlloc(4000), canvas);
-    EXPECT_NE(HeapAlloc(4000), nullptr);  // exactly the 8,000 bytes
-}
-
-TEST(Heap, RunningOutIsRunTimeError203) {
-    const std::string dir = MakeTestDirectory("heap");
-    EXPECT_EXIT(
-        {
-            StartMachineForTest({{"DOSPC_SCREEN", dir + "/screen.bin"}});
-            HeapAlloc(4000);
-            HeapAlloc(4001);
-        },
-        ::testing::ExitedWithCode(203), "");
-    const std::string screen = Read(dir + "/screen.bin");
-    ASSERT_EQ(screen.size(), 4000u);
-    std::string row;
-    for (int x = 0; x < 31; ++x) row += screen[x * 2];
-    EXPECT_EQ(row, "Runtime error 203 at 0000:0000.");
-}
 
 TEST(RunError, TheMessageGoesThroughTheConsoleOfTheProgram) {
     EXPECT_EXIT(
@@ -96,69 +65,6 @@ TEST(Halt, WritesTheScreenAndTheTrace) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     }
     EXPECT_NE(trace.find("1225.0 ms  typed Y"), std::string::npos) << trace;
-}
-
-TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
-    const std::string dir = MakeTestDirectory("settings");
-    const struct {
-        std::map<std::string, std::string> settings;
-        const char* named;
-    } cases[] = {
-        {{{"DOSPC_C", dir + "/missing"}}, "DOSPC_C"},
-        {{{"DOSPC_A", dir + ":" + dir + "/missing"}}, "DOSPC_A"},
-        {{{"DOSPC_C", dir}, {"DOSPC_START", "D:\\"}}, "DOSPC_START"},
-        {{{"DOSPC_C", dir}, {"DOSPC_START", "C:\\NOWHERE"}}, "DOSPC_START"},
-        {{{"DOSPC_DISPLAY", "vga"}}, "DOSPC_DISPLAY"},
-        {{{"DOSPC_DATE", "1992-02-30"}}, "DOSPC_DATE"},
-        {{{"DOSPC_DATE", "yesterday"}}, "DOSPC_DATE"},
-        {{{"DOSPC_PROTECT", "C1"}}, "DOSPC_PROTECT"},
-        {{{"DOSPC_FREE_C", "lots"}}, "DOSPC_FREE_C"},
-        {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
-        {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
-        {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
-        {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
-    };
-    for (const auto& item : cases) {
-        EXPECT_EXIT(StartMachineForTest(item.settings), ::testing::ExitedWithCode(251), item.named)
-            << item.named;
-    }
-}
-
-// StartMachine as the programs have it, but the key script always chooses the scripted host.
-void StartScriptedMachine() {
-    StartMachineWith(ConsoleKind::Screen, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
-        std::abort();  // a key script is set: no terminal host is made
-    });
-}
-
-TEST(Settings, TheProgramsNeedAStartDrive) {
-    EXPECT_EXIT(
-        {
-            setenv("DOSPC_KEYS", "", 1);
-            setenv("DOSPC_C", "/", 1);
-            unsetenv("DOSPC_START");
-            if (chdir("/") != 0) std::exit(9);
-            StartScriptedMachine();
-            std::exit(DosGetDrive() == 2 ? 7 : 8);  // the working directory lies in C:
-        },
-        ::testing::ExitedWithCode(7), "");
-    EXPECT_EXIT(
-        {
-            setenv("DOSPC_KEYS", "", 1);
-            unsetenv("DOSPC_START");
-            unsetenv("DOSPC_C");
-            StartScriptedMachine();
-        },
-        ::testing::ExitedWithCode(251), "DOSPC_START");
-}
-
-TEST(Settings, TheDateAndItsWeekday) {
-    StartMachineForTest({{"DOSPC_DATE", "1992-02-29"}});
-    const DosDate date = GetDate();
-    EXPECT_EQ(date.year, 1992);
-    EXPECT_EQ(date.month, 2);
-    EXPECT_EQ(date.day, 29);
-    EXPECT_EQ(date.dayOfWeek, 6);  // a Saturday
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 namespace {
 

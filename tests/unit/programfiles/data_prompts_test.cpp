@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "installer/installer.h"
+#include "panels/panels.h"
 #include "programfiles/programfiles.h"
 #include "screen/screen.h"
 
@@ -12,12 +12,12 @@ namespace {
 
 class DataPromptTest : public ::testing::Test {
 protected:
-    void Draw(Prompt prompt, bool color, std::string_view drive = {}) {
+    void Draw(const PromptPanel& prompt, bool color, std::string_view drive = {}) {
         state.colorMode = color;
         SetColorScheme();
         state.screenBuf = &canvas;
-        ShowPanel(24, 14, 56, 22);
-        DrawPrompt(prompt, drive);
+        ShowPanel(kPromptBox);
+        DrawPromptPanel(prompt, drive);
     }
     std::string Text(int x1, int x2, int y) const {
         std::string text;
@@ -29,7 +29,7 @@ protected:
 };
 
 struct Highlight {
-    Prompt prompt;
+    const PromptPanel* prompt;
     int offset;  // row panelTop + offset
     int x1;
     int x2;
@@ -38,30 +38,30 @@ struct Highlight {
 };
 
 const Highlight kHighlights[] = {
-    {Prompt::ProgramDiskSwap, 3, 31, 32, "B:", 0x74},
-    {Prompt::ProgramDiskSwap, 7, 31, 32, "B:", 0x74},
-    {Prompt::ProgramDiskSwap, 2, 32, 38, "program", 0x02},
-    {Prompt::ProgramDiskSwap, 6, 34, 38, "blank", 0x02},
-    {Prompt::ProgramDiskSwap, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {Prompt::BlankDisk, 5, 34, 38, "blank", 0x02},
-    {Prompt::BlankDisk, 6, 31, 32, "B:", 0x74},
-    {Prompt::BlankDisk, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {Prompt::DistributionSwap, 2, 32, 43, "distribution", 0x02},
-    {Prompt::DistributionSwap, 5, 34, 38, "blank", 0x02},
-    {Prompt::DistributionSwap, 6, 31, 32, "A:", 0x74},
-    {Prompt::DistributionSwap, 3, 36, 37, "A:", 0x74},
-    {Prompt::DistributionSwap, 9, 24, 47, " Hit any key when Ready ", 0x4F},
-    {Prompt::SampleDisk, 2, 32, 43, "distribution", 0x02},
-    {Prompt::SampleDisk, 5, 32, 44, "\"Sample Data\"", 0x02},
-    {Prompt::SampleDisk, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {Prompt::SampleDisk, 6, 31, 32, "A:", 0x74},
-    {Prompt::SampleDisk, 3, 36, 37, "A:", 0x74},
+    {&programDiskSwapPrompt, 3, 31, 32, "B:", 0x74},
+    {&programDiskSwapPrompt, 7, 31, 32, "B:", 0x74},
+    {&programDiskSwapPrompt, 2, 32, 38, "program", 0x02},
+    {&programDiskSwapPrompt, 6, 34, 38, "blank", 0x02},
+    {&programDiskSwapPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&blankDiskPrompt, 5, 34, 38, "blank", 0x02},
+    {&blankDiskPrompt, 6, 31, 32, "B:", 0x74},
+    {&blankDiskPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&distributionSwapPrompt, 2, 32, 43, "distribution", 0x02},
+    {&distributionSwapPrompt, 5, 34, 38, "blank", 0x02},
+    {&distributionSwapPrompt, 6, 31, 32, "A:", 0x74},
+    {&distributionSwapPrompt, 3, 36, 37, "A:", 0x74},
+    {&distributionSwapPrompt, 9, 24, 47, " Hit any key when Ready ", 0x4F},
+    {&sampleDiskPrompt, 2, 32, 43, "distribution", 0x02},
+    {&sampleDiskPrompt, 5, 32, 44, "\"Sample Data\"", 0x02},
+    {&sampleDiskPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&sampleDiskPrompt, 6, 31, 32, "A:", 0x74},
+    {&sampleDiskPrompt, 3, 36, 37, "A:", 0x74},
 };
 
 TEST_F(DataPromptTest, EachHighlightCoversItsWordInBothModes) {
     for (bool color : {true, false}) {
         for (const Highlight& h : kHighlights) {
-            Draw(h.prompt, color, "B:");
+            Draw(*h.prompt, color, "B:");
             const int y = state.panelTop + h.offset;
             // In monochrome the key line lies on the frame's bottom line, whose blanks are frame.
             if (color || h.offset != 9) {
@@ -76,7 +76,7 @@ TEST_F(DataPromptTest, EachHighlightCoversItsWordInBothModes) {
 }
 
 TEST_F(DataPromptTest, RowsAreBlackOnThePanelAndEmptyRowsWriteNothing) {
-    Draw(Prompt::SampleDisk, true);
+    Draw(sampleDiskPrompt, true);
     const int top = state.panelTop;
     EXPECT_EQ(Text(25, 52, top + 2), "Remove distribution diskette");
     EXPECT_EQ(Text(25, 37, top + 3), "from drive A:");
@@ -88,14 +88,14 @@ TEST_F(DataPromptTest, RowsAreBlackOnThePanelAndEmptyRowsWriteNothing) {
 }
 
 TEST_F(DataPromptTest, TheBlankDiskettePromptNamesTheDriveOfItsSituation) {
-    Draw(Prompt::BlankDisk, true, "A:");
+    Draw(blankDiskPrompt, true, "A:");
     const int top = state.panelTop;
     EXPECT_EQ(Text(25, 52, top + 5), "Insert a blank diskette into");
     EXPECT_EQ(Text(25, 32, top + 6), "Drive A:");
     EXPECT_EQ(Attr(31, top + 6), 0x74);
     for (int offset : {2, 3, 4}) EXPECT_EQ(Text(24, 56, top + offset), std::string(33, ' ')) << offset;
 
-    Draw(Prompt::ProgramDiskSwap, true);
+    Draw(programDiskSwapPrompt, true);
     EXPECT_EQ(Text(25, 53, top + 2), "Remove program diskette from ");
     EXPECT_EQ(Text(25, 52, top + 6), "Insert a blank diskette into");
     EXPECT_EQ(Text(25, 32, top + 7), "drive B:");

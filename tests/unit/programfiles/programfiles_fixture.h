@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/installer.h"
-#include "machine/testing.h"
+#include "installer/install_state.h"
 #include "screen/screen.h"
+#include "support/machine_testing.h"
 #include "unit/screen/screen_fixture.h"
 
 namespace programfiles_test {

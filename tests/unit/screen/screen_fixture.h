@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "machine/testing.h"
 #include "machine/video.h"
+#include "support/machine_testing.h"
 
 namespace screen_test {
 

@@ -2,8 +2,8 @@
 // one after another from a fixed pseudo-random sequence.
 #include <array>
 
-#include "installer/installer.h"
 #include "machine/keyboard.h"
+#include "panels/panels.h"
 #include "screen/screen.h"
 
 std::uint32_t randomSeed = 0;

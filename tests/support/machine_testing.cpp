@@ -1,5 +1,5 @@
 // The in-process boot for unit tests and their scratch directories.
-#include "machine/testing.h"
+#include "support/machine_testing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "installer/installer.h"
+#include "panels/panels.h"
 
 namespace {
 

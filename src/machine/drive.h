@@ -1,0 +1,88 @@
+// What stands behind a drive letter: its medium, which finds entries and moves bytes. Today a
+// medium is a host folder (local_drive.cpp). Internal to the machine.
+//
+// The line between the two sides: the DOS side (dos_files.cpp, drives.cpp, exec.cpp) keeps the
+// drive table, the current directories, the handles with their access and file positions, and
+// every DOS rule (what may be opened how, write protection, the free space DOSPC_FREE_<L>
+// allows, the pending result, critical errors, injected failures). A medium knows nothing of
+// these: it resolves names below its root, tells what an entry is, opens, creates, deletes and
+// makes entries, and reads and writes at a given position, reporting each failure as a DOS code.
+//
+// To add a DOS service: declare it in dos.h, write it in dos_files.cpp as one call of Perform
+// (which checks Ctrl-C, counts the call and injects its failure, skips it while a failure is
+// pending and leaves its code pending), name its fault kind once in MACHINE_FAULT_OPS in
+// core.h, and add here only the operation it needs of a medium, for every medium.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/dos.h"
+
+// Where a DOS name lies on a medium, as the medium names its entries.
+struct MediumPath {
+    std::vector<std::string> parents;  // the directories from the root down to the entry's own
+    std::string leaf;                  // the existing entry, or the name it would be created with;
+                                       // "" for the root itself
+    bool exists = false;
+};
+
+// Two names with the same identity lead to one file, also on two drives.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t entry = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct EntryInfo {
+    bool directory = false;
+    bool readOnly = false;  // the read-only attribute: DOS opens such a file for reading only
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+// An open file on a medium. It has no position of its own: every transfer says where. Closed
+// when it is destroyed.
+class MediumFile {
+public:
+    virtual ~MediumFile() = default;
+
+    // Moves up to count bytes at position; done is what was moved, also when a fault stops the
+    // transfer part way. Reading at the end moves fewer bytes and is no fault; so is a write that
+    // finds the medium full.
+    virtual std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count,
+                                 std::uint32_t& done) = 0;
+    virtual std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
+                                  std::uint32_t& done) = 0;
+    // False when the medium cannot tell; what that means is the caller's DOS rule.
+    virtual bool Length(std::uint64_t& length) = 0;
+};
+
+class DriveMedium {
+public:
+    virtual ~DriveMedium() = default;
+
+    // Finds DOS names, one per directory level from the root, without regard to case. Every
+    // name but the last must be an existing directory (else 3); the last may be missing. No
+    // names at all is the root. A name that would lead outside the medium fails with 5.
+    virtual std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) = 0;
+    // What an existing entry is.
+    virtual std::uint16_t Entry(const MediumPath& path, EntryInfo& info) = 0;
+    // Opens an existing file; Create makes a new one or empties an existing one, for reading
+    // and writing. Neither checks the DOS rules: the caller has looked at the entry first.
+    virtual std::uint16_t Open(const MediumPath& path, OpenAccess access,
+                               std::unique_ptr<MediumFile>& file) = 0;
+    virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) = 0;
+    virtual std::uint16_t Delete(const MediumPath& path) = 0;
+    virtual std::uint16_t MakeDirectory(const MediumPath& path) = 0;
+    // 0 when the path is an existing directory that can be made the current one.
+    virtual std::uint16_t CheckDirectory(const MediumPath& path) = 0;
+    // The host file behind an entry when the host can start it as it stands; "" when it must be
+    // copied out to run.
+    virtual std::string RunnableHostPath(const MediumPath& path) = 0;
+};
+
+// A medium on a host folder, for DOSPC_<L> naming a directory.
+std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);

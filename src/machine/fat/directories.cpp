@@ -1,0 +1,180 @@
+// Directories: the fixed root directory and subdirectories on cluster chains, their 32-byte
+// entries, finding a name in them, free slots, and paths resolved from the root down.
+#include <vector>
+
+#include "machine/fat/fat_volume.h"
+
+namespace {
+
+bool IsFree(const std::uint8_t* entry) { return entry[0] == kEntryEnd || entry[0] == kEntryDeleted; }
+
+// An entry DOS shows: no long-name part, no volume label, neither "." nor "..".
+bool IsListed(const std::uint8_t* entry) {
+    const std::uint8_t attributes = entry[kEntryAttributes];
+    if (attributes == kLongNamePart || (attributes & kFatVolumeLabel)) return false;
+    return entry[kEntryName] != '.';
+}
+
+// Looks for a name among a directory's entries; the first free-for-ever slot ends the search.
+std::uint16_t FindName(const FatVolume& volume, std::uint16_t directory, const ShortName& name,
+                       std::uint64_t& where, bool& found) {
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
+    found = false;
+    for (std::uint64_t slot : slots) {
+        const std::uint8_t* entry = EntryBytes(volume, slot);
+        if (entry[0] == kEntryEnd) break;
+        if (entry[0] == kEntryDeleted || !IsListed(entry)) continue;
+        if (SameShortName(entry + kEntryName, name)) {
+            where = slot;
+            found = true;
+            break;
+        }
+    }
+    return kDosOk;
+}
+
+// Splits a path into its parts below the root, "." dropped and ".." taken back.
+std::uint16_t PathParts(std::string_view path, std::vector<std::string_view>& parts) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return kDosAccessDenied;  // above the root
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    return kDosOk;
+}
+
+}  // namespace
+
+bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vector<std::uint64_t>& slots) {
+    const FatGeometry& g = volume.geometry;
+    slots.clear();
+    if (directory == 0) {
+        for (std::uint32_t i = 0; i < g.rootEntries; ++i) slots.push_back(g.rootOffset + std::uint64_t{i} * kEntryBytes);
+        return true;
+    }
+    std::uint16_t cluster = directory;
+    for (std::uint32_t steps = 0; steps < g.clusterCount; ++steps) {
+        if (!IsDataCluster(g, cluster)) return false;
+        const std::uint64_t start = ClusterOffset(g, cluster);
+        for (std::uint32_t at = 0; at < g.clusterBytes; at += kEntryBytes) slots.push_back(start + at);
+        const std::uint16_t next = FatNext(volume, cluster);
+        if (!IsDataCluster(g, next)) return next != 0;  // an end mark, not a free or bad cluster
+        cluster = next;
+    }
+    return false;  // a chain in a loop
+}
+
+std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where) {
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
+    for (std::uint64_t slot : slots) {
+        if (IsFree(EntryBytes(volume, slot))) {
+            where = slot;
+            return kDosOk;
+        }
+    }
+    if (directory == 0) return kDosAccessDenied;  // the root directory has a fixed size
+    const std::uint16_t added = AllocateCluster(volume);
+    if (added == 0) return kDosAccessDenied;
+    const FatGeometry& g = volume.geometry;
+    StoreZeros(volume, ClusterOffset(g, added), g.clusterBytes);
+    std::uint16_t last = directory;
+    while (IsDataCluster(g, FatNext(volume, last))) last = FatNext(volume, last);
+    FatSet(volume, last, added);
+    where = ClusterOffset(g, added);
+    return kDosOk;
+}
+
+FatEntry EntryAt(const FatVolume& volume, std::uint64_t where) {
+    const std::uint8_t* entry = EntryBytes(volume, where);
+    FatEntry e;
+    e.name = DisplayName(entry);
+    e.attributes = entry[kEntryAttributes];
+    e.size = Get32(entry + kEntrySize);
+    e.stamp = FatStamp{Get16(entry + kEntryDate), Get16(entry + kEntryTime)};
+    e.where = where;
+    return e;
+}
+
+std::uint16_t EntryCluster(const FatVolume& volume, std::uint64_t where) {
+    return Get16(EntryBytes(volume, where) + kEntryCluster);
+}
+
+void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where) {
+    std::uint8_t* entry = EntryBytes(volume, where);
+    const std::uint8_t checksum = LongNameChecksum(entry);
+    entry[0] = kEntryDeleted;
+    Mirror(volume, where, 1);
+    // The long name of an entry stands in the slots just before it, each part carrying the
+    // checksum of the short name; left behind, they would be parts of no file.
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(volume, directory, slots)) return;
+    std::size_t index = 0;
+    while (index < slots.size() && slots[index] != where) ++index;
+    while (index-- > 0) {
+        std::uint8_t* part = EntryBytes(volume, slots[index]);
+        if (part[kEntryAttributes] != kLongNamePart || IsFree(part) || part[kLongNameChecksum] != checksum) break;
+        part[0] = kEntryDeleted;
+        Mirror(volume, slots[index], 1);
+    }
+}
+
+std::uint16_t ResolvePath(const FatVolume& volume, std::string_view path, FatPath& out) {
+    out = FatPath{};
+    std::vector<std::string_view> parts;
+    if (std::uint16_t code = PathParts(path, parts)) return code;
+    out.type = FatType::Directory;  // the root, until a part says otherwise
+    std::uint16_t directory = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        ShortName name;
+        if (!MakeShortName(parts[i], name)) return kDosPathNotFound;
+        std::uint64_t where = 0;
+        bool found = false;
+        if (std::uint16_t code = FindName(volume, directory, name, where, found)) return code;
+        if (last) {
+            out.directory = directory;
+            out.leaf = DisplayName(name.data());
+            out.type = !found ? FatType::None
+                       : (EntryBytes(volume, where)[kEntryAttributes] & kFatDirectory) ? FatType::Directory
+                                                                                       : FatType::File;
+            if (found) out.entry = EntryAt(volume, where);
+            return kDosOk;
+        }
+        if (!found || !(EntryBytes(volume, where)[kEntryAttributes] & kFatDirectory)) return kDosPathNotFound;
+        directory = EntryCluster(volume, where);
+        if (directory == 0) return kDosPathNotFound;  // a directory entry without its cluster
+    }
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Resolve(std::string_view path, FatPath& out) const {
+    return ResolvePath(*volume_, path, out);
+}
+
+std::uint16_t FatImage::List(std::string_view directory, std::vector<FatEntry>& entries) const {
+    entries.clear();
+    FatPath dir;
+    std::uint16_t code = ResolvePath(*volume_, directory, dir);
+    if (code == kDosOk && dir.type != FatType::Directory) code = kDosPathNotFound;
+    if (code != kDosOk) return code;
+    const std::uint16_t cluster = dir.entry.where == 0 ? 0 : EntryCluster(*volume_, dir.entry.where);
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(*volume_, cluster, slots)) return kDosReadFault;
+    for (std::uint64_t slot : slots) {
+        const std::uint8_t* entry = EntryBytes(*volume_, slot);
+        if (entry[0] == kEntryEnd) break;
+        if (entry[0] != kEntryDeleted && IsListed(entry)) entries.push_back(EntryAt(*volume_, slot));
+    }
+    return kDosOk;
+}

@@ -1,0 +1,139 @@
+// FAT12 and FAT16 images (the diskette sizes from 160 KB to 2.88 MB and superfloppies up to
+// 32 MB) as DOS drives: mounting, directories, files, and the atomic replace of the image file.
+// Nothing reaches the image file before Commit: the first change makes a private copy beside
+// it, every later change goes there, and Commit renames the copy over the image.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/dos.h"
+
+// A DOS date and time as a directory entry holds them.
+struct FatStamp {
+    std::uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+    std::uint16_t time = 0;  // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
+};
+FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int second);
+
+enum class FatKind : std::uint8_t { Fat12, Fat16 };
+
+// Attribute bits of a directory entry.
+enum FatAttribute : std::uint8_t {
+    kFatReadOnly = 0x01,
+    kFatHidden = 0x02,
+    kFatSystem = 0x04,
+    kFatVolumeLabel = 0x08,
+    kFatDirectory = 0x10,
+    kFatArchive = 0x20,
+};
+
+// A file or directory as its directory entry describes it.
+struct FatEntry {
+    std::string name;  // "NAME.EXT" (or "NAME"), the short name as stored
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;  // 0 for a directory
+    FatStamp stamp;          // last written
+    std::uint64_t where = 0;  // byte offset of the 32-byte entry in the image: its identity
+};
+
+enum class FatType : std::uint8_t { None, File, Directory };
+
+// A path resolved below the root. Two paths name the same file when both exist and their
+// entries lie at the same place (the root is the one directory with where == 0).
+struct FatPath {
+    FatType type = FatType::None;  // None: the last part is missing from an existing directory
+    std::string leaf;              // the last part as an 8.3 name, "" for the root
+    FatEntry entry;                // when it exists
+    std::uint16_t directory = 0;   // first cluster of the directory holding it, 0 for the root
+};
+
+// An open file, handed out by Open and Create; id 0 is no file. The access it was opened
+// with is the caller's to keep: Read and Write do not ask.
+struct FatFile {
+    std::uint32_t id = 0;
+};
+
+// The steps of Commit in their order; a probe may fail one or stop the process at it.
+enum class FatCommitStep : std::uint8_t { Flush, Rename, FlushDirectory };
+// Returns 0 to let the step go on, or the errno value it then fails with.
+using FatCommitProbe = std::function<int(FatCommitStep)>;
+
+struct FatVolume;
+
+// Paths are relative to the root: parts separated by '\' or '/', "." and ".." allowed (never
+// above the root). Each part is an 8.3 name matched without regard to case; a longer name or
+// extension is cut to 8 and 3 characters as DOS does, and a part DOS refuses (empty, a second
+// dot, a space, a control character or one of "*+,/:;<=>?[\]|) fails with 3.
+//
+// The DOS codes the operations give:
+//   2    the file is missing
+//   3    a directory on the way is missing or is a file, or a part is no name DOS takes
+//   5    denied: above the root; a directory opened, created or deleted as a file; a read-only
+//        file opened for writing, created over or deleted; an open file deleted; a name made
+//        a directory again; the root directory full, or no cluster for a new or growing
+//        directory
+//   6    no such open file
+//   150  the image file lacks its owner's write bit or lies on a read-only file system
+//   160  the private copy cannot be made
+//   161  a cluster chain that breaks off
+// A full disk is no error: Write reports the bytes that fit.
+class FatImage {
+public:
+    // Reads the image; nullptr and a reason ("it is larger than 32 MB") when it is none this
+    // class can use.
+    static std::unique_ptr<FatImage> Mount(const std::string& path, std::string& reason);
+    // Leaves a private copy that was not committed or discarded where it is.
+    ~FatImage();
+    FatImage(const FatImage&) = delete;
+    FatImage& operator=(const FatImage&) = delete;
+
+    FatKind Kind() const;
+    std::uint32_t ClusterBytes() const;
+    std::uint64_t FreeBytes() const;
+
+    // 3, 5, 161; a missing last part is no error (type None).
+    std::uint16_t Resolve(std::string_view path, FatPath& out) const;
+    // The files and directories of a directory, in directory order, without long-name parts,
+    // deleted entries, the volume label, "." and "..": 3 (missing, or no directory), 5, 161.
+    std::uint16_t List(std::string_view directory, std::vector<FatEntry>& entries) const;
+
+    // Opens an existing file: 2, 3, 5, 161.
+    std::uint16_t Open(std::string_view path, OpenAccess access, FatFile& file);
+    // A new file in upper case, or an existing one emptied in its own entry: 3, 5, 150, 160, 161.
+    std::uint16_t Create(std::string_view path, FatStamp stamp, FatFile& file);
+    // Bytes from a position; fewer at the end of the file: 6, 161.
+    std::uint16_t Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
+                       std::uint32_t& done) const;
+    // Bytes at a position, a gap before it filled with zeros; fewer when the free clusters run
+    // out. A count of 0 changes nothing: 6, 150, 160, 161.
+    std::uint16_t Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count,
+                        FatStamp stamp, std::uint32_t& done);
+    std::uint16_t Length(FatFile file, std::uint32_t& length) const;  // 6
+    // Cuts the file to length (a longer length changes nothing): 6, 150, 160, 161.
+    std::uint16_t Truncate(FatFile file, std::uint32_t length, FatStamp stamp);
+    std::uint16_t Close(FatFile& file);  // 6
+    // Deletes a file: 2, 3, 5, 150, 160, 161.
+    std::uint16_t Delete(std::string_view path);
+    // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
+    std::uint16_t MakeDir(std::string_view path, FatStamp stamp);
+
+    // The private copy holding changes not yet committed, "" when there is none.
+    const std::string& PrivateCopy() const;
+    // Replaces the image file by the private copy: flushed, renamed over it, the directory
+    // flushed. "" when done (or nothing changed), else one line saying what failed and, when
+    // the image is still the old one, where the private copy keeps the changes.
+    std::string Commit();
+    // Throws the changes away: the private copy is deleted, the image read again and every
+    // open file closed. "" when done, else why the image cannot be read again.
+    std::string Discard();
+    void SetCommitProbe(FatCommitProbe probe);
+
+private:
+    explicit FatImage(std::unique_ptr<FatVolume> volume);
+    std::unique_ptr<FatVolume> volume_;
+};

@@ -1,0 +1,110 @@
+// The file allocation table: 12-bit or 16-bit entries, one a cluster, each naming the next
+// cluster of its chain. Every change is made in all FAT copies alike.
+#include <algorithm>
+
+#include "machine/fat/fat_volume.h"
+
+namespace {
+
+constexpr std::uint16_t kFree = 0;
+constexpr std::uint16_t kEnd12 = 0xFFF;
+constexpr std::uint16_t kEnd16 = 0xFFFF;
+
+// Byte offset of a cluster's entry within one FAT copy. A FAT12 entry takes a byte and a half:
+// an even cluster the low 12 bits of its 16-bit word, an odd one the high 12.
+std::uint64_t EntryOffset(const FatGeometry& g, std::uint16_t cluster) {
+    return g.kind == FatKind::Fat12 ? cluster + cluster / 2 : std::uint64_t{cluster} * 2;
+}
+
+}  // namespace
+
+bool IsDataCluster(const FatGeometry& g, std::uint32_t cluster) {
+    return cluster >= 2 && cluster < g.clusterCount + 2;
+}
+
+std::uint64_t ClusterOffset(const FatGeometry& g, std::uint16_t cluster) {
+    return g.dataOffset + std::uint64_t{cluster - 2u} * g.clusterBytes;
+}
+
+std::uint16_t FatNext(const FatVolume& volume, std::uint16_t cluster) {
+    const FatGeometry& g = volume.geometry;
+    const std::uint8_t* p = volume.bytes.data() + g.fatOffset + EntryOffset(g, cluster);
+    const std::uint16_t word = Get16(p);
+    if (g.kind == FatKind::Fat16) return word;
+    return (cluster & 1) ? word >> 4 : word & 0x0FFF;
+}
+
+void FatSet(FatVolume& volume, std::uint16_t cluster, std::uint16_t value) {
+    const FatGeometry& g = volume.geometry;
+    const std::uint64_t at = EntryOffset(g, cluster);
+    for (std::uint32_t copy = 0; copy < g.fatCount; ++copy) {
+        std::uint8_t* p = volume.bytes.data() + g.fatOffset + copy * g.fatBytes + at;
+        std::uint16_t word = value;
+        if (g.kind == FatKind::Fat12) {
+            const std::uint16_t old = Get16(p);
+            word = (cluster & 1) ? static_cast<std::uint16_t>((old & 0x000F) | (value << 4))
+                                 : static_cast<std::uint16_t>((old & 0xF000) | (value & 0x0FFF));
+        }
+        Put16(p, word);
+    }
+    if (volume.fatDirtyLow == volume.fatDirtyHigh) {
+        volume.fatDirtyLow = at;
+        volume.fatDirtyHigh = at + 2;
+    } else {
+        volume.fatDirtyLow = std::min(volume.fatDirtyLow, at);
+        volume.fatDirtyHigh = std::max(volume.fatDirtyHigh, at + 2);
+    }
+    if (value == kFree) {
+        ++volume.freeClusters;
+        volume.searchFrom = std::min(volume.searchFrom, cluster);
+    }
+}
+
+void FatSetEnd(FatVolume& volume, std::uint16_t cluster) {
+    FatSet(volume, cluster, volume.geometry.kind == FatKind::Fat12 ? kEnd12 : kEnd16);
+}
+
+void FinishFat(FatVolume& volume) {
+    const FatGeometry& g = volume.geometry;
+    if (volume.fatDirtyLow == volume.fatDirtyHigh) return;
+    for (std::uint32_t copy = 0; copy < g.fatCount; ++copy) {
+        Mirror(volume, g.fatOffset + copy * g.fatBytes + volume.fatDirtyLow,
+               volume.fatDirtyHigh - volume.fatDirtyLow);
+    }
+    volume.fatDirtyLow = volume.fatDirtyHigh = 0;
+}
+
+std::uint32_t CountFreeClusters(const FatVolume& volume) {
+    std::uint32_t count = 0;
+    for (std::uint32_t c = 2; c < volume.geometry.clusterCount + 2; ++c) {
+        if (FatNext(volume, static_cast<std::uint16_t>(c)) == kFree) ++count;
+    }
+    return count;
+}
+
+std::uint16_t AllocateCluster(FatVolume& volume) {
+    if (volume.freeClusters == 0) return 0;
+    const std::uint32_t last = volume.geometry.clusterCount + 2;
+    for (std::uint32_t c = std::max<std::uint32_t>(volume.searchFrom, 2); c < last; ++c) {
+        const auto cluster = static_cast<std::uint16_t>(c);
+        if (FatNext(volume, cluster) != kFree) continue;
+        FatSetEnd(volume, cluster);
+        --volume.freeClusters;
+        volume.searchFrom = static_cast<std::uint16_t>(c + 1);
+        return cluster;
+    }
+    return 0;
+}
+
+void FreeChain(FatVolume& volume, std::uint16_t first) {
+    const FatGeometry& g = volume.geometry;
+    std::uint16_t cluster = first;
+    // A chain never has more links than the disk has clusters; a longer one runs in a loop.
+    for (std::uint32_t steps = 0; IsDataCluster(g, cluster) && steps < g.clusterCount; ++steps) {
+        const std::uint16_t next = FatNext(volume, cluster);
+        if (next == kFree) break;
+        FatSet(volume, cluster, kFree);
+        cluster = next;
+    }
+    ++volume.chainEpoch;
+}

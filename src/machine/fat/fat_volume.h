@@ -1,0 +1,163 @@
+// The inside of a mounted image, shared by the files of this folder: the byte layouts as
+// offsets, the volume's geometry and state, and the operations the files offer each other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/fat/fat_image.h"
+
+// ---- Little-endian fields ---------------------------------------------------------------------
+
+inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t Get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(Get16(p)) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16);
+}
+inline void Put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void Put32(std::uint8_t* p, std::uint32_t v) {
+    Put16(p, static_cast<std::uint16_t>(v));
+    Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// The largest image taken: a superfloppy of 32 MB.
+constexpr std::uint64_t kLargestImage = 32ull * 1024 * 1024;
+
+// ---- Boot sector (BIOS parameter block) -------------------------------------------------------
+
+constexpr std::size_t kBootBytesPerSector = 11;    // 16-bit
+constexpr std::size_t kBootSectorsPerCluster = 13; // 8-bit
+constexpr std::size_t kBootReservedSectors = 14;   // 16-bit, the boot sector included
+constexpr std::size_t kBootFatCount = 16;          // 8-bit
+constexpr std::size_t kBootRootEntries = 17;       // 16-bit
+constexpr std::size_t kBootTotalSectors16 = 19;    // 16-bit, 0 when the 32-bit field holds it
+constexpr std::size_t kBootMedia = 21;             // 8-bit
+constexpr std::size_t kBootSectorsPerFat = 22;     // 16-bit, 0 on FAT32
+constexpr std::size_t kBootTotalSectors32 = 32;    // 32-bit
+
+// ---- Directory entry (32 bytes) ---------------------------------------------------------------
+
+constexpr std::size_t kEntryBytes = 32;
+constexpr std::size_t kEntryName = 0;          // 8 bytes name + 3 bytes extension, space-padded
+constexpr std::size_t kEntryAttributes = 11;   // 8-bit
+constexpr std::size_t kEntryCaseFlags = 12;    // 8-bit, lower-case display hints of other systems
+constexpr std::size_t kEntryTime = 22;         // 16-bit, last written
+constexpr std::size_t kEntryDate = 24;         // 16-bit, last written
+constexpr std::size_t kEntryCluster = 26;      // 16-bit, first cluster, 0 when empty
+constexpr std::size_t kEntrySize = 28;         // 32-bit
+constexpr std::size_t kLongNameChecksum = 13;  // 8-bit, in a long-name part: its short name's sum
+
+constexpr std::uint8_t kEntryEnd = 0x00;      // first name byte: this and all later slots unused
+constexpr std::uint8_t kEntryDeleted = 0xE5;  // first name byte: a deleted entry
+constexpr std::uint8_t kEntryE5 = 0x05;       // first name byte: stands for a real 0xE5
+constexpr std::uint8_t kLongNamePart = 0x0F;  // attributes of a long-name part
+
+using ShortName = std::array<std::uint8_t, 11>;
+
+// ---- The volume -------------------------------------------------------------------------------
+
+struct FatGeometry {
+    FatKind kind = FatKind::Fat12;
+    std::uint32_t bytesPerSector = 512;
+    std::uint32_t sectorsPerCluster = 1;
+    std::uint32_t fatCount = 2;
+    std::uint32_t rootEntries = 0;
+    std::uint32_t totalSectors = 0;
+    std::uint32_t clusterCount = 0;  // data clusters, numbered 2 .. clusterCount + 1
+    std::uint64_t fatOffset = 0;     // first FAT copy
+    std::uint64_t fatBytes = 0;      // each copy
+    std::uint64_t rootOffset = 0;
+    std::uint64_t dataOffset = 0;    // cluster 2
+    std::uint32_t clusterBytes = 0;
+};
+
+// One open file: the entry that holds its length and first cluster (shared by every open of
+// the same file), and where the last access left off in its chain.
+struct OpenRecord {
+    std::uint64_t where = 0;
+    std::uint32_t hintIndex = 0;    // this many clusters from the start ...
+    std::uint16_t hintCluster = 0;  // ... lies this cluster (0: no hint)
+    std::uint32_t hintEpoch = 0;    // valid while no chain has been cut since
+};
+
+struct FatVolume {
+    std::string path;                 // the image file
+    std::vector<std::uint8_t> bytes;  // the whole image as it stands with every change
+    FatGeometry geometry;
+    std::uint32_t freeClusters = 0;
+    std::uint16_t searchFrom = 2;  // where the search for a free cluster starts
+    std::uint32_t chainEpoch = 0;  // counts the cuts of chains, which make hints stale
+    std::uint64_t fatDirtyLow = 0, fatDirtyHigh = 0;  // bytes of the FAT changed, not yet mirrored
+    std::map<std::uint32_t, OpenRecord> open;
+    std::uint32_t nextFileId = 1;
+    // The private copy: a hidden file beside the image that mirrors bytes.
+    std::string copyPath;   // "" until the first change
+    int copyFd = -1;
+    bool copyBroken = false;  // a mirror write failed: Commit writes the whole copy again
+    FatCommitProbe probe;
+};
+
+// ---- Boot sector: boot_sector.cpp -------------------------------------------------------------
+
+// The geometry of an image's bytes; false with a reason when it is no FAT12/FAT16 image.
+bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& geometry, std::string& reason);
+
+// ---- Private copy: private_copy.cpp -----------------------------------------------------------
+
+// Reads an image file whole; false with a reason.
+bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
+// Makes the private copy before the first change: 0, 150 or 160.
+std::uint16_t PrepareChange(FatVolume& volume);
+// Copies bytes into the image at offset, and into the private copy.
+void StoreBytes(FatVolume& volume, std::uint64_t offset, const void* data, std::size_t count);
+void StoreZeros(FatVolume& volume, std::uint64_t offset, std::size_t count);
+// Writes bytes changed in memory at offset to the private copy.
+void Mirror(FatVolume& volume, std::uint64_t offset, std::size_t count);
+
+// ---- File allocation table: fat_table.cpp -----------------------------------------------------
+
+bool IsDataCluster(const FatGeometry& geometry, std::uint32_t cluster);
+// The entry of a cluster: the next cluster, or an end, free or bad mark.
+std::uint16_t FatNext(const FatVolume& volume, std::uint16_t cluster);
+// Sets the entry in every FAT copy; FinishFat mirrors what changed.
+void FatSet(FatVolume& volume, std::uint16_t cluster, std::uint16_t value);
+void FatSetEnd(FatVolume& volume, std::uint16_t cluster);
+void FinishFat(FatVolume& volume);
+std::uint32_t CountFreeClusters(const FatVolume& volume);
+// A free cluster marked as the end of a chain, 0 when the disk is full.
+std::uint16_t AllocateCluster(FatVolume& volume);
+// Frees every cluster from first to the end of its chain.
+void FreeChain(FatVolume& volume, std::uint16_t first);
+std::uint64_t ClusterOffset(const FatGeometry& geometry, std::uint16_t cluster);
+
+// ---- Names: names.cpp ---------------------------------------------------------------------------
+
+// The stored form of one path part; false when DOS refuses it.
+bool MakeShortName(std::string_view part, ShortName& name);
+bool SameShortName(const std::uint8_t* stored, const ShortName& name);
+// "NAME.EXT" from a stored entry.
+std::string DisplayName(const std::uint8_t* entry);
+std::uint8_t LongNameChecksum(const std::uint8_t* entry);
+
+// ---- Directories: directories.cpp ---------------------------------------------------------------
+
+// Byte offsets of every 32-byte slot of a directory (0: the root), in order; false when its
+// chain is broken.
+bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vector<std::uint64_t>& slots);
+// A free slot of a directory, growing a subdirectory by a cluster when it is full: 0 or 5.
+std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where);
+FatEntry EntryAt(const FatVolume& volume, std::uint64_t where);
+inline std::uint8_t* EntryBytes(FatVolume& volume, std::uint64_t where) { return volume.bytes.data() + where; }
+inline const std::uint8_t* EntryBytes(const FatVolume& volume, std::uint64_t where) {
+    return volume.bytes.data() + where;
+}
+std::uint16_t EntryCluster(const FatVolume& volume, std::uint64_t where);
+// Marks an entry deleted, with the long-name parts in front of it.
+void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
+std::uint16_t ResolvePath(const FatVolume& volume, std::string_view path, FatPath& out);

@@ -1,0 +1,297 @@
+// Files and directories on the image: open, create, read and write at a position, length,
+// truncate, close, delete and make directory. A file's length and first cluster live in its
+// directory entry only, so every open of the same file sees every change at once.
+#include <algorithm>
+#include <cstring>
+
+#include "machine/fat/fat_volume.h"
+
+namespace {
+
+std::uint32_t ClustersFor(const FatGeometry& g, std::uint64_t bytes) {
+    return static_cast<std::uint32_t>((bytes + g.clusterBytes - 1) / g.clusterBytes);
+}
+
+// The cluster that holds the index-th cluster of a file, walking from where the last access
+// of this open file left off when that lies on the way; false when the chain breaks first.
+bool ClusterOfFile(const FatVolume& volume, OpenRecord& record, std::uint32_t index, std::uint16_t& cluster) {
+    const FatGeometry& g = volume.geometry;
+    std::uint32_t at = 0;
+    std::uint16_t c = EntryCluster(volume, record.where);
+    if (record.hintCluster != 0 && record.hintEpoch == volume.chainEpoch && record.hintIndex <= index && c != 0) {
+        at = record.hintIndex;
+        c = record.hintCluster;
+    }
+    while (true) {
+        if (!IsDataCluster(g, c)) return false;
+        if (at == index) break;
+        c = FatNext(volume, c);
+        ++at;
+    }
+    record.hintIndex = index;
+    record.hintCluster = c;
+    record.hintEpoch = volume.chainEpoch;
+    cluster = c;
+    return true;
+}
+
+// Copies bytes between a buffer and the file's clusters, from one byte position to another.
+template <typename Step>
+bool WalkBytes(const FatVolume& volume, OpenRecord& record, std::uint64_t from, std::uint64_t to, Step step) {
+    const std::uint32_t size = volume.geometry.clusterBytes;
+    for (std::uint64_t at = from; at < to;) {
+        std::uint16_t cluster = 0;
+        if (!ClusterOfFile(volume, record, static_cast<std::uint32_t>(at / size), cluster)) return false;
+        const std::uint32_t within = static_cast<std::uint32_t>(at % size);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - within, to - at));
+        step(ClusterOffset(volume.geometry, cluster) + within, at - from, count);
+        at += count;
+    }
+    return true;
+}
+
+void StampEntry(FatVolume& volume, std::uint64_t where, FatStamp stamp) {
+    std::uint8_t* entry = EntryBytes(volume, where);
+    Put16(entry + kEntryTime, stamp.time);
+    Put16(entry + kEntryDate, stamp.date);
+}
+
+// Writes a fresh entry into a free slot.
+void NewEntry(FatVolume& volume, std::uint64_t where, const ShortName& name, std::uint8_t attributes,
+              std::uint16_t cluster, FatStamp stamp) {
+    std::uint8_t* entry = EntryBytes(volume, where);
+    std::memset(entry, 0, kEntryBytes);
+    std::memcpy(entry + kEntryName, name.data(), name.size());
+    entry[kEntryAttributes] = attributes;
+    Put16(entry + kEntryCluster, cluster);
+    StampEntry(volume, where, stamp);
+    Mirror(volume, where, kEntryBytes);
+}
+
+// Frees the clusters past length and sets the entry's length.
+bool CutFile(FatVolume& volume, OpenRecord& record, std::uint32_t length) {
+    std::uint8_t* entry = EntryBytes(volume, record.where);
+    const std::uint32_t keep = ClustersFor(volume.geometry, length);
+    const std::uint16_t first = Get16(entry + kEntryCluster);
+    if (keep == 0) {
+        FreeChain(volume, first);
+        Put16(entry + kEntryCluster, 0);
+    } else if (first != 0) {
+        std::uint16_t last = 0;
+        if (!ClusterOfFile(volume, record, keep - 1, last)) return false;
+        const std::uint16_t rest = FatNext(volume, last);
+        FatSetEnd(volume, last);
+        if (IsDataCluster(volume.geometry, rest)) FreeChain(volume, rest);
+    }
+    Put32(entry + kEntrySize, length);
+    return true;
+}
+
+bool IsOpen(const FatVolume& volume, std::uint64_t where) {
+    return std::any_of(volume.open.begin(), volume.open.end(),
+                       [&](const auto& item) { return item.second.where == where; });
+}
+
+FatFile NewHandle(FatVolume& volume, std::uint64_t where) {
+    const std::uint32_t id = volume.nextFileId++;
+    volume.open[id] = OpenRecord{where};
+    return FatFile{id};
+}
+
+}  // namespace
+
+FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int second) {
+    return FatStamp{static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day),
+                    static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2))};
+}
+
+FatKind FatImage::Kind() const { return volume_->geometry.kind; }
+std::uint32_t FatImage::ClusterBytes() const { return volume_->geometry.clusterBytes; }
+std::uint64_t FatImage::FreeBytes() const {
+    return std::uint64_t{volume_->freeClusters} * volume_->geometry.clusterBytes;
+}
+
+std::uint16_t FatImage::Open(std::string_view path, OpenAccess access, FatFile& file) {
+    file = FatFile{};
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(*volume_, path, found)) return code;
+    if (found.type == FatType::None) return kDosFileNotFound;
+    if (found.type == FatType::Directory) return kDosAccessDenied;
+    if (access != OpenAccess::Read && (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    file = NewHandle(*volume_, found.entry.where);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Create(std::string_view path, FatStamp stamp, FatFile& file) {
+    file = FatFile{};
+    FatVolume& v = *volume_;
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type == FatType::Directory) return kDosAccessDenied;
+    if (found.type == FatType::File && (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    std::uint64_t where = found.entry.where;
+    if (found.type == FatType::File) {
+        OpenRecord record{where};
+        CutFile(v, record, 0);
+        EntryBytes(v, where)[kEntryAttributes] |= kFatArchive;
+        StampEntry(v, where, stamp);
+        Mirror(v, where, kEntryBytes);
+    } else {
+        if (std::uint16_t code = FindFreeSlot(v, found.directory, where)) {
+            FinishFat(v);
+            return code;
+        }
+        ShortName name;
+        MakeShortName(found.leaf, name);
+        NewEntry(v, where, name, kFatArchive, 0, stamp);
+    }
+    FinishFat(v);
+    file = NewHandle(v, where);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
+                             std::uint32_t& done) const {
+    done = 0;
+    const auto it = volume_->open.find(file.id);
+    if (it == volume_->open.end()) return kDosBadHandle;
+    OpenRecord& record = it->second;
+    const std::uint32_t size = Get32(EntryBytes(*volume_, record.where) + kEntrySize);
+    if (position >= size) return kDosOk;
+    const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t{position} + count);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const bool whole = WalkBytes(*volume_, record, position, end, [&](std::uint64_t at, std::uint64_t from, std::size_t n) {
+        std::memcpy(out + from, volume_->bytes.data() + at, n);
+    });
+    if (!whole) return kDosReadFault;
+    done = static_cast<std::uint32_t>(end - position);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count,
+                              FatStamp stamp, std::uint32_t& done) {
+    done = 0;
+    FatVolume& v = *volume_;
+    const FatGeometry& g = v.geometry;
+    const auto it = v.open.find(file.id);
+    if (it == v.open.end()) return kDosBadHandle;
+    if (count == 0) return kDosOk;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    OpenRecord& record = it->second;
+    std::uint8_t* entry = EntryBytes(v, record.where);
+    const std::uint32_t size = Get32(entry + kEntrySize);
+    std::uint64_t end = std::uint64_t{position} + count;
+    const std::uint32_t have = ClustersFor(g, size);
+    std::uint32_t need = std::max(have, ClustersFor(g, end));
+    if (need > have + v.freeClusters) {
+        // The disk is full: the write takes what the free clusters hold, as DOS does.
+        need = have + v.freeClusters;
+        end = std::min<std::uint64_t>(end, std::uint64_t{need} * g.clusterBytes);
+        if (end <= position) return kDosOk;
+    }
+    if (need > have) {
+        std::uint16_t last = 0;
+        if (have > 0 && !ClusterOfFile(v, record, have - 1, last)) return kDosReadFault;
+        for (std::uint32_t n = have; n < need; ++n) {
+            const std::uint16_t added = AllocateCluster(v);
+            if (last == 0) {
+                Put16(entry + kEntryCluster, added);
+            } else {
+                FatSet(v, last, added);
+            }
+            last = added;
+        }
+    }
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    bool whole = true;
+    if (position > size) {
+        whole = WalkBytes(v, record, size, position,
+                          [&](std::uint64_t at, std::uint64_t, std::size_t n) { StoreZeros(v, at, n); });
+    }
+    whole = whole && WalkBytes(v, record, position, end, [&](std::uint64_t at, std::uint64_t from, std::size_t n) {
+        StoreBytes(v, at, in + from, n);
+    });
+    Put32(entry + kEntrySize, static_cast<std::uint32_t>(std::max<std::uint64_t>(size, end)));
+    entry[kEntryAttributes] |= kFatArchive;
+    StampEntry(v, record.where, stamp);
+    Mirror(v, record.where, kEntryBytes);
+    FinishFat(v);
+    if (!whole) return kDosReadFault;
+    done = static_cast<std::uint32_t>(end - position);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Length(FatFile file, std::uint32_t& length) const {
+    length = 0;
+    const auto it = volume_->open.find(file.id);
+    if (it == volume_->open.end()) return kDosBadHandle;
+    length = Get32(EntryBytes(*volume_, it->second.where) + kEntrySize);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::Truncate(FatFile file, std::uint32_t length, FatStamp stamp) {
+    FatVolume& v = *volume_;
+    const auto it = v.open.find(file.id);
+    if (it == v.open.end()) return kDosBadHandle;
+    OpenRecord& record = it->second;
+    if (length >= Get32(EntryBytes(v, record.where) + kEntrySize)) return kDosOk;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    const bool cut = CutFile(v, record, length);
+    StampEntry(v, record.where, stamp);
+    Mirror(v, record.where, kEntryBytes);
+    FinishFat(v);
+    return cut ? kDosOk : kDosReadFault;
+}
+
+std::uint16_t FatImage::Close(FatFile& file) {
+    const bool known = volume_->open.erase(file.id) == 1;
+    file = FatFile{};
+    return known ? kDosOk : kDosBadHandle;
+}
+
+std::uint16_t FatImage::Delete(std::string_view path) {
+    FatVolume& v = *volume_;
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type == FatType::None) return kDosFileNotFound;
+    if (found.type == FatType::Directory || (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    // Its clusters could go to another file while this one still writes into them.
+    if (IsOpen(v, found.entry.where)) return kDosAccessDenied;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    FreeChain(v, EntryCluster(v, found.entry.where));
+    DeleteEntry(v, found.directory, found.entry.where);
+    FinishFat(v);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::MakeDir(std::string_view path, FatStamp stamp) {
+    FatVolume& v = *volume_;
+    const FatGeometry& g = v.geometry;
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type != FatType::None) return kDosAccessDenied;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    const std::uint16_t cluster = AllocateCluster(v);
+    if (cluster == 0) return kDosAccessDenied;
+    std::uint64_t where = 0;
+    if (std::uint16_t code = FindFreeSlot(v, found.directory, where)) {
+        FatSet(v, cluster, 0);
+        FinishFat(v);
+        return code;
+    }
+    const std::uint64_t start = ClusterOffset(g, cluster);
+    StoreZeros(v, start, g.clusterBytes);
+    ShortName dot, dotDot;
+    dot.fill(' ');
+    dot[0] = '.';
+    dotDot = dot;
+    dotDot[1] = '.';
+    NewEntry(v, start, dot, kFatDirectory, cluster, stamp);
+    NewEntry(v, start + kEntryBytes, dotDot, kFatDirectory, found.directory, stamp);
+    ShortName name;
+    MakeShortName(found.leaf, name);
+    NewEntry(v, where, name, kFatDirectory, cluster, stamp);
+    FinishFat(v);
+    return kDosOk;
+}

@@ -1,0 +1,151 @@
+// The image file is never half-written: it stays byte for byte the old image until Commit,
+// a failed or cut Commit leaves the old image (or, once renamed, the new one), a failed
+// replace keeps the private copy, and Discard throws the changes away.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fat_fixture.h"
+
+namespace {
+
+using fattest::FatTest;
+using fattest::kStamp;
+using fattest::Quote;
+using fattest::ReadHostFile;
+using fattest::Slurp;
+using fattest::Store;
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string DirName(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+class PrivateCopy : public FatTest {
+protected:
+    void SetUp() override {
+        FatTest::SetUp();
+        if (IsSkipped()) return;
+        image = MakeImage("a.img", 1440);
+        Put(image, "::/OLD.TXT", "old");
+        chmod(image.c_str(), 0640);
+        old = ReadHostFile(image);
+    }
+    std::string image;
+    std::string old;  // the image's bytes before the test
+};
+
+TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    EXPECT_EQ(fat->PrivateCopy(), "");  // reading changes nothing
+    ASSERT_EQ(Store(*fat, "NEW.TXT", "new"), kDosOk);
+    ASSERT_EQ(fat->MakeDir("DIR", kStamp), kDosOk);
+    ASSERT_EQ(fat->Delete("OLD.TXT"), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    EXPECT_EQ(DirName(copy), DirName(image));
+    EXPECT_EQ(BaseName(copy).substr(0, 7), ".a.img.");  // hidden
+    EXPECT_EQ(ReadHostFile(image), old);
+
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(fat->PrivateCopy(), "");
+    EXPECT_NE(access(copy.c_str(), F_OK), 0);  // it became the image
+    EXPECT_EQ(Bare(image), "::/NEW.TXT\n::/DIR/\n");
+    struct stat st {};
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fat->Commit(), "");  // nothing more to do
+
+    // The next change makes a new private copy of the new image.
+    const std::string committed = ReadHostFile(image);
+    ASSERT_EQ(Store(*fat, "THIRD.TXT", "3"), kDosOk);
+    EXPECT_NE(fat->PrivateCopy(), "");
+    EXPECT_EQ(ReadHostFile(image), committed);
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(Type(image, "::/THIRD.TXT"), "3");
+}
+
+TEST_F(PrivateCopy, DiscardThrowsTheChangesAway) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    FatFile file;
+    ASSERT_EQ(fat->Create("NEW.TXT", kStamp, file), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    ASSERT_NE(copy, "");
+    EXPECT_EQ(fat->Discard(), "");
+    EXPECT_NE(access(copy.c_str(), F_OK), 0);
+    EXPECT_EQ(fat->PrivateCopy(), "");
+    EXPECT_EQ(ReadHostFile(image), old);
+    EXPECT_EQ(Slurp(*fat, "NEW.TXT"), "#2");
+    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    std::uint32_t length = 0;
+    EXPECT_EQ(fat->Length(file, length), kDosBadHandle);  // open files went with the changes
+}
+
+TEST_F(PrivateCopy, AFailedReplaceKeepsTheOldImageAndNamesTheCopy) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    ASSERT_EQ(Store(*fat, "NEW.TXT", "new"), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    for (FatCommitStep failing : {FatCommitStep::Flush, FatCommitStep::Rename}) {
+        fat->SetCommitProbe([&](FatCommitStep step) { return step == failing ? EIO : 0; });
+        const std::string report = fat->Commit();
+        EXPECT_NE(report.find("is not replaced"), std::string::npos) << report;
+        EXPECT_NE(report.find(copy), std::string::npos) << report;
+        EXPECT_EQ(ReadHostFile(image), old);
+        EXPECT_EQ(fat->PrivateCopy(), copy);
+    }
+    // The copy is a whole image with the changes: the one the report names can be used.
+    checked.push_back(copy);
+    EXPECT_EQ(Type(copy, "::/NEW.TXT"), "new");
+    fat->SetCommitProbe(nullptr);
+    EXPECT_EQ(fat->Commit(), "");
+    checked.pop_back();
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+}
+
+// A kill at any step of Commit (here: the process ends at the step) leaves the old image or,
+// once the rename is done, the new one.
+TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
+    // The child must be a fork of this test, which made the image, not a fresh run of it.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (FatCommitStep killed : {FatCommitStep::Flush, FatCommitStep::Rename, FatCommitStep::FlushDirectory}) {
+        SCOPED_TRACE(static_cast<int>(killed));
+        EXPECT_EXIT(
+            {
+                std::string reason;
+                auto fat = FatImage::Mount(image, reason);
+                if (!fat || Store(*fat, "NEW.TXT", "new") != kDosOk) _exit(1);
+                fat->SetCommitProbe([&](FatCommitStep step) {
+                    if (step == killed) _exit(9);
+                    return 0;
+                });
+                fat->Commit();
+                _exit(2);
+            },
+            ::testing::ExitedWithCode(9), "");
+        if (killed == FatCommitStep::FlushDirectory) {
+            EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+            old = ReadHostFile(image);
+        } else {
+            EXPECT_EQ(ReadHostFile(image), old);
+        }
+    }
+    EXPECT_EQ(Bare(image), "::/OLD.TXT\n::/NEW.TXT\n");
+}
+
+TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
+    chmod(image.c_str(), 0444);
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    FatFile file;
+    EXPECT_EQ(fat->Create("NEW.TXT", kStamp, file), kDosWriteProtected);
+    EXPECT_EQ(fat->MakeDir("DIR", kStamp), kDosWriteProtected);
+    EXPECT_EQ(fat->Delete("OLD.TXT"), kDosWriteProtected);
+    EXPECT_EQ(fat->PrivateCopy(), "");
+    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(ReadHostFile(image), old);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// A drive on a host folder, through the medium interface alone: names found in any case (an
+// exact match first), paths kept beneath the folder, bytes moved at a given position, entries
+// and the DOS code of each host failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "machine/drive.h"
+#include "support/machine_testing.h"
+#include "host_files.h"
+
+namespace {
+
+using hostfiles::Exists;
+using hostfiles::Read;
+using hostfiles::Write;
+
+class LocalDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = MakeTestDirectory("localdrive");
+        root = base + "/c";
+        Write(root + "/Khaven/Kh.dta", "settings");
+        Write(root + "/Khaven/KH.DTA", "upper");
+        Write(root + "/Khaven/Data/Accts.dat", "accounts");
+        Write(base + "/outside/secret.txt", "secret");
+        ASSERT_EQ(symlink((base + "/outside").c_str(), (root + "/Out").c_str()), 0);
+        drive = CreateLocalDrive(root);
+    }
+    MediumPath Found(std::vector<std::string> names) {
+        MediumPath path;
+        EXPECT_EQ(drive->Resolve(names, path), 0);
+        return path;
+    }
+    std::string base, root;
+    std::unique_ptr<DriveMedium> drive;
+};
+
+TEST_F(LocalDrive, ResolvesNamesInAnyCaseAnExactMatchFirst) {
+    const struct {
+        std::vector<std::string> names;
+        std::uint16_t code;
+        bool exists;
+        std::vector<std::string> parents;
+        const char* leaf;
+    } cases[] = {
+        {{"KHAVEN", "KH.DTA"}, 0, true, {"Khaven"}, "KH.DTA"},
+        {{"khaven", "Kh.dta"}, 0, true, {"Khaven"}, "Kh.dta"},
+        {{"KHAVEN", "kh.DTA"}, 0, true, {"Khaven"}, "KH.DTA"},  // no exact match: the first in order
+        {{"khaven", "data", "accts.dat"}, 0, true, {"Khaven", "Data"}, "Accts.dat"},
+        {{"Khaven", "new.dat"}, 0, false, {"Khaven"}, "NEW.DAT"},  // what is made is upper case
+        {{}, 0, true, {}, ""},                                      // the root
+        {{"NOWHERE", "KH.DTA"}, 3, false, {}, ""},
+        {{"KHAVEN", "KH.DTA", "X"}, 3, false, {}, ""},  // a file on the way
+        {{"OUT", "SECRET.TXT"}, 5, false, {}, ""},      // a link out of the folder
+    };
+    for (const auto& item : cases) {
+        MediumPath path;
+        const std::string what = item.names.empty() ? "(root)" : item.names.back();
+        ASSERT_EQ(drive->Resolve(item.names, path), item.code) << what;
+        if (item.code != 0) continue;
+        EXPECT_EQ(path.exists, item.exists) << what;
+        EXPECT_EQ(path.parents, item.parents) << what;
+        EXPECT_EQ(path.leaf, item.leaf) << what;
+    }
+}
+
+TEST_F(LocalDrive, FilesMoveBytesWhereTheCallerSays) {
+    std::unique_ptr<MediumFile> file;
+    ASSERT_EQ(drive->Create(Found({"NEW.DAT"}), file), 0);
+    std::uint32_t done = 0;
+    ASSERT_EQ(file->WriteAt(4, "AB", 2, done), 0);
+    EXPECT_EQ(done, 2u);
+    ASSERT_EQ(file->WriteAt(0, "xy", 2, done), 0);
+    std::uint64_t length = 0;
+    ASSERT_TRUE(file->Length(length));
+    EXPECT_EQ(length, 6u);
+    char buffer[8] = {};
+    ASSERT_EQ(file->ReadAt(1, buffer, sizeof buffer, done), 0);
+    EXPECT_EQ(std::string(buffer, done), std::string("y\0\0AB", 5));  // a short read at the end
+    ASSERT_EQ(file->ReadAt(6, buffer, sizeof buffer, done), 0);
+    EXPECT_EQ(done, 0u);
+    file.reset();
+    EXPECT_EQ(Read(root + "/NEW.DAT"), std::string("xy\0\0AB", 6));
+
+    ASSERT_EQ(drive->Create(Found({"khaven", "kh.dta"}), file), 0);  // empties the existing entry
+    file.reset();
+    EXPECT_EQ(Read(root + "/Khaven/KH.DTA"), "");
+    ASSERT_EQ(drive->Open(Found({"khaven", "data", "accts.dat"}), OpenAccess::Read, file), 0);
+    ASSERT_EQ(file->ReadAt(4, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "unts");
+}
+
+TEST_F(LocalDrive, EntriesTellWhatTheyAre) {
+    Write(root + "/Locked.dat", "locked");
+    hostfiles::MakeReadOnly(root + "/Locked.dat");
+    EntryInfo info;
+    ASSERT_EQ(drive->Entry(Found({"KHAVEN", "DATA"}), info), 0);
+    EXPECT_TRUE(info.directory);
+    ASSERT_EQ(drive->Entry(Found({"LOCKED.DAT"}), info), 0);
+    EXPECT_FALSE(info.directory);
+    EXPECT_TRUE(info.readOnly);
+    EXPECT_EQ(info.size, 6u);
+    const FileIdentity locked = info.identity;
+    ASSERT_EQ(drive->Entry(Found({"KHAVEN", "DATA", "ACCTS.DAT"}), info), 0);
+    EXPECT_FALSE(info.readOnly);
+    EXPECT_NE(info.identity, locked);
+
+    // A second drive on the same folder sees the same file.
+    std::unique_ptr<DriveMedium> twin = CreateLocalDrive(root);
+    MediumPath path;
+    ASSERT_EQ(twin->Resolve({"locked.dat"}, path), 0);
+    ASSERT_EQ(twin->Entry(path, info), 0);
+    EXPECT_EQ(info.identity, locked);
+}
+
+TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
+    ASSERT_EQ(drive->MakeDirectory(Found({"khaven", "khdata"})), 0);
+    EXPECT_TRUE(Exists(root + "/Khaven/KHDATA"));
+    ASSERT_EQ(drive->Delete(Found({"KHAVEN", "DATA", "ACCTS.DAT"})), 0);
+    EXPECT_FALSE(Exists(root + "/Khaven/Data/Accts.dat"));
+    EXPECT_EQ(drive->CheckDirectory(Found({"KHAVEN", "DATA"})), 0);
+    EXPECT_EQ(drive->CheckDirectory(Found({})), 0);
+
+    // Paths as a caller might hold them after the host changed below it.
+    const MediumPath gone{{"Khaven"}, "GONE.DAT", true};
+    const MediumPath inMissing{{"Nodir"}, "A.DAT", false};
+    const MediumPath file{{"Khaven"}, "Kh.dta", true};
+    const MediumPath dir{{"Khaven"}, "Data", true};
+    const MediumPath secret{{"Out"}, "secret.txt", true};
+    std::unique_ptr<MediumFile> opened;
+    EntryInfo info;
+    const struct {
+        const char* what;
+        std::uint16_t code;
+        std::uint16_t expected;
+    } cases[] = {
+        {"open a missing file", drive->Open(gone, OpenAccess::Read, opened), 2},
+        {"look at a missing entry", drive->Entry(gone, info), 2},
+        {"delete a missing file", drive->Delete(gone), 2},
+        {"create in a missing directory", drive->Create(inMissing, opened), 3},
+        {"make a directory in a missing one", drive->MakeDirectory(inMissing), 3},
+        {"make an existing directory", drive->MakeDirectory(dir), 5},
+        {"a file as the current directory", drive->CheckDirectory(file), 3},
+        {"a missing current directory", drive->CheckDirectory(gone), 3},
+        {"open through a link out", drive->Open(secret, OpenAccess::Read, opened), 5},
+        {"create through a link out", drive->Create(secret, opened), 5},
+        {"delete through a link out", drive->Delete(secret), 5},
+    };
+    for (const auto& item : cases) EXPECT_EQ(item.code, item.expected) << item.what;
+    EXPECT_EQ(Read(base + "/outside/secret.txt"), "secret");
+}
+
+TEST_F(LocalDrive, AProgramRunsInPlaceOnlyWithItsExecBit) {
+    Write(root + "/Run.sh", "#!/bin/sh\n");
+    Write(root + "/Copy.sh", "#!/bin/sh\n");
+    chmod((root + "/Run.sh").c_str(), 0755);
+    EXPECT_EQ(drive->RunnableHostPath(Found({"RUN.SH"})), root + "/Run.sh");
+    EXPECT_EQ(drive->RunnableHostPath(Found({"COPY.SH"})), "");
+}
+
+}  // namespace
