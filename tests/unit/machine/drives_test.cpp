@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/host.h"
 #include "support/machine_testing.h"
 #include "support/host_files.h"
 
