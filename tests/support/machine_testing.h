@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/host.h"
 #include "machine/machine.h"
 
 // Every call boots a fresh machine: open files closed, screen blank in light grey, heap empty,
@@ -16,3 +17,6 @@ void StartMachineForTest(const std::map<std::string, std::string>& settings = {}
 
 // A new, empty directory for one test, below $TEST_TMPDIR (or /tmp).
 std::string MakeTestDirectory(std::string_view name);
+
+// The drives as "A: one  B: (empty)  C: c": each letter with its folder's name.
+std::string DriveNames(const std::vector<DriveView>& drives);

@@ -49,7 +49,8 @@ TEST(Settings, EachNumberTakesUpToItsLongest) {
 
 // StartMachine as the programs have it, but the key script always chooses the scripted host.
 void StartScriptedMachine() {
-    StartMachineWith(ConsoleKind::Screen, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
+    static constexpr ProgramAbout kAbout = {"program", "1", "", "", nullptr, nullptr, 0, false};
+    StartMachineWith(ConsoleKind::Screen, 0, nullptr, kAbout, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
         std::abort();  // a key script is set: no terminal host is made
     });
 }
