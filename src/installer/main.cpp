@@ -5,18 +5,19 @@
 namespace {
 
 constexpr ExitMeaning kExitCodes[] = {
-    {0, "an orderly end: the finance program was started, or the user stopped, or a step "
-        "failed with its message on the screen", nullptr},
+    {0, "an orderly end (also when a step failed with its message on the screen)", nullptr},
     {1, "a data file failed: the data-file error screen was shown", "stopped at the data-file error screen"},
 };
 
 constexpr ProgramAbout kAbout = {
     "install",
     "4.10 (Coinhaven Home Finance 4.1 installation set)",
-    "Installs Coinhaven Home Finance 4.1 from its distribution diskette onto a hard disk\n"
-    "(C: to F:) or onto diskettes, or upgrades an earlier installation and converts its\n"
-    "4.0 data, then starts the finance program. Every choice is asked on the screen.",
-    "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' build/install",
+    "Installs Coinhaven Home Finance 4.1 from its distribution diskette onto a hard\n"
+    "disk (C: to F:) or onto diskettes, or upgrades an earlier installation and\n"
+    "converts its 4.0 data, then starts the finance program. Every choice is asked\n"
+    "on the screen.",
+    "  build/tools/khfixture distribution dist && mkdir -p disk\n"
+    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' build/install",
     "the finance program",
     kExitCodes,
     2,

@@ -146,9 +146,9 @@ struct OpenFile {
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
-    std::string dosPath;         // "C:\KHAVEN\KH.EXE", for the trace
-    std::string changeKey;       // its entry in the record of changes; "" for a file only read
-    TransferCounts counts;
+    std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace
+    std::string changeKey = {};  // its entry in the record of changes; "" for a file only read
+    TransferCounts counts = {};
 };
 
 // One file or directory the program changed, as it was before the first change and as it is now.

@@ -24,7 +24,7 @@ struct ProgramAbout {
     const char* name;       // "install": how it is started, and how the end line names it
     const char* version;    // "4.10 (...)"
     const char* purpose;    // what it does, a few lines for --help
-    const char* example;    // a command line for --help
+    const char* example;    // command lines for --help, each indented two blanks
     const char* childName;  // what it starts, "the finance program"; null when it starts nothing
     const ExitMeaning* exitCodes;  // its own codes besides the machine's (250, 251, 255)
     int exitCodeCount;
