@@ -57,9 +57,7 @@ constexpr CodeName kCodeNames[] = {
 // At most this many directories are named; the rest are counted.
 constexpr std::size_t kMaxSummaryDirectories = 6;
 
-std::string Counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
+std::string Bytes(std::uint64_t count) { return Counted(count, "byte", "bytes"); }
 
 std::string ThreeDigits(std::uint16_t code) {
     std::string text = std::to_string(code);
@@ -178,13 +176,12 @@ std::vector<std::string> ChangeSummary() {
         const Directory& d = directories[i];
         std::vector<std::string> parts;
         if (d.made) parts.push_back("directory made");
-        if (d.added > 0) parts.push_back(Counted(d.added, "new file", "new files") + " (" + WithThousands(d.addedBytes) + " bytes)");
+        if (d.added > 0) parts.push_back(Counted(d.added, "new file", "new files") + " (" + Bytes(d.addedBytes) + ")");
         if (d.replaced > 0) {
-            parts.push_back(Counted(d.replaced, "file replaced", "files replaced") + " (now " +
-                            WithThousands(d.replacedBytes) + " bytes)");
+            parts.push_back(Counted(d.replaced, "file replaced", "files replaced") + " (now " + Bytes(d.replacedBytes) + ")");
         }
         if (d.removed > 0) {
-            parts.push_back(Counted(d.removed, "file removed", "files removed") + " (" + WithThousands(d.removedBytes) + " bytes)");
+            parts.push_back(Counted(d.removed, "file removed", "files removed") + " (" + Bytes(d.removedBytes) + ")");
         }
         std::string line = "  " + d.label + std::string(width - d.label.size() + 2, ' ');
         for (std::size_t p = 0; p < parts.size(); ++p) line += (p > 0 ? ", " : "") + parts[p];

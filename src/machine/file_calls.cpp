@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Bytes(std::uint64_t count) { return WithThousands(count) + (count == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::uint64_t count) { return Counted(count, "byte", "bytes"); }
 
 const char* AccessWords(OpenAccess access) {
     switch (access) {
@@ -198,14 +198,9 @@ void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code)
     std::vector<std::string> parts;
     if (closing) {
         const TransferCounts& counts = closing->counts;
-        const auto counted = [](std::uint32_t n, const char* one, const char* many) {
-            return WithThousands(n) + (n == 1 ? one : many);
-        };
-        if (counts.reads > 0) parts.push_back(counted(counts.reads, " read, ", " reads, ") + Bytes(counts.bytesRead));
-        if (counts.writes > 0) {
-            parts.push_back(counted(counts.writes, " write, ", " writes, ") + Bytes(counts.bytesWritten));
-        }
-        if (counts.seeks > 0) parts.push_back(counted(counts.seeks, " seek", " seeks"));
+        if (counts.reads > 0) parts.push_back(Counted(counts.reads, "read", "reads") + ", " + Bytes(counts.bytesRead));
+        if (counts.writes > 0) parts.push_back(Counted(counts.writes, "write", "writes") + ", " + Bytes(counts.bytesWritten));
+        if (counts.seeks > 0) parts.push_back(Counted(counts.seeks, "seek", "seeks"));
     }
     if (code != kDosOk) {
         parts.push_back(Failure(code, false));

@@ -43,6 +43,11 @@ inline std::string WithThousands(std::uint64_t value) {
     return digits;
 }
 
+// A count with its noun: "1 byte", "16,441 bytes".
+inline std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // A value as one printable line, for a message that names it (Quoted: in double quotes): control
 // characters and the double quote escaped (\n, \r, \t, \e, \xNN), so that a line feed or a carriage
 // return in a setting can never split or overwrite the message. A backslash stays as it is: DOS
