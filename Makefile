@@ -1,10 +1,11 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test.
+# terminal; `make test` builds and runs every test. Both show only their progress and outcome
+# (the whole output is in $(BUILD)/build.log and $(BUILD)/test.log); VERBOSE=1 shows it all.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles clean
+.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles pictures clean
 
 all: build
 
@@ -12,11 +13,11 @@ deps:
 	@tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@tools/quietly.sh build $(BUILD)/build.log sh -c \
+	  'cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS)'
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
 	@tools/demo.sh first $(BUILD)
@@ -29,6 +30,11 @@ demo-floppy: build
 
 demo-khfiles: build
 	@tools/demo.sh khfiles $(BUILD)
+
+# The README's pictures, drawn with the PC console fonts, which only this target installs.
+pictures: build
+	@tools/install-deps.sh --pictures
+	@tools/pictures.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-* demo
