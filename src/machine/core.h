@@ -116,8 +116,8 @@ std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
 // The mapped drives, as the status row and the title name them.
 std::vector<DriveView> DriveViews();
-// How the end summary and the trace name a directory of a drive: "C:\KHAVEN", and for a
-// diskette with the folder it is ("B:\ on b-blank1").
+// How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
+// same diskette in either drive, by the folder it is: "\KHDATA on b-blank1".
 std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
 // The next diskette of the list into A or B; false when the drive has no list.
 bool SwapDiskette(char drive);

@@ -164,11 +164,12 @@ std::vector<DriveView> DriveViews() {
 }
 
 std::string DosPathLabel(int drive, const std::vector<std::string>& parts) {
-    std::string label = DriveLetterName(drive) + "\\";
-    for (std::size_t i = 0; i < parts.size(); ++i) label += (i > 0 ? "\\" : "") + UpperAscii(parts[i]);
+    std::string path = "\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) path += (i > 0 ? "\\" : "") + UpperAscii(parts[i]);
+    // A diskette is the same diskette in either drive: it is named by its folder.
     const Drive& d = TheMachine().drives[drive];
-    if (d.diskette && !d.root.empty()) label += " on " + BaseName(d.root);
-    return label;
+    if (d.diskette && !d.root.empty()) return path + " on " + BaseName(d.root);
+    return DriveLetterName(drive) + path;
 }
 
 bool SwapDiskette(char drive) {

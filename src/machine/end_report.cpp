@@ -137,7 +137,7 @@ std::vector<std::string> ChangeSummary() {
         std::string label;
         bool made = false;
         std::size_t added = 0, replaced = 0, removed = 0;
-        std::uint64_t addedBytes = 0, replacedBytes = 0, removedBytes = 0;
+        std::uint64_t writtenBytes = 0;  // what the new and the replaced files hold now
     };
     std::vector<Directory> directories;
     const auto directory = [&](const std::string& label) -> Directory& {
@@ -155,15 +155,14 @@ std::vector<std::string> ChangeSummary() {
         if (!entry.existedBefore && entry.existsNow) {
             Directory& d = directory(entry.directory);
             ++d.added;
-            d.addedBytes += entry.sizeNow;
+            d.writtenBytes += entry.sizeNow;
         } else if (entry.existedBefore && entry.existsNow && entry.written) {
             Directory& d = directory(entry.directory);
             ++d.replaced;
-            d.replacedBytes += entry.sizeNow;
+            d.writtenBytes += entry.sizeNow;
         } else if (entry.existedBefore && !entry.existsNow) {
             Directory& d = directory(entry.directory);
             ++d.removed;
-            d.removedBytes += entry.sizeBefore;
         }
     }
     if (directories.empty()) return {"Nothing on the drives was changed."};
@@ -174,18 +173,28 @@ std::vector<std::string> ChangeSummary() {
     std::vector<std::string> lines = {"What changed on the drives:"};
     for (std::size_t i = 0; i < directories.size() && i < kMaxSummaryDirectories; ++i) {
         const Directory& d = directories[i];
+        // "directory made, 3 new files, 1 replaced, 8 removed; 105,370 bytes written": the
+        // first count carries the noun.
         std::vector<std::string> parts;
         if (d.made) parts.push_back("directory made");
-        if (d.added > 0) parts.push_back(Counted(d.added, "new file", "new files") + " (" + Bytes(d.addedBytes) + ")");
-        if (d.replaced > 0) {
-            parts.push_back(Counted(d.replaced, "file replaced", "files replaced") + " (now " + Bytes(d.replacedBytes) + ")");
+        const struct {
+            std::size_t count;
+            const char* first;
+            const char* firstMany;
+            const char* later;
+        } counts[] = {{d.added, "new file", "new files", "new"},
+                      {d.replaced, "file replaced", "files replaced", "replaced"},
+                      {d.removed, "file removed", "files removed", "removed"}};
+        bool counted = false;
+        for (const auto& c : counts) {
+            if (c.count == 0) continue;
+            parts.push_back(counted ? WithThousands(c.count) + " " + c.later : Counted(c.count, c.first, c.firstMany));
+            counted = true;
         }
-        if (d.removed > 0) {
-            parts.push_back(Counted(d.removed, "file removed", "files removed") + " (" + Bytes(d.removedBytes) + ")");
-        }
-        std::string line = "  " + d.label + std::string(width - d.label.size() + 2, ' ');
-        for (std::size_t p = 0; p < parts.size(); ++p) line += (p > 0 ? ", " : "") + parts[p];
-        lines.push_back(line);
+        std::string text;
+        for (std::size_t p = 0; p < parts.size(); ++p) text += (p > 0 ? ", " : "") + parts[p];
+        if (d.writtenBytes > 0) text += "; " + Bytes(d.writtenBytes) + " written";
+        lines.push_back("  " + d.label + std::string(width - d.label.size() + 2, ' ') + text);
     }
     if (directories.size() > kMaxSummaryDirectories) {
         lines.push_back("  and " + Counted(directories.size() - kMaxSummaryDirectories, "more directory", "more directories"));

@@ -420,8 +420,8 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
     EXPECT_EQ(words[1], "What changed on the drives:");
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
-    EXPECT_NE(words[2].find("directory made, 4 new files ("), std::string::npos) << words[2];
-    EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files ("), 0u) << words[3];
+    EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
+    EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
 }
 
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
@@ -596,7 +596,7 @@ TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     EXPECT_EQ(column, 0);
     ASSERT_GE(row, 3);
     EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished. Exit code 0."), 0u) << terminal.Row(row - 3);
-    EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file (10 bytes)"), 0u) << terminal.Row(row - 1);
+    EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file; 10 bytes written"), 0u) << terminal.Row(row - 1);
     bool echoed = false, created = false;
     for (int row = 0; row < kRows; ++row) {
         const std::string line = terminal.Row(row);

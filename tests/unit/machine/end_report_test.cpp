@@ -108,16 +108,17 @@ TEST_F(EndOfRun, TheSummaryTellsTheNetChangeOfEachDirectory) {
     FileClose(file);
     EXPECT_EQ(ChangeSummary(), (std::vector<std::string>{
                                    "What changed on the drives:",
-                                   "  C:\\KHAVEN\\KHDATA  directory made, 2 new files (1,205 bytes)",
-                                   "  C:\\KHAVEN         1 file replaced (now 10 bytes), 1 file removed (11 bytes)",
+                                   "  C:\\KHAVEN\\KHDATA  directory made, 2 new files; 1,205 bytes written",
+                                   "  C:\\KHAVEN         1 file replaced, 1 removed; 10 bytes written",
                                }));
 }
 
+// A diskette is the same in either drive: named by its folder, not by the drive it is in.
 TEST_F(EndOfRun, ADisketteIsNamedByItsFolderAndAQuietSummaryIsEmpty) {
     Boot({{"DOSPC_SUMMARY", "off"}});
     WriteFile("A:\\NEW.DAT", "x");
     EXPECT_EQ(ChangeSummary(), (std::vector<std::string>{"What changed on the drives:",
-                                                         "  A:\\ on a  1 new file (1 byte)"}));
+                                                         "  \\ on a  1 new file; 1 byte written"}));
     EXPECT_TRUE(BuildEndReport(0).changes.empty());
     EXPECT_EQ(BuildEndReport(0).line, "install ended without starting the finance program. Exit code 0.");
 }
