@@ -114,6 +114,7 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_FREE_C", "lots"}}, "DOSPC_FREE_C"},
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
