@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kBeneathAttempts = 64;  // a lookup that races with host renames, tried again
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -102,7 +104,13 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH;
-    const int fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+    // While a rename or mount happens anywhere on the host, the kernel cannot prove that a ".."
+    // met on the way stays beneath the root; it refuses with EAGAIN and asks to be tried again.
+    int fd = -1;
+    for (int attempt = 0; attempt < kBeneathAttempts; ++attempt) {
+        fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+        if (fd >= 0 || errno != EAGAIN) break;
+    }
     const int err = errno;
     close(rootFd);
     errno = err;
