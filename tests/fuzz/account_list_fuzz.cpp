@@ -1,7 +1,8 @@
 // Any bytes as the 4.0 account list "Accts.dat" on drive C of the in-process machine, read
 // into the account tables through the buffered text reader. The tables must hold what a
 // reading of the whole text at once gives: the same entries in the same slots, at most 25 of
-// a type (a list with more is refused), names and second lines cut to 23 characters.
+// a type (a list with more is refused), names and second lines cut to 23 characters. The
+// reader takes no I/O result, so no input can end the program here.
 #include <algorithm>
 #include <array>
 #include <cstddef>
