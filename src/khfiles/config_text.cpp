@@ -27,7 +27,9 @@ std::size_t TextEnd(std::string_view text) {
 
 FilesMatch FindFilesStatement(std::string_view text) {
     constexpr std::string_view kPatterns[] = {"FILES=", "FILES ="};
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    // A statement past the end mark is never read by DOS, so it neither counts nor is replaced.
+    const std::size_t end = TextEnd(text);
+    for (std::size_t at = 0; at < end; ++at) {
         for (std::string_view pattern : kPatterns) {
             if (MatchesAt(text, at, pattern)) return FilesMatch{true, at, pattern.size()};
         }

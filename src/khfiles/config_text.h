@@ -19,7 +19,7 @@ struct FilesMatch {
 };
 
 // The first place where "FILES=" or, failing that, "FILES =" stands, letters in any case;
-// anywhere in the text, also inside a longer word or a remark.
+// anywhere before a Ctrl-Z end mark, also inside a longer word or a remark.
 FilesMatch FindFilesStatement(std::string_view text);
 // The number at from: blanks and tabs skipped, one optional sign, the digits up to the first
 // non-digit (none give 0), kept to 16 bits as DOS's own integer would.

@@ -54,6 +54,8 @@ std::string Relative(const MediumPath& path) {
     return Relative(parts);
 }
 
+constexpr int kBeneathAttempts = 64;  // a look-up that races with host renames, tried again
+
 // Opens a path relative to the folder without leaving it, symbolic links included. Returns
 // the descriptor or -1 with errno set (EXDEV for a way out).
 int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode = 0) {
@@ -63,7 +65,13 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH;
-    const int fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+    // While a rename or mount happens anywhere on the host, the kernel cannot prove that a ".."
+    // met on the way stays beneath the root; it refuses with EAGAIN and asks to be tried again.
+    int fd = -1;
+    for (int attempt = 0; attempt < kBeneathAttempts; ++attempt) {
+        fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+        if (fd >= 0 || errno != EAGAIN) break;
+    }
     const int err = errno;
     close(rootFd);
     errno = err;

@@ -99,6 +99,11 @@ const FixCase kCases[] = {
      "BREAK=ON\r\nfiles=20\r\n", 0},
     {"CtrlZStaysLastOnAppend", "BUFFERS=10\r\n\x1A", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n\x1A", 0},
     {"CtrlZStaysLastOnReplace", "FILES=5\x1A", "c", kEchoC + kAdjusted, "files=20\r\n\x1A", 0},
+    // DOS reads CONFIG.SYS only up to the end mark: a statement after it counts for nothing.
+    {"StatementPastCtrlZDoesNotCount", "BREAK=ON\r\n\x1A" "FILES=30\r\n", "c", kEchoC + kAdjusted,
+     "BREAK=ON\r\nfiles=20\r\n\x1A" "FILES=30\r\n", 0},
+    {"StatementPastCtrlZIsNotReplaced", "BREAK=ON\r\n\x1A" "FILES=5\r\n", "c", kEchoC + kAdjusted,
+     "BREAK=ON\r\nfiles=20\r\n\x1A" "FILES=5\r\n", 0},
     {"NulBytesKeptOnReplace", "REM \0x\r\nFILES=5\r\nLAST\0\r\n"s, "c", kEchoC + kAdjusted,
      "REM \0x\r\nfiles=20\r\nLAST\0\r\n"s, 0},
     {"NulBytesKeptOnAppend", "A\0B\r\n"s, "c", kEchoC + kAdjusted, "A\0B\r\nfiles=20\r\n"s, 0},
