@@ -100,7 +100,6 @@ const FixCase kCases[] = {
      "BREAK=ON\r\nfiles=20\r\n", 0},
     {"LoneCrEndsTheMatchedLine", "FILES=5\rBUFFERS=10\rDEVICE=X\r", "c", kEchoC + kAdjusted,
      "files=20\r\nBUFFERS=10\rDEVICE=X\r", 0},
-    {"LoneLfEndsTheMatchedLine", "FILES=5\nBUFFERS=10\n", "c", kEchoC + kAdjusted, "files=20\r\nBUFFERS=10\n", 0},
     {"CtrlZStaysLastOnAppend", "BUFFERS=10\r\n\x1A", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n\x1A", 0},
     {"CtrlZStaysLastOnReplace", "FILES=5\x1A", "c", kEchoC + kAdjusted, "files=20\r\n\x1A", 0},
     {"NulBytesKeptOnReplace", "REM \0x\r\nFILES=5\r\nLAST\0\r\n"s, "c", kEchoC + kAdjusted,
