@@ -4,6 +4,7 @@
 // the new as the scratch file); a run that ends with 0 leaves nothing beside it and says what
 // it did; and a clean run afterwards always ends with the new CONFIG.SYS and nothing else.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ const std::string kNew = "files=20\r\nBUFFERS=20\r\n";
 const std::string kCreatedText = "files=20\r\n";
 
 const char* const kOps[] = {"open", "create", "read", "write", "close", "delete", "rename"};
-constexpr int kCallsPerOp = 5;  // more than any run makes of one kind, but reads
+constexpr int kCallsPerOp = 5;  // more than any of these runs makes of one kind
 
 // How an injected failure is met: a plain DOS code, or a critical error and the answer given
 // at "Abort, Retry, Fail?". Code 2 at an open says that a file which is there is missing; a
@@ -38,14 +39,15 @@ struct Root {
 // Where a run starts: a CONFIG.SYS to fix, none, or what a run stopped between its two renames
 // leaves.
 struct Start {
+    const char* id;
     const char* name;
     Root root;
     std::string newText;  // what CONFIG.SYS must end up holding
 };
 const Start kStarts[] = {
-    {"to fix", {kOld, {}, {}}, kNew},
-    {"missing", {{}, {}, {}}, kCreatedText},
-    {"stopped between renames", {{}, kNew, kOld}, kNew},
+    {"ToFix", "to fix", {kOld, {}, {}}, kNew},
+    {"Missing", "missing", {{}, {}, {}}, kCreatedText},
+    {"StoppedBetweenRenames", "stopped between renames", {{}, kNew, kOld}, kNew},
 };
 
 class Drive {
@@ -124,18 +126,23 @@ std::string Fault(const char* op, int call, int code) {
     return std::string(op) + ":" + std::to_string(call) + ":" + std::to_string(code);
 }
 
-TEST(KhfilesFailures, OneFailureAnywhereLosesNothing) {
-    for (const Start& start : kStarts) {
-        for (const char* op : kOps) {
-            for (int call = 1; call <= kCallsPerOp; ++call) {
-                for (const Way& way : kWays) {
-                    if (way.opensOnly && std::string(op) != "open") continue;
-                    CheckNeverLost(start, Fault(op, call, way.code), way.answer);
-                }
+void PrintTo(const Start& start, std::ostream* os) { *os << start.name; }
+
+class KhfilesOneFailure : public testing::TestWithParam<Start> {};
+
+TEST_P(KhfilesOneFailure, AnywhereLosesNothing) {
+    for (const char* op : kOps) {
+        for (int call = 1; call <= kCallsPerOp; ++call) {
+            for (const Way& way : kWays) {
+                if (way.opensOnly && std::string(op) != "open") continue;
+                CheckNeverLost(GetParam(), Fault(op, call, way.code), way.answer);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, KhfilesOneFailure, testing::ValuesIn(kStarts),
+                         [](const testing::TestParamInfo<Start>& info) { return info.param.id; });
 
 // Every pair of failures, the second often striking the step that undoes the first.
 class KhfilesTwoFailures : public testing::TestWithParam<const char*> {};
