@@ -121,6 +121,9 @@ const FixCase kCases[] = {
     {"WriteProtectedRetryThenFail", "FILES=5\r\n", "crf",
      kEchoC + kProtectedC + "r\r\n" + kProtectedC + "f\r\n" + kCreateError, "FILES=5\r\n", 1,
      {{"DOSPC_PROTECT", "C"}}},
+    // Looking for an earlier run's leftovers writes nothing, so DOS does not ask.
+    {"WriteProtectedNoChangeNeeded", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0,
+     {{"DOSPC_PROTECT", "C"}}},
     // Abort ends the program at once, with the code DOS gives an aborted program.
     {"WriteProtectedAbort", "FILES=5\r\n", "cA", kEchoC + kProtectedC + "A\r\n", "FILES=5\r\n", 3,
      {{"DOSPC_PROTECT", "C"}}},
