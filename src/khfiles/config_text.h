@@ -27,5 +27,6 @@ std::int16_t ReadFilesValue(std::string_view text, std::size_t from);
 // The text with the statement added as a line of its own at the end, before a Ctrl-Z mark.
 std::string AppendStatement(std::string_view text);
 // The text with the statement in place of the matched line from the match through its line
-// end; what stood before the match on that line and every other line stay.
+// end (LF, CR LF or a lone CR); what stood before the match on that line and every other line
+// stay.
 std::string ReplaceStatement(std::string_view text, std::size_t at);

@@ -1,6 +1,6 @@
 // A drive on a host folder: DOS names found case-insensitively in its directories, every path
 // opened beneath the folder (no `..` and no symbolic link leads out of it), host errors told as
-// DOS codes, and the read and write loops.
+// DOS codes, the read and write loops, and a rename that never replaces.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "machine/drive.h"
 #include "machine/text.h"
@@ -181,6 +182,25 @@ public:
     std::uint16_t Delete(const MediumPath& path) override {
         return InDirectory(path, kDosFileNotFound,
                            [](int dir, const char* name) { return unlinkat(dir, name, 0); });
+    }
+
+    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
+        // took the new name since it was looked up.
+        const int fromDir = OpenBeneath(root_, Relative(from.parents), O_PATH | O_DIRECTORY);
+        if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
+        const int toDir = OpenBeneath(root_, Relative(to.parents), O_PATH | O_DIRECTORY);
+        if (toDir < 0) {
+            const int err = errno;
+            close(fromDir);
+            return CodeFromErrno(err, kDosPathNotFound);
+        }
+        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, to.leaf.c_str(), RENAME_NOREPLACE);
+        const int err = errno;
+        close(fromDir);
+        close(toDir);
+        if (result == 0) return kDosOk;
+        return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {
