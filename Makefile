@@ -1,11 +1,15 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
 # terminal; `make test` builds and runs every test. Both show only their progress and outcome
 # (the whole output is in $(BUILD)/build.log and $(BUILD)/test.log); VERBOSE=1 shows it all.
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on
+# any finding.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles pictures clean
+.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-khfiles pictures clean
 
 all: build
 
@@ -18,6 +22,11 @@ build: deps
 
 test: build
 	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	@tools/demo.sh first $(BUILD)

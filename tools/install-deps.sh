@@ -5,11 +5,13 @@
 # Usage: tools/install-deps.sh [--pictures]
 set -euo pipefail
 
-packages=(cmake g++ libgtest-dev libgmock-dev libncurses-dev zlib1g-dev tmux libvterm-dev ncurses-term
-          dosfstools mtools dosbox)
+packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libncurses-dev zlib1g-dev tmux
+          libvterm-dev ncurses-term dosfstools mtools dosbox)
 declare -A why=(
   [cmake]="the build"
   [g++]="the build"
+  [clang]="the fuzz targets (make fuzz)"
+  [libclang-rt-dev]="the fuzz targets' runtime, libFuzzer"
   [libgtest-dev]="the tests"
   [libgmock-dev]="the tests"
   [libncurses-dev]="the terminal screen"

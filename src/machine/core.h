@@ -35,7 +35,8 @@ constexpr int kDriveCount = 26;
     OP(kOpDelete, "delete")   \
     OP(kOpMkdir, "mkdir")     \
     OP(kOpChdir, "chdir")     \
-    OP(kOpExec, "exec")
+    OP(kOpExec, "exec")       \
+    OP(kOpRename, "rename")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,
@@ -292,6 +293,9 @@ void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped);
 void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code);
 void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t size,
                 std::uint16_t code, bool skipped);
+// A rename moves the file: its old name is gone, its new one holds what it held (size bytes).
+void NoteRename(std::string_view from, std::string_view to, const ResolvedName* source,
+                const ResolvedName* target, std::uint64_t size, std::uint16_t code, bool skipped);
 void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_t code, bool skipped);
 void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped);
 

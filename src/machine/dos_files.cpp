@@ -1,5 +1,6 @@
 // DOS file and directory services: handles with their access and file positions, open, create,
-// read, write, seek, length, close, delete, make and change directory, and the DOS rules of each.
+// read, write, seek, length, close, delete, rename, make and change directory, and the DOS rules
+// of each.
 // Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
 // the medium in the drive (drive.h) does the host side. Once a call is over, what it did goes to
 // the trace and the record of changes (file_calls.cpp).
@@ -250,6 +251,31 @@ void FileDelete(std::string_view name) {
         return kDosOk;
     });
     NoteDelete(name, resolved ? &target : nullptr, size, result, skipped);
+}
+
+void FileRename(std::string_view from, std::string_view to) {
+    const bool skipped = FailurePending();
+    ResolvedName source;
+    ResolvedName target;
+    bool resolved = false;
+    std::uint64_t size = 0;
+    const std::uint16_t result = Perform(kOpRename, DriveOfName(from), true, [&]() -> std::uint16_t {
+        resolved = false;
+        if (std::uint16_t code = ResolveName(from, source)) return code;
+        if (!source.path.exists) return kDosFileNotFound;
+        // The other drive is not even looked at.
+        if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
+        if (std::uint16_t code = ResolveName(to, target)) return code;
+        resolved = true;
+        if (TheMachine().drives[source.drive].writeProtected) return kDosWriteProtected;
+        EntryInfo entry;
+        if (std::uint16_t code = source.medium->Entry(source.path, entry)) return code;
+        size = entry.size;
+        // A name in another case is the same DOS name, and so taken too.
+        if (entry.directory || target.path.exists) return kDosAccessDenied;
+        return source.medium->Rename(source.path, target.path);
+    });
+    NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
 }
 
 void MakeDir(std::string_view name) {

@@ -226,6 +226,24 @@ void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t
     TraceLine(what + "done, " + Bytes(size));
 }
 
+void NoteRename(std::string_view from, std::string_view to, const ResolvedName* source, const ResolvedName* target,
+                std::uint64_t size, std::uint16_t code, bool skipped) {
+    const std::string what = "rename " + Named(from, source) + " to " + Named(to, target) + ": ";
+    if (code != kDosOk) {
+        TraceLine(what + Failure(code, skipped));
+        if (!skipped) NoteNameFailure("rename", from, source, code);
+        return;
+    }
+    ChangedEntry& gone = Touch(*source, true, size);
+    gone.existsNow = false;
+    gone.sizeNow = 0;
+    ChangedEntry& moved = Touch(*target, false, 0);
+    moved.existsNow = true;
+    moved.sizeNow = size;
+    moved.written = true;
+    TraceLine(what + "done");
+}
+
 void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_t code, bool skipped) {
     const std::string what = "mkdir " + Named(name, target) + ": ";
     if (code != kDosOk) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,8 +99,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
             if (fields[0] == kFaultOpNames[op]) rule.op = op;
         }
         std::uint64_t call = 0, code = 0;
+        // The calls are counted in an int: a larger number would wrap to another call.
         if (rule.op < 0 || !ParseNumber(fields[1], call) || !ParseNumber(fields[2], code) ||
-            call == 0 || code == 0 || code > 255) {
+            call == 0 || call > INT_MAX || code == 0 || code > 255) {
             return false;
         }
         rule.call = static_cast<int>(call);
@@ -153,7 +155,8 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
 }
 
 // Every setting the machine reads; a DOSPC_ name outside these is a mistake worth a stop (a
-// misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word).
+// misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word). name begins
+// with DOSPC_.
 bool KnownSetting(const std::string& name) {
     static constexpr const char* kNames[] = {"DOSPC_START",  "DOSPC_DISPLAY", "DOSPC_DATE",
                                              "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_KEYS",
@@ -174,7 +177,7 @@ constexpr char kKnownSettings[] =
 
 bool CheckNames(const std::map<std::string, std::string>& values, std::string& error) {
     for (const auto& [name, value] : values) {
-        if (KnownSetting(name)) continue;
+        if (name.rfind("DOSPC_", 0) != 0 || KnownSetting(name)) continue;  // only DOSPC_ names are ours
         const std::string upper = UpperAscii(name);
         const std::string hint = KnownSetting(upper) ? " (did you mean " + upper + "?)" : "";
         error = Escaped(name) + ": no such setting" + hint +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,29 @@ std::string MakeTestDirectory(std::string_view name);
 
 // The drives as "A: one  B: (empty)  C: c": each letter with its folder's name.
 std::string DriveNames(const std::vector<DriveView>& drives);
+
+// A host that counts what the core asks of the host it wraps (keys taken, time passed, quiet
+// time asked for): how much work a stretch of the program costs it.
+class CountingHost : public Host {
+public:
+    explicit CountingHost(std::unique_ptr<Host> inner) : inner_(std::move(inner)) {}
+    int calls = 0;
+
+    HostReport TakeKeys(bool waiting, bool block) override;
+    std::uint64_t NowMicros() override { return inner_->NowMicros(); }
+    HostReport Pass(std::uint64_t micros) override;
+    std::uint64_t QuietMicros() override;
+    void Show(const ScreenView& view, bool now) override { inner_->Show(view, now); }
+    void ShowDrives(const std::vector<DriveView>& drives, bool refused) override { inner_->ShowDrives(drives, refused); }
+    void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
+    int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
+    void WriteStdout(char ch) override { inner_->WriteStdout(ch); }
+    void Finish(const ScreenView& view, const EndReport& report) override { inner_->Finish(view, report); }
+
+private:
+    std::unique_ptr<Host> inner_;
+};
+
+// The scripted host of a key script, counted, in place of the booted machine's host; machine
+// time starts again at 0.
+CountingHost& AttachCountingScriptedHost(std::string_view script);

@@ -113,6 +113,24 @@ TEST_F(EndOfRun, TheSummaryTellsTheNetChangeOfEachDirectory) {
                                }));
 }
 
+// How a new CONFIG.SYS takes the old one's place: the renames and the scratch files leave one
+// replaced file, and the trace names both ends of each rename.
+TEST_F(EndOfRun, RenamesMoveAFileAndScratchFilesLeaveNoTrace) {
+    Write(base + "/c/CONFIG.SYS", "FILES=8\r\n");
+    Boot();
+    WriteFile("C:\\CONFIG.$$$", "FILES=20\r\n");
+    FileRename("C:\\CONFIG.SYS", "C:\\CONFIG.$$B");
+    FileRename("C:\\CONFIG.$$$", "C:\\CONFIG.SYS");
+    FileDelete("C:\\CONFIG.$$B");
+    FileRename("C:\\NONE", "C:\\OTHER");
+    IoResult();
+    EXPECT_EQ(ChangeSummary(), (std::vector<std::string>{"What changed on the drives:",
+                                                         "  C:\\  1 file replaced; 10 bytes written"}));
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("rename C:\\CONFIG.$$$ to C:\\CONFIG.SYS: done\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("rename C:\\NONE to C:\\OTHER: failed, 2 (file not found)\n"), std::string::npos) << trace;
+}
+
 // A diskette is the same in either drive: named by its folder, not by the drive it is in.
 TEST_F(EndOfRun, ADisketteIsNamedByItsFolderAndAQuietSummaryIsEmpty) {
     Boot({{"DOSPC_SUMMARY", "off"}});

@@ -30,6 +30,7 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_KEYS", "<wait:1000000000>"}}, "DOSPC_KEYS"},         // 10 digits
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
@@ -75,12 +76,15 @@ TEST(Settings, AnUnknownNameIsRefusedWithTheKnownOnes) {
         {"DOSPC_FREE_CC", "DOSPC_FREE_CC: no such setting; "},
         {"DOSPC_c", "DOSPC_c: no such setting (did you mean DOSPC_C?); "},
         {"DOSPC_TRACE\n", "DOSPC_TRACE\\n: no such setting"},
+        {"DOSPC_", "DOSPC_: no such setting"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf({{c.name, "1"}});
         EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
         EXPECT_NE(error.find("DOSPC_SUMMARY"), std::string::npos) << error;
     }
+    // Names outside DOSPC_ are not the machine's to refuse, however short.
+    EXPECT_EQ(ErrorOf({{"DOSPC", "1"}, {"HOME", "/"}}), "");
     for (const char* known : {"DOSPC_FREE_Z", "DOSPC_Z", "DOSPC_SUMMARY"}) {
         EXPECT_EQ(ErrorOf({{known, known == std::string("DOSPC_SUMMARY") ? "off" : "1"}}).find("no such setting"),
                   std::string::npos)
