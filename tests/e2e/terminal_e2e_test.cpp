@@ -508,6 +508,14 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 0);
 }
 
+// A key script run by hand at a terminal: no screen, but how it ended on standard error.
+TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
+    Start({{"DOSPC_KEYS", "yn"}});
+    EXPECT_EQ(T().WaitForExit(), 0);
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
+                                                    "Nothing on the drives was changed."}));
+}
+
 TEST_F(InstallInTerminal, ATerminalThatCannotMoveTheCursorIsRefused) {
     Start({{"TERM", "dumb"}});
     EXPECT_EQ(T().WaitForExit(), 251);
