@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes fresh demo drives under demo/<mode>/ with khfixture and runs install (or khfiles) on
-# them in this terminal. A key script in DOSPC_KEYS plays the demo by itself (DOSPC_SCREEN,
-# DOSPC_TRACE and DOSPC_SUMMARY are kept too); every other DOSPC_ setting is cleared first.
+# them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
+# DOSPC_DATE, DOSPC_SCREEN, DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_
+# setting (the drives above all) is cleared first.
 # Usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR
 set -euo pipefail
 
@@ -28,7 +29,7 @@ d=demo/$mode  # as the line below shows it
 
 for setting in $(compgen -e | grep '^DOSPC_' || true); do
   case $setting in
-    DOSPC_KEYS | DOSPC_SCREEN | DOSPC_TRACE | DOSPC_SUMMARY) ;;
+    DOSPC_KEYS | DOSPC_SCREEN | DOSPC_TRACE | DOSPC_SUMMARY | DOSPC_DISPLAY | DOSPC_DATE) ;;
     *) unset "$setting" ;;
   esac
 done
