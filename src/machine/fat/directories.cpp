@@ -34,25 +34,6 @@ std::uint16_t FindName(const FatVolume& volume, std::uint16_t directory, const S
     return kDosOk;
 }
 
-// Splits a path into its parts below the root, "." dropped and ".." taken back.
-std::uint16_t PathParts(std::string_view path, std::vector<std::string_view>& parts) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return kDosAccessDenied;  // above the root
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    return kDosOk;
-}
-
 }  // namespace
 
 bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vector<std::uint64_t>& slots) {
@@ -110,13 +91,10 @@ std::uint16_t EntryCluster(const FatVolume& volume, std::uint64_t where) {
     return Get16(EntryBytes(volume, where) + kEntryCluster);
 }
 
-void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where) {
-    std::uint8_t* entry = EntryBytes(volume, where);
-    const std::uint8_t checksum = LongNameChecksum(entry);
-    entry[0] = kEntryDeleted;
-    Mirror(volume, where, 1);
+void DeleteLongName(FatVolume& volume, std::uint16_t directory, std::uint64_t where) {
     // The long name of an entry stands in the slots just before it, each part carrying the
     // checksum of the short name; left behind, they would be parts of no file.
+    const std::uint8_t checksum = LongNameChecksum(EntryBytes(volume, where));
     std::vector<std::uint64_t> slots;
     if (!DirectorySlots(volume, directory, slots)) return;
     std::size_t index = 0;
@@ -129,10 +107,14 @@ void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where
     }
 }
 
-std::uint16_t ResolvePath(const FatVolume& volume, std::string_view path, FatPath& out) {
+void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where) {
+    DeleteLongName(volume, directory, where);
+    EntryBytes(volume, where)[0] = kEntryDeleted;
+    Mirror(volume, where, 1);
+}
+
+std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& parts, FatPath& out) {
     out = FatPath{};
-    std::vector<std::string_view> parts;
-    if (std::uint16_t code = PathParts(path, parts)) return code;
     out.type = FatType::Directory;  // the root, until a part says otherwise
     std::uint16_t directory = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -158,11 +140,11 @@ std::uint16_t ResolvePath(const FatVolume& volume, std::string_view path, FatPat
     return kDosOk;
 }
 
-std::uint16_t FatImage::Resolve(std::string_view path, FatPath& out) const {
+std::uint16_t FatImage::Resolve(const FatNames& path, FatPath& out) const {
     return ResolvePath(*volume_, path, out);
 }
 
-std::uint16_t FatImage::List(std::string_view directory, std::vector<FatEntry>& entries) const {
+std::uint16_t FatImage::List(const FatNames& directory, std::vector<FatEntry>& entries) const {
     entries.clear();
     FatPath dir;
     std::uint16_t code = ResolvePath(*volume_, directory, dir);

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "machine/dos.h"
@@ -43,6 +42,11 @@ struct FatEntry {
 
 enum class FatType : std::uint8_t { None, File, Directory };
 
+// A path below the root: its names from the root down, one a directory level. The caller has
+// taken the path apart and dealt with "." and "..", which are no names here; no names at all
+// is the root.
+using FatNames = std::vector<std::string>;
+
 // A path resolved below the root. Two paths name the same file when both exist and their
 // entries lie at the same place (the root is the one directory with where == 0).
 struct FatPath {
@@ -65,18 +69,16 @@ using FatCommitProbe = std::function<int(FatCommitStep)>;
 
 struct FatVolume;
 
-// Paths are relative to the root: parts separated by '\' or '/', "." and ".." allowed (never
-// above the root). Each part is an 8.3 name matched without regard to case; a longer name or
-// extension is cut to 8 and 3 characters as DOS does, and a part DOS refuses (empty, a second
-// dot, a space, a control character or one of "*+,/:;<=>?[\]|) fails with 3.
+// A name longer than 8.3 is cut to 8 and 3 characters as DOS does, and a name DOS refuses (empty,
+// a second dot, a space, a control character or one of "*+,/:;<=>?[\]|) fails with 3.
 //
 // The DOS codes the operations give:
 //   2    the file is missing
-//   3    a directory on the way is missing or is a file, or a part is no name DOS takes
-//   5    denied: above the root; a directory opened, created or deleted as a file; a read-only
-//        file opened for writing, created over or deleted; an open file deleted; a name made
-//        a directory again; the root directory full, or no cluster for a new or growing
-//        directory
+//   3    a directory on the way is missing or is a file, or a name is none DOS takes
+//   5    denied: a directory opened, created, deleted or renamed as a file; a read-only file
+//        opened for writing, created over or deleted; an open file deleted; a name made a
+//        directory again or renamed onto; the root directory full, or no cluster for a new
+//        or growing directory
 //   6    no such open file
 //   150  the image file lacks its owner's write bit or lies on a read-only file system
 //   160  the private copy cannot be made
@@ -96,16 +98,16 @@ public:
     std::uint32_t ClusterBytes() const;
     std::uint64_t FreeBytes() const;
 
-    // 3, 5, 161; a missing last part is no error (type None).
-    std::uint16_t Resolve(std::string_view path, FatPath& out) const;
+    // 3, 161; a missing last part is no error (type None).
+    std::uint16_t Resolve(const FatNames& path, FatPath& out) const;
     // The files and directories of a directory, in directory order, without long-name parts,
-    // deleted entries, the volume label, "." and "..": 3 (missing, or no directory), 5, 161.
-    std::uint16_t List(std::string_view directory, std::vector<FatEntry>& entries) const;
+    // deleted entries, the volume label, "." and "..": 3 (missing, or no directory), 161.
+    std::uint16_t List(const FatNames& directory, std::vector<FatEntry>& entries) const;
 
     // Opens an existing file: 2, 3, 5, 161.
-    std::uint16_t Open(std::string_view path, OpenAccess access, FatFile& file);
+    std::uint16_t Open(const FatNames& path, OpenAccess access, FatFile& file);
     // A new file in upper case, or an existing one emptied in its own entry: 3, 5, 150, 160, 161.
-    std::uint16_t Create(std::string_view path, FatStamp stamp, FatFile& file);
+    std::uint16_t Create(const FatNames& path, FatStamp stamp, FatFile& file);
     // Bytes from a position; fewer at the end of the file: 6, 161.
     std::uint16_t Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
                        std::uint32_t& done) const;
@@ -118,9 +120,13 @@ public:
     std::uint16_t Truncate(FatFile file, std::uint32_t length, FatStamp stamp);
     std::uint16_t Close(FatFile& file);  // 6
     // Deletes a file: 2, 3, 5, 150, 160, 161.
-    std::uint16_t Delete(std::string_view path);
+    std::uint16_t Delete(const FatNames& path);
+    // Gives a file the name to, also in another directory; to must not exist. The entry keeps
+    // its clusters, size, attributes and time, and its open files stay open: 2, 3, 5, 150,
+    // 160, 161.
+    std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
-    std::uint16_t MakeDir(std::string_view path, FatStamp stamp);
+    std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
 
     // The private copy holding changes not yet committed, "" when there is none.
     const std::string& PrivateCopy() const;
@@ -131,7 +137,17 @@ public:
     // Throws the changes away: the private copy is deleted, the image read again and every
     // open file closed. "" when done, else why the image cannot be read again.
     std::string Discard();
+    // Another program may have written the image file since it was read or committed: when it
+    // has (another file, size or time of change), it is read again and every open file is
+    // closed. Only without changes of this side's own, which Commit writes first. "" when
+    // done, else why it is no image now (what was read before stays).
+    std::string Reload();
     void SetCommitProbe(FatCommitProbe probe);
+
+    // Commit for a signal handler, when the process is about to die: system calls alone, no
+    // allocation and no message. Does nothing and returns false while an operation is
+    // changing the image, when a change missed the private copy, or when nothing changed.
+    bool CommitFromSignal();
 
 private:
     explicit FatImage(std::unique_ptr<FatVolume> volume);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -86,8 +88,21 @@ struct OpenRecord {
     std::uint32_t hintEpoch = 0;    // valid while no chain has been cut since
 };
 
+// Which file the image file was when it was last read or written, as the host tells it apart:
+// another file, size or time of change means another program has written it.
+struct HostFileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanos = 0;
+    bool operator==(const HostFileStamp&) const = default;
+};
+
 struct FatVolume {
     std::string path;                 // the image file
+    std::string directoryPath;        // the directory that holds it, flushed after a rename
+    HostFileStamp stamp;              // the image file as last read or committed
     std::vector<std::uint8_t> bytes;  // the whole image as it stands with every change
     FatGeometry geometry;
     std::uint32_t freeClusters = 0;
@@ -101,6 +116,27 @@ struct FatVolume {
     int copyFd = -1;
     bool copyBroken = false;  // a mirror write failed: Commit writes the whole copy again
     FatCommitProbe probe;
+    // Above 0 while an operation changes the volume: the private copy may hold half a change,
+    // which a signal handler must not commit.
+    volatile std::sig_atomic_t changing = 0;
+};
+
+// Marks the volume as changing for as long as it lives.
+class ChangeGuard {
+public:
+    explicit ChangeGuard(FatVolume& volume) : volume_(volume) {
+        volume_.changing = volume_.changing + 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~ChangeGuard() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        volume_.changing = volume_.changing - 1;
+    }
+    ChangeGuard(const ChangeGuard&) = delete;
+    ChangeGuard& operator=(const ChangeGuard&) = delete;
+
+private:
+    FatVolume& volume_;
 };
 
 // ---- Boot sector: boot_sector.cpp -------------------------------------------------------------
@@ -110,8 +146,9 @@ bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& geometry,
 
 // ---- Private copy: private_copy.cpp -----------------------------------------------------------
 
-// Reads an image file whole; false with a reason.
-bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
+// Reads an image file whole, and which file it was; false with a reason.
+bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp,
+                   std::string& reason);
 // Makes the private copy before the first change: 0, 150 or 160.
 std::uint16_t PrepareChange(FatVolume& volume);
 // Copies bytes into the image at offset, and into the private copy.
@@ -158,6 +195,9 @@ inline const std::uint8_t* EntryBytes(const FatVolume& volume, std::uint64_t whe
     return volume.bytes.data() + where;
 }
 std::uint16_t EntryCluster(const FatVolume& volume, std::uint64_t where);
+// Marks the long-name parts in front of an entry deleted, which name no file once the entry's
+// own name changes or goes.
+void DeleteLongName(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
 // Marks an entry deleted, with the long-name parts in front of it.
 void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
-std::uint16_t ResolvePath(const FatVolume& volume, std::string_view path, FatPath& out);
+std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& path, FatPath& out);

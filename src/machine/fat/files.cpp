@@ -111,7 +111,7 @@ std::uint64_t FatImage::FreeBytes() const {
     return std::uint64_t{volume_->freeClusters} * volume_->geometry.clusterBytes;
 }
 
-std::uint16_t FatImage::Open(std::string_view path, OpenAccess access, FatFile& file) {
+std::uint16_t FatImage::Open(const FatNames& path, OpenAccess access, FatFile& file) {
     file = FatFile{};
     FatPath found;
     if (std::uint16_t code = ResolvePath(*volume_, path, found)) return code;
@@ -122,9 +122,10 @@ std::uint16_t FatImage::Open(std::string_view path, OpenAccess access, FatFile& 
     return kDosOk;
 }
 
-std::uint16_t FatImage::Create(std::string_view path, FatStamp stamp, FatFile& file) {
+std::uint16_t FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& file) {
     file = FatFile{};
     FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
     FatPath found;
     if (std::uint16_t code = ResolvePath(v, path, found)) return code;
     if (found.type == FatType::Directory) return kDosAccessDenied;
@@ -177,6 +178,7 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
     const auto it = v.open.find(file.id);
     if (it == v.open.end()) return kDosBadHandle;
     if (count == 0) return kDosOk;
+    const ChangeGuard changing(v);
     if (std::uint16_t code = PrepareChange(v)) return code;
     OpenRecord& record = it->second;
     std::uint8_t* entry = EntryBytes(v, record.where);
@@ -236,6 +238,7 @@ std::uint16_t FatImage::Truncate(FatFile file, std::uint32_t length, FatStamp st
     if (it == v.open.end()) return kDosBadHandle;
     OpenRecord& record = it->second;
     if (length >= Get32(EntryBytes(v, record.where) + kEntrySize)) return kDosOk;
+    const ChangeGuard changing(v);
     if (std::uint16_t code = PrepareChange(v)) return code;
     const bool cut = CutFile(v, record, length);
     StampEntry(v, record.where, stamp);
@@ -250,8 +253,9 @@ std::uint16_t FatImage::Close(FatFile& file) {
     return known ? kDosOk : kDosBadHandle;
 }
 
-std::uint16_t FatImage::Delete(std::string_view path) {
+std::uint16_t FatImage::Delete(const FatNames& path) {
     FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
     FatPath found;
     if (std::uint16_t code = ResolvePath(v, path, found)) return code;
     if (found.type == FatType::None) return kDosFileNotFound;
@@ -265,8 +269,43 @@ std::uint16_t FatImage::Delete(std::string_view path) {
     return kDosOk;
 }
 
-std::uint16_t FatImage::MakeDir(std::string_view path, FatStamp stamp) {
+std::uint16_t FatImage::Rename(const FatNames& from, const FatNames& to) {
     FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
+    FatPath source, target;
+    if (std::uint16_t code = ResolvePath(v, from, source)) return code;
+    if (source.type == FatType::None) return kDosFileNotFound;
+    if (std::uint16_t code = ResolvePath(v, to, target)) return code;
+    if (source.type == FatType::Directory || target.type != FatType::None) return kDosAccessDenied;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    ShortName name;
+    MakeShortName(target.leaf, name);
+    const std::uint64_t old = source.entry.where;
+    std::uint64_t where = old;
+    if (target.directory != source.directory) {
+        if (std::uint16_t code = FindFreeSlot(v, target.directory, where)) {
+            FinishFat(v);
+            return code;
+        }
+        std::memcpy(EntryBytes(v, where), EntryBytes(v, old), kEntryBytes);
+        DeleteEntry(v, source.directory, old);
+        for (auto& [id, record] : v.open) {
+            if (record.where == old) record.where = where;  // the file's entry has moved
+        }
+    } else {
+        DeleteLongName(v, source.directory, old);
+    }
+    std::uint8_t* entry = EntryBytes(v, where);
+    std::memcpy(entry + kEntryName, name.data(), name.size());
+    entry[kEntryCaseFlags] = 0;  // the new name is in upper case as it stands
+    Mirror(v, where, kEntryBytes);
+    FinishFat(v);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
+    FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
     const FatGeometry& g = v.geometry;
     FatPath found;
     if (std::uint16_t code = ResolvePath(v, path, found)) return code;

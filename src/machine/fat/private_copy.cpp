@@ -41,10 +41,22 @@ bool WriteAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t 
 
 int Probe(const FatVolume& volume, FatCommitStep step) { return volume.probe ? volume.probe(step) : 0; }
 
-// Reads the image file into the volume, as at mount: every open file is gone.
+HostFileStamp StampOf(const struct stat& st) {
+    return HostFileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                         static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Reads the image file into the volume, as at mount: every open file is gone. A file that is no
+// image leaves the volume as it was.
 bool LoadVolume(FatVolume& volume, std::string& reason) {
-    if (!LoadImageFile(volume.path, volume.bytes, reason)) return false;
-    if (!ReadGeometry(volume.bytes, volume.geometry, reason)) return false;
+    std::vector<std::uint8_t> bytes;
+    HostFileStamp stamp;
+    FatGeometry geometry;
+    if (!LoadImageFile(volume.path, bytes, stamp, reason)) return false;
+    if (!ReadGeometry(bytes, geometry, reason)) return false;
+    volume.bytes = std::move(bytes);
+    volume.stamp = stamp;
+    volume.geometry = geometry;
     volume.freeClusters = CountFreeClusters(volume);
     volume.searchFrom = 2;
     volume.fatDirtyLow = volume.fatDirtyHigh = 0;
@@ -55,7 +67,8 @@ bool LoadVolume(FatVolume& volume, std::string& reason) {
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp,
+                   std::string& reason) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         reason = "it cannot be opened (" + ErrorText(errno) + ")";
@@ -84,7 +97,10 @@ bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
         if (n > 0) done += static_cast<std::size_t>(n);
     }
     close(fd);
-    if (ok) bytes = std::move(content);
+    if (ok) {
+        bytes = std::move(content);
+        stamp = StampOf(st);
+    }
     return ok;
 }
 
@@ -94,7 +110,7 @@ std::uint16_t PrepareChange(FatVolume& volume) {
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
     // An image file its owner may not write is a diskette with its write-protect tab set.
     if ((st.st_mode & S_IWUSR) == 0) return kDosWriteProtected;
-    std::string name = DirectoryOf(volume.path) + "/." + BaseOf(volume.path) + ".XXXXXX";
+    std::string name = volume.directoryPath + "/." + BaseOf(volume.path) + ".XXXXXX";
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return errno == EROFS ? kDosWriteProtected : kDosWriteFault;
     // The copy becomes the image file: it takes the image's permissions and, where the process
@@ -139,6 +155,7 @@ FatImage::~FatImage() {
 std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& reason) {
     auto volume = std::make_unique<FatVolume>();
     volume->path = path;
+    volume->directoryPath = DirectoryOf(path);
     if (!LoadVolume(*volume, reason)) return nullptr;
     return std::unique_ptr<FatImage>(new FatImage(std::move(volume)));
 }
@@ -150,6 +167,7 @@ void FatImage::SetCommitProbe(FatCommitProbe probe) { volume_->probe = std::move
 std::string FatImage::Commit() {
     FatVolume& v = *volume_;
     if (v.copyFd < 0) return "";
+    const ChangeGuard changing(v);
     const auto kept = [&](const char* step, int err) {
         return "\"" + v.path + "\" is not replaced (" + step + ": " + ErrorText(err) + "); the changes are kept in \"" +
                v.copyPath + "\"";
@@ -165,13 +183,15 @@ std::string FatImage::Commit() {
     err = Probe(v, FatCommitStep::Rename);
     if (err == 0 && rename(v.copyPath.c_str(), v.path.c_str()) != 0) err = errno;
     if (err != 0) return kept("renaming the copy", err);
+    struct stat st {};
+    if (fstat(v.copyFd, &st) == 0) v.stamp = StampOf(st);
     close(v.copyFd);
     v.copyFd = -1;
     v.copyPath.clear();
     // The rename lasts through a power cut only once the directory itself is on the disk.
     err = Probe(v, FatCommitStep::FlushDirectory);
     if (err == 0) {
-        const int dir = open(DirectoryOf(v.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = open(v.directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0 || fsync(dir) != 0) err = errno;
         if (dir >= 0) close(dir);
     }
@@ -181,6 +201,7 @@ std::string FatImage::Commit() {
 
 std::string FatImage::Discard() {
     FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
     if (v.copyFd >= 0) {
         close(v.copyFd);
         unlink(v.copyPath.c_str());
@@ -191,4 +212,30 @@ std::string FatImage::Discard() {
     std::string reason;
     if (!LoadVolume(v, reason)) return "\"" + v.path + "\" cannot be read again: " + reason;
     return "";
+}
+
+std::string FatImage::Reload() {
+    FatVolume& v = *volume_;
+    if (v.copyFd >= 0) return "";
+    struct stat st {};
+    if (stat(v.path.c_str(), &st) == 0 && StampOf(st) == v.stamp) return "";
+    const ChangeGuard changing(v);
+    std::string reason;
+    if (!LoadVolume(v, reason)) return "\"" + v.path + "\" cannot be read again: " + reason;
+    return "";
+}
+
+bool FatImage::CommitFromSignal() {
+    FatVolume& v = *volume_;
+    if (v.changing != 0 || v.copyFd < 0 || v.copyBroken) return false;
+    if (fsync(v.copyFd) != 0 || rename(v.copyPath.c_str(), v.path.c_str()) != 0) return false;
+    close(v.copyFd);
+    v.copyFd = -1;
+    v.copyPath.clear();  // keeps its storage: nothing is freed here
+    const int dir = open(v.directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }

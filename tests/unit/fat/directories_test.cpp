@@ -42,75 +42,73 @@ TEST_F(OtherToolsDisk, ListsWhatDosShows) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     std::vector<FatEntry> entries;
-    ASSERT_EQ(fat->List("", entries), kDosOk);
+    ASSERT_EQ(fat->List({}, entries), kDosOk);
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"README.TXT", "LONGFI~1.TXT", "LOWER.TXT", "SUB"}));
     EXPECT_EQ(entries[3].attributes & kFatDirectory, kFatDirectory);
-    ASSERT_EQ(fat->List("sub", entries), kDosOk);  // 42 entries: three clusters of 16
+    ASSERT_EQ(fat->List({"sub"}, entries), kDosOk);  // 42 entries: three clusters of 16
     ASSERT_EQ(entries.size(), 41u);
     EXPECT_EQ(entries[0].name, "DEEP");
     EXPECT_EQ(entries[40].name, "F39.TXT");
-    ASSERT_EQ(fat->List("SUB\\DEEP\\DEEPER", entries), kDosOk);
+    ASSERT_EQ(fat->List({"SUB", "DEEP", "DEEPER"}, entries), kDosOk);
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"FILE.DAT"}));
     EXPECT_EQ(entries[0].size, 1500u);
-    EXPECT_EQ(fat->List("README.TXT", entries), kDosPathNotFound);
-    EXPECT_EQ(fat->List("NOWHERE", entries), kDosPathNotFound);
+    EXPECT_EQ(fat->List({"README.TXT"}, entries), kDosPathNotFound);
+    EXPECT_EQ(fat->List({"NOWHERE"}, entries), kDosPathNotFound);
 }
 
 TEST_F(OtherToolsDisk, FindsNamesWithoutRegardToCase) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     struct Case {
-        const char* path;
+        FatNames path;
         std::string content;  // or "#code"
     };
     const Case cases[] = {
-        {"readme.txt", "read me"},
-        {"ReadMe.Txt", "read me"},
-        {"\\README.TXT", "read me"},
-        {"longfi~1.txt", "a long name"},      // a long name is found by its short name
-        {"Long File Name.txt", "#3"},         // and not by itself: no 8.3 name has a space
-        {"LOWER.TXT", "lower case"},
-        {"sub/deep/deeper/file.dat", Pattern(1500, 'd')},
-        {"SUB\\.\\DEEP\\..\\DEEP\\DEEPER\\FILE.DAT", Pattern(1500, 'd')},
-        {"SUB\\F7.TXT", "7"},
-        {"SUB\\F39.TXT", "39"},               // in the third cluster of SUB
-        {"GONE.TXT", "#2"},                   // deleted
-        {"HOMEDISK", "#2"},                   // the volume label is no file
-        {"SUB", "#5"},                        // a directory is no file
-        {"", "#5"},                           // nor is the root
-        {"SUB\\NOWHERE\\FILE.DAT", "#3"},
-        {"README.TXT\\FILE.DAT", "#3"},       // a file on the way
-        {"..\\README.TXT", "#5"},             // above the root
+        {{"readme.txt"}, "read me"},
+        {{"ReadMe.Txt"}, "read me"},
+        {{"longfi~1.txt"}, "a long name"},      // a long name is found by its short name
+        {{"Long File Name.txt"}, "#3"},         // and not by itself: no 8.3 name has a space
+        {{"LOWER.TXT"}, "lower case"},
+        {{"sub", "deep", "deeper", "file.dat"}, Pattern(1500, 'd')},
+        {{"SUB", "F7.TXT"}, "7"},
+        {{"SUB", "F39.TXT"}, "39"},             // in the third cluster of SUB
+        {{"GONE.TXT"}, "#2"},                   // deleted
+        {{"HOMEDISK"}, "#2"},                   // the volume label is no file
+        {{"SUB"}, "#5"},                        // a directory is no file
+        {{}, "#5"},                             // nor is the root
+        {{"SUB", "NOWHERE", "FILE.DAT"}, "#3"},
+        {{"README.TXT", "FILE.DAT"}, "#3"},     // a file on the way
+        {{"SUB", ".."}, "#3"},                  // ".." is the caller's to take back, no name
     };
-    for (const Case& c : cases) EXPECT_EQ(Slurp(*fat, c.path), c.content) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(Slurp(*fat, c.path), c.content) << ::testing::PrintToString(c.path);
 }
 
 TEST_F(OtherToolsDisk, ResolvesTypesAndTellsTheSameFile) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatPath root, sub, a, b, missing;
-    ASSERT_EQ(fat->Resolve("", root), kDosOk);
+    ASSERT_EQ(fat->Resolve({}, root), kDosOk);
     EXPECT_EQ(root.type, FatType::Directory);
     EXPECT_EQ(root.entry.where, 0u);
-    ASSERT_EQ(fat->Resolve("sub\\deep", sub), kDosOk);
+    ASSERT_EQ(fat->Resolve({"sub", "deep"}, sub), kDosOk);
     EXPECT_EQ(sub.type, FatType::Directory);
-    ASSERT_EQ(fat->Resolve("SUB\\..\\readme.txt", a), kDosOk);
-    ASSERT_EQ(fat->Resolve("README.TXT", b), kDosOk);
+    ASSERT_EQ(fat->Resolve({"readme.txt"}, a), kDosOk);
+    ASSERT_EQ(fat->Resolve({"README.TXT"}, b), kDosOk);
     EXPECT_EQ(a.type, FatType::File);
     EXPECT_EQ(a.entry.where, b.entry.where);
-    ASSERT_EQ(fat->Resolve("lower.txt", b), kDosOk);
+    ASSERT_EQ(fat->Resolve({"lower.txt"}, b), kDosOk);
     EXPECT_NE(a.entry.where, b.entry.where);
-    ASSERT_EQ(fat->Resolve("sub\\new.txt", missing), kDosOk);
+    ASSERT_EQ(fat->Resolve({"sub", "new.txt"}, missing), kDosOk);
     EXPECT_EQ(missing.type, FatType::None);
     EXPECT_EQ(missing.leaf, "NEW.TXT");
-    EXPECT_EQ(fat->Resolve("nowhere\\new.txt", missing), kDosPathNotFound);
+    EXPECT_EQ(fat->Resolve({"nowhere", "new.txt"}, missing), kDosPathNotFound);
 }
 
 TEST_F(OtherToolsDisk, DeletingALongNameTakesItsPartsAlong) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(fat->Delete("LONGFI~1.TXT"), kDosOk);
-    ASSERT_EQ(fat->Delete("lower.txt"), kDosOk);
+    ASSERT_EQ(fat->Delete({"LONGFI~1.TXT"}), kDosOk);
+    ASSERT_EQ(fat->Delete({"lower.txt"}), kDosOk);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Bare(image), "::/README.TXT\n::/SUB/\n");  // fsck.fat finds no orphaned parts
 }
@@ -132,16 +130,16 @@ TEST_F(FatTest, NamesAreCutToEightDotThreeOrRefused) {
     };
     for (const auto& t : taken) {
         FatPath path;
-        ASSERT_EQ(Store(*fat, t.asked, t.asked), kDosOk) << t.asked;
-        ASSERT_EQ(fat->Resolve(t.stored, path), kDosOk);
+        ASSERT_EQ(Store(*fat, {t.asked}, t.asked), kDosOk) << t.asked;
+        ASSERT_EQ(fat->Resolve({t.stored}, path), kDosOk);
         EXPECT_EQ(path.type, FatType::File) << t.stored;
-        EXPECT_EQ(Slurp(*fat, t.stored), t.asked);
+        EXPECT_EQ(Slurp(*fat, {t.stored}), t.asked);
     }
-    EXPECT_EQ(Slurp(*fat, "LONGFILEXYZ.TEXT"), "longfilename.text");  // cut the same way to find
+    EXPECT_EQ(Slurp(*fat, {"LONGFILEXYZ.TEXT"}), "longfilename.text");  // cut the same way to find
     for (const char* refused : {"a*b", "a?b", "a b", "a+b", "a.b.c", ".txt", "a|b", "a\x01z", "a;b", "a=b"}) {
         FatFile file;
-        EXPECT_EQ(fat->Create(refused, kStamp, file), kDosPathNotFound) << refused;
-        EXPECT_EQ(fat->MakeDir(std::string(refused) + "\\x", kStamp), kDosPathNotFound) << refused;
+        EXPECT_EQ(fat->Create({refused}, kStamp, file), kDosPathNotFound) << refused;
+        EXPECT_EQ(fat->MakeDir({refused, "x"}, kStamp), kDosPathNotFound) << refused;
     }
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Bare(image), "::/LOWER.TXT\n::/LONGFILE.TEX\n::/NOEXT\n::/DOT\n::/$A~B_C-!.{}#\n");
@@ -151,20 +149,20 @@ TEST_F(FatTest, MakesDirectoriesThatGrowByACluster) {
     const std::string image = MakeImage("dirs.img", 1440);  // 16 entries a cluster
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(fat->MakeDir("khaven", kStamp), kDosOk);
-    ASSERT_EQ(fat->MakeDir("KHAVEN\\data", kStamp), kDosOk);
-    EXPECT_EQ(fat->MakeDir("KHAVEN\\DATA", kStamp), kDosAccessDenied);  // made again
-    EXPECT_EQ(fat->MakeDir("none\\data", kStamp), kDosPathNotFound);
-    ASSERT_EQ(Store(*fat, "KHAVEN\\KH.DTA", "dta"), kDosOk);
-    EXPECT_EQ(fat->MakeDir("KHAVEN\\KH.DTA", kStamp), kDosAccessDenied);
+    ASSERT_EQ(fat->MakeDir({"khaven"}, kStamp), kDosOk);
+    ASSERT_EQ(fat->MakeDir({"KHAVEN", "data"}, kStamp), kDosOk);
+    EXPECT_EQ(fat->MakeDir({"KHAVEN", "DATA"}, kStamp), kDosAccessDenied);  // made again
+    EXPECT_EQ(fat->MakeDir({"none", "data"}, kStamp), kDosPathNotFound);
+    ASSERT_EQ(Store(*fat, {"KHAVEN", "KH.DTA"}, "dta"), kDosOk);
+    EXPECT_EQ(fat->MakeDir({"KHAVEN", "KH.DTA"}, kStamp), kDosAccessDenied);
     FatFile file;
-    EXPECT_EQ(fat->Create("KHAVEN\\DATA", kStamp, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Open("KHAVEN\\DATA", OpenAccess::Read, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Delete("KHAVEN\\DATA"), kDosAccessDenied);
+    EXPECT_EQ(fat->Create({"KHAVEN", "DATA"}, kStamp, file), kDosAccessDenied);
+    EXPECT_EQ(fat->Open({"KHAVEN", "DATA"}, OpenAccess::Read, file), kDosAccessDenied);
+    EXPECT_EQ(fat->Delete({"KHAVEN", "DATA"}), kDosAccessDenied);
     std::string expected;
     for (int i = 0; i < 40; ++i) {  // "." and ".." and 40 names: three clusters
         const std::string name = "R" + std::to_string(i) + ".DTA";
-        ASSERT_EQ(Store(*fat, "khaven\\data\\" + name, name), kDosOk);
+        ASSERT_EQ(Store(*fat, {"khaven", "data", name}, name), kDosOk);
         expected += "::/KHAVEN/DATA/" + name + "\n";
     }
     EXPECT_EQ(fat->Commit(), "");
@@ -177,13 +175,13 @@ TEST_F(FatTest, AFullRootDirectoryRefusesWith5) {
     const std::string image = MakeImage("root.img", 160, "-F 12 -s 1 -r 64 -M 0xFE -g 1/8");  // 64 entries
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(Store(*fat, "F" + std::to_string(i), "x"), kDosOk) << i;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(Store(*fat, {"F" + std::to_string(i)}, "x"), kDosOk) << i;
     const std::uint64_t free = fat->FreeBytes();
-    EXPECT_EQ(Store(*fat, "ONEMORE", "x"), kDosAccessDenied);
-    EXPECT_EQ(fat->MakeDir("DIR", kStamp), kDosAccessDenied);
+    EXPECT_EQ(Store(*fat, {"ONEMORE"}, "x"), kDosAccessDenied);
+    EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosAccessDenied);
     EXPECT_EQ(fat->FreeBytes(), free);  // the directory's cluster given back
-    ASSERT_EQ(fat->Delete("F10"), kDosOk);
-    ASSERT_EQ(Store(*fat, "ONEMORE", "y"), kDosOk);  // in the deleted entry's slot
+    ASSERT_EQ(fat->Delete({"F10"}), kDosOk);
+    ASSERT_EQ(Store(*fat, {"ONEMORE"}, "y"), kDosOk);  // in the deleted entry's slot
     EXPECT_EQ(fat->Commit(), "");
     const std::string names = Bare(image);
     EXPECT_NE(names.find("::/F9\n::/ONEMORE\n::/F11\n"), std::string::npos) << names;

@@ -118,7 +118,7 @@ protected:
 const FatStamp kStamp = MakeFatStamp(1993, 6, 1, 14, 30, 10);
 
 // Reads a whole file through the library, or "#code" when it cannot be opened or read.
-inline std::string Slurp(FatImage& image, const std::string& path) {
+inline std::string Slurp(FatImage& image, const FatNames& path) {
     FatFile file;
     if (std::uint16_t code = image.Open(path, OpenAccess::Read, file)) return "#" + std::to_string(code);
     std::uint32_t length = 0;
@@ -133,7 +133,7 @@ inline std::string Slurp(FatImage& image, const std::string& path) {
 }
 
 // Creates a file through the library holding bytes; the DOS code of the first failure.
-inline std::uint16_t Store(FatImage& image, const std::string& path, const std::string& bytes) {
+inline std::uint16_t Store(FatImage& image, const FatNames& path, const std::string& bytes) {
     FatFile file;
     if (std::uint16_t code = image.Create(path, kStamp, file)) return code;
     std::uint32_t done = 0;

@@ -37,7 +37,7 @@ TEST_F(FatTest, WritesAndReadsAtPositionsAcrossClusters) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file, other;
-    ASSERT_EQ(fat->Create("data.bin", kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Create({"data.bin"}, kStamp, file), kDosOk);
     std::string expected = Pattern(5000, 'p');
     for (std::uint32_t at = 0; at < expected.size(); at += 700) {  // pieces that straddle clusters
         EXPECT_EQ(Write(*fat, file, at, expected.substr(at, 700)), std::min<std::size_t>(700, expected.size() - at));
@@ -52,7 +52,7 @@ TEST_F(FatTest, WritesAndReadsAtPositionsAcrossClusters) {
     EXPECT_EQ(Read(*fat, file, 8000, 10), "");
 
     // A second open sees every change of the first at once.
-    ASSERT_EQ(fat->Open("DATA.BIN", OpenAccess::ReadWrite, other), kDosOk);
+    ASSERT_EQ(fat->Open({"DATA.BIN"}, OpenAccess::ReadWrite, other), kDosOk);
     EXPECT_EQ(Write(*fat, other, 7003, "MORE"), 4u);
     expected += "MORE";
     EXPECT_EQ(LengthOf(*fat, file), 7007u);
@@ -86,16 +86,16 @@ TEST_F(FatTest, CreatingAnExistingNameEmptiesItInItsEntry) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatPath before, after;
-    ASSERT_EQ(fat->Resolve("REPORT~1.TXT", before), kDosOk);
+    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, before), kDosOk);
     const std::uint64_t free = fat->FreeBytes();
     FatFile open, file;
-    ASSERT_EQ(fat->Open("REPORT~1.TXT", OpenAccess::Read, open), kDosOk);
-    ASSERT_EQ(fat->Create("report~1.txt", kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Open({"REPORT~1.TXT"}, OpenAccess::Read, open), kDosOk);
+    ASSERT_EQ(fat->Create({"report~1.txt"}, kStamp, file), kDosOk);
     EXPECT_EQ(LengthOf(*fat, open), 0u);  // the other open sees it emptied
     EXPECT_EQ(Read(*fat, open, 0, 10), "");
     EXPECT_EQ(fat->FreeBytes(), free + 5120);
     EXPECT_EQ(Write(*fat, file, 0, "new"), 3u);
-    ASSERT_EQ(fat->Resolve("REPORT~1.TXT", after), kDosOk);
+    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, after), kDosOk);
     EXPECT_EQ(after.entry.where, before.entry.where);
     fat->Close(open);
     fat->Close(file);
@@ -111,7 +111,7 @@ TEST_F(FatTest, TruncateFreesTheClustersPastTheLength) {
     ASSERT_TRUE(fat);
     const std::uint64_t free = fat->FreeBytes();
     FatFile file;
-    ASSERT_EQ(fat->Open("CUT.DAT", OpenAccess::ReadWrite, file), kDosOk);
+    ASSERT_EQ(fat->Open({"CUT.DAT"}, OpenAccess::ReadWrite, file), kDosOk);
     EXPECT_EQ(Read(*fat, file, 2900, 100), Pattern(3000, 'c').substr(2900));  // leaves a hint at the end
     ASSERT_EQ(fat->Truncate(file, 5000, kStamp), kDosOk);  // longer: nothing changes
     EXPECT_EQ(LengthOf(*fat, file), 3000u);
@@ -136,18 +136,68 @@ TEST_F(FatTest, DeleteFreesTheChainAndRefusesWhatIsNoClosedFile) {
     ASSERT_TRUE(fat);
     const std::uint64_t free = fat->FreeBytes();
     FatFile open;
-    ASSERT_EQ(fat->Open("KEEP.TXT", OpenAccess::Read, open), kDosOk);
-    EXPECT_EQ(fat->Delete("KEEP.TXT"), kDosAccessDenied);  // open: its clusters are in use
+    ASSERT_EQ(fat->Open({"KEEP.TXT"}, OpenAccess::Read, open), kDosOk);
+    EXPECT_EQ(fat->Delete({"KEEP.TXT"}), kDosAccessDenied);  // open: its clusters are in use
     fat->Close(open);
-    EXPECT_EQ(fat->Delete("DIR"), kDosAccessDenied);
-    EXPECT_EQ(fat->Delete("NONE.TXT"), kDosFileNotFound);
-    EXPECT_EQ(fat->Delete("NONE\\BIG.DAT"), kDosPathNotFound);
-    ASSERT_EQ(fat->Delete("big.dat"), kDosOk);
+    EXPECT_EQ(fat->Delete({"DIR"}), kDosAccessDenied);
+    EXPECT_EQ(fat->Delete({"NONE.TXT"}), kDosFileNotFound);
+    EXPECT_EQ(fat->Delete({"NONE", "BIG.DAT"}), kDosPathNotFound);
+    ASSERT_EQ(fat->Delete({"big.dat"}), kDosOk);
     EXPECT_EQ(fat->FreeBytes(), free + 20480);
-    EXPECT_EQ(Slurp(*fat, "BIG.DAT"), "#2");
-    EXPECT_EQ(fat->Delete("BIG.DAT"), kDosFileNotFound);
+    EXPECT_EQ(Slurp(*fat, {"BIG.DAT"}), "#2");
+    EXPECT_EQ(fat->Delete({"BIG.DAT"}), kDosFileNotFound);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Bare(image), "::/KEEP.TXT\n::/DIR/\n");
+}
+
+// A rename moves the entry and nothing else: in its own directory the entry keeps its slot and
+// loses the long name another tool gave it; into another directory it moves to a new slot,
+// and a file open under the old name follows it.
+TEST_F(FatTest, RenameMovesTheEntryWithItsClusters) {
+    const std::string image = MakeImage("rename.img", 1440);
+    Put(image, "::/Config Backup.sys", "FILES=8\r\n");
+    Put(image, "::/DATA.DAT", Pattern(3000, 'r'));
+    Tool("mmd -i " + Quote(image) + " ::/SUB");
+    Put(image, "::/TAKEN.TXT", "taken");
+    Tool("mattrib -i " + Quote(image) + " +r ::/TAKEN.TXT");
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    const std::uint64_t free = fat->FreeBytes();
+    FatPath before, after;
+    ASSERT_EQ(fat->Resolve({"CONFIG~1.SYS"}, before), kDosOk);
+    ASSERT_EQ(fat->Rename({"config~1.sys"}, {"config.$$b"}), kDosOk);
+    ASSERT_EQ(fat->Resolve({"CONFIG.$$B"}, after), kDosOk);
+    EXPECT_EQ(after.entry.where, before.entry.where);
+    EXPECT_EQ(Slurp(*fat, {"CONFIG~1.SYS"}), "#2");
+
+    FatFile open;
+    ASSERT_EQ(fat->Open({"DATA.DAT"}, OpenAccess::ReadWrite, open), kDosOk);
+    ASSERT_EQ(fat->Rename({"DATA.DAT"}, {"sub", "moved.dat"}), kDosOk);
+    EXPECT_EQ(Write(*fat, open, 3000, "END"), 3u);
+    EXPECT_EQ(LengthOf(*fat, open), 3003u);
+    fat->Close(open);
+    EXPECT_EQ(fat->FreeBytes(), free);  // "END" fits the last cluster: no cluster moved or came
+    ASSERT_EQ(fat->Rename({"TAKEN.TXT"}, {"READONLY.TXT"}), kDosOk);  // read-only names change
+
+    const struct {
+        FatNames from, to;
+        std::uint16_t code;
+    } refused[] = {
+        {{"NONE.TXT"}, {"X.TXT"}, kDosFileNotFound},
+        {{"CONFIG.$$B"}, {"READONLY.TXT"}, kDosAccessDenied},  // never replaces
+        {{"CONFIG.$$B"}, {"sub", "MOVED.DAT"}, kDosAccessDenied},
+        {{"SUB"}, {"NEWSUB"}, kDosAccessDenied},               // files only
+        {{"CONFIG.$$B"}, {"NOWHERE", "X.TXT"}, kDosPathNotFound},
+        {{"CONFIG.$$B"}, {"a b"}, kDosPathNotFound},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(fat->Rename(r.from, r.to), r.code) << ::testing::PrintToString(r.to);
+    }
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(Bare(image), "::/CONFIG.$$B\n::/SUB/\n::/READONLY.TXT\n");  // no long-name part left
+    EXPECT_EQ(Bare(image, "::/SUB"), "::/SUB/MOVED.DAT\n");
+    EXPECT_EQ(Type(image, "::/CONFIG.$$B"), "FILES=8\r\n");
+    EXPECT_EQ(Type(image, "::/SUB/MOVED.DAT"), Pattern(3000, 'r') + "END");
 }
 
 TEST_F(FatTest, ReadOnlyAttributeRefusesEveryChangeWith5) {
@@ -157,11 +207,11 @@ TEST_F(FatTest, ReadOnlyAttributeRefusesEveryChangeWith5) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    EXPECT_EQ(fat->Open("locked.txt", OpenAccess::ReadWrite, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Open("locked.txt", OpenAccess::Write, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Create("locked.txt", kStamp, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Delete("locked.txt"), kDosAccessDenied);
-    EXPECT_EQ(Slurp(*fat, "locked.txt"), "locked");
+    EXPECT_EQ(fat->Open({"locked.txt"}, OpenAccess::ReadWrite, file), kDosAccessDenied);
+    EXPECT_EQ(fat->Open({"locked.txt"}, OpenAccess::Write, file), kDosAccessDenied);
+    EXPECT_EQ(fat->Create({"locked.txt"}, kStamp, file), kDosAccessDenied);
+    EXPECT_EQ(fat->Delete({"locked.txt"}), kDosAccessDenied);
+    EXPECT_EQ(Slurp(*fat, {"locked.txt"}), "locked");
     EXPECT_EQ(fat->PrivateCopy(), "");  // nothing was changed
 }
 
@@ -169,10 +219,10 @@ TEST_F(FatTest, EntriesCarryTheStampTheCallerGives) {
     const std::string image = MakeImage("stamp.img", 1440);
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, "A.TXT", "a"), kDosOk);
-    ASSERT_EQ(fat->MakeDir("DIR", MakeFatStamp(2001, 12, 31, 23, 59, 58)), kDosOk);
+    ASSERT_EQ(Store(*fat, {"A.TXT"}, "a"), kDosOk);
+    ASSERT_EQ(fat->MakeDir({"DIR"}, MakeFatStamp(2001, 12, 31, 23, 59, 58)), kDosOk);
     std::vector<FatEntry> entries;
-    ASSERT_EQ(fat->List("", entries), kDosOk);
+    ASSERT_EQ(fat->List({}, entries), kDosOk);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].stamp.date, kStamp.date);
     EXPECT_EQ(entries[0].stamp.time, kStamp.time);
@@ -195,7 +245,7 @@ TEST_F(FatTest, AFullDiskGivesAShortWriteAtTheFreeClusterBoundary) {
     const std::uint64_t free = fat->FreeBytes();
     ASSERT_GT(free, 0u);
     FatFile big, slack, more;
-    ASSERT_EQ(fat->Create("BIG.DAT", kStamp, big), kDosOk);
+    ASSERT_EQ(fat->Create({"BIG.DAT"}, kStamp, big), kDosOk);
     const std::string bytes = Pattern(free + 1000, 'f');
     EXPECT_EQ(Write(*fat, big, 0, bytes), free);
     EXPECT_EQ(fat->FreeBytes(), 0u);
@@ -203,15 +253,15 @@ TEST_F(FatTest, AFullDiskGivesAShortWriteAtTheFreeClusterBoundary) {
     EXPECT_EQ(Write(*fat, big, static_cast<std::uint32_t>(free) + 5000, "x"), 0u);  // a gap fits no more
     EXPECT_EQ(LengthOf(*fat, big), free);
 
-    ASSERT_EQ(fat->Open("SLACK.TXT", OpenAccess::ReadWrite, slack), kDosOk);
+    ASSERT_EQ(fat->Open({"SLACK.TXT"}, OpenAccess::ReadWrite, slack), kDosOk);
     EXPECT_EQ(Write(*fat, slack, 100, std::string(1000, 't')), 412u);
-    ASSERT_EQ(fat->Create("MORE.TXT", kStamp, more), kDosOk);  // the root still has entries
+    ASSERT_EQ(fat->Create({"MORE.TXT"}, kStamp, more), kDosOk);  // the root still has entries
     EXPECT_EQ(Write(*fat, more, 0, "more"), 0u);
-    EXPECT_EQ(fat->MakeDir("NEWDIR", kStamp), kDosAccessDenied);
+    EXPECT_EQ(fat->MakeDir({"NEWDIR"}, kStamp), kDosAccessDenied);
     for (int i = 0; i < 14; ++i) {  // DIR's one cluster holds "." and ".." and 14 more
-        ASSERT_EQ(Store(*fat, "DIR\\E" + std::to_string(i), ""), kDosOk);
+        ASSERT_EQ(Store(*fat, {"DIR", "E" + std::to_string(i)}, ""), kDosOk);
     }
-    EXPECT_EQ(Store(*fat, "DIR\\ONEMORE", ""), kDosAccessDenied);  // it cannot grow
+    EXPECT_EQ(Store(*fat, {"DIR", "ONEMORE"}, ""), kDosAccessDenied);  // it cannot grow
     fat->Close(big);
     fat->Close(slack);
     fat->Close(more);

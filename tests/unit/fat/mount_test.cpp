@@ -59,11 +59,11 @@ TEST_P(Sizes, ReadsWhatMtoolsWroteAndWritesWhatMtoolsReads) {
     EXPECT_EQ(fat->Kind(), c.kind);
     EXPECT_EQ(fat->ClusterBytes(), c.clusterBytes);
     EXPECT_EQ(fat->FreeBytes(), MdirFree(image));
-    EXPECT_EQ(Slurp(*fat, "small.txt"), "small\r\n");
-    EXPECT_EQ(Slurp(*fat, "sub\\big.dat"), big);
+    EXPECT_EQ(Slurp(*fat, {"small.txt"}), "small\r\n");
+    EXPECT_EQ(Slurp(*fat, {"sub", "big.dat"}), big);
 
     const std::string written = Pattern(2 * c.clusterBytes + 5, 'k');
-    ASSERT_EQ(Store(*fat, "sub\\new.dat", written), kDosOk);
+    ASSERT_EQ(Store(*fat, {"sub", "new.dat"}, written), kDosOk);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(image, "::/SUB/NEW.DAT"), written);
     EXPECT_EQ(fat->FreeBytes(), MdirFree(image));
@@ -92,8 +92,8 @@ TEST_F(FatTest, OldDisketteWithoutParametersIsToldByItsMediaByte) {
 
         auto fat = Mount(image);
         ASSERT_TRUE(fat);
-        EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "from long ago");
-        ASSERT_EQ(Store(*fat, "NEW.TXT", "added"), kDosOk);
+        EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "from long ago");
+        ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "added"), kDosOk);
         EXPECT_EQ(fat->Commit(), "");
         // The tools need the parameters: give them back to read what was written.
         bytes = hostfiles::Read(image);

@@ -36,11 +36,11 @@ protected:
 TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     EXPECT_EQ(fat->PrivateCopy(), "");  // reading changes nothing
-    ASSERT_EQ(Store(*fat, "NEW.TXT", "new"), kDosOk);
-    ASSERT_EQ(fat->MakeDir("DIR", kStamp), kDosOk);
-    ASSERT_EQ(fat->Delete("OLD.TXT"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosOk);
+    ASSERT_EQ(fat->Delete({"OLD.TXT"}), kDosOk);
     const std::string copy = fat->PrivateCopy();
     EXPECT_EQ(DirName(copy), DirName(image));
     EXPECT_EQ(BaseName(copy).substr(0, 7), ".a.img.");  // hidden
@@ -57,7 +57,7 @@ TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
 
     // The next change makes a new private copy of the new image.
     const std::string committed = hostfiles::Read(image);
-    ASSERT_EQ(Store(*fat, "THIRD.TXT", "3"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"THIRD.TXT"}, "3"), kDosOk);
     EXPECT_NE(fat->PrivateCopy(), "");
     EXPECT_EQ(hostfiles::Read(image), committed);
     EXPECT_EQ(fat->Commit(), "");
@@ -68,15 +68,15 @@ TEST_F(PrivateCopy, DiscardThrowsTheChangesAway) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    ASSERT_EQ(fat->Create("NEW.TXT", kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosOk);
     const std::string copy = fat->PrivateCopy();
     ASSERT_NE(copy, "");
     EXPECT_EQ(fat->Discard(), "");
     EXPECT_NE(access(copy.c_str(), F_OK), 0);
     EXPECT_EQ(fat->PrivateCopy(), "");
     EXPECT_EQ(hostfiles::Read(image), old);
-    EXPECT_EQ(Slurp(*fat, "NEW.TXT"), "#2");
-    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    EXPECT_EQ(Slurp(*fat, {"NEW.TXT"}), "#2");
+    EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     std::uint32_t length = 0;
     EXPECT_EQ(fat->Length(file, length), kDosBadHandle);  // open files went with the changes
 }
@@ -84,7 +84,7 @@ TEST_F(PrivateCopy, DiscardThrowsTheChangesAway) {
 TEST_F(PrivateCopy, AFailedReplaceKeepsTheOldImageAndNamesTheCopy) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, "NEW.TXT", "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
     const std::string copy = fat->PrivateCopy();
     for (FatCommitStep failing : {FatCommitStep::Flush, FatCommitStep::Rename}) {
         fat->SetCommitProbe([&](FatCommitStep step) { return step == failing ? EIO : 0; });
@@ -114,7 +114,7 @@ TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
             {
                 std::string reason;
                 auto fat = FatImage::Mount(image, reason);
-                if (!fat || Store(*fat, "NEW.TXT", "new") != kDosOk) _exit(1);
+                if (!fat || Store(*fat, {"NEW.TXT"}, "new") != kDosOk) _exit(1);
                 fat->SetCommitProbe([&](FatCommitStep step) {
                     if (step == killed) _exit(9);
                     return 0;
@@ -133,16 +133,62 @@ TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
     EXPECT_EQ(Bare(image), "::/OLD.TXT\n::/NEW.TXT\n");
 }
 
+// What another program wrote to the image file is read again; a file it did not touch keeps
+// its open files, and one it left in no state to mount keeps what was read before.
+TEST_F(PrivateCopy, ReloadReadsWhatAnotherProgramWrote) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    FatFile file;
+    ASSERT_EQ(fat->Open({"OLD.TXT"}, OpenAccess::Read, file), kDosOk);
+    EXPECT_EQ(fat->Reload(), "");
+    std::uint32_t length = 0;
+    EXPECT_EQ(fat->Length(file, length), kDosOk);  // unchanged: still open
+
+    Put(image, "::/OTHER.TXT", "from another program");
+    EXPECT_EQ(fat->Reload(), "");
+    EXPECT_EQ(Slurp(*fat, {"OTHER.TXT"}), "from another program");
+    EXPECT_EQ(fat->Length(file, length), kDosBadHandle);
+
+    // Own changes come first: Commit writes them before another program may run.
+    ASSERT_EQ(Store(*fat, {"MINE.TXT"}, "mine"), kDosOk);
+    EXPECT_EQ(fat->Reload(), "");
+    EXPECT_EQ(Slurp(*fat, {"MINE.TXT"}), "mine");
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(fat->Reload(), "");  // the commit itself is no change by another
+    EXPECT_EQ(Slurp(*fat, {"MINE.TXT"}), "mine");
+
+    const std::string saved = hostfiles::Read(image);
+    hostfiles::Write(image, "no image at all");
+    const std::string report = fat->Reload();
+    EXPECT_NE(report.find("cannot be read again"), std::string::npos) << report;
+    EXPECT_EQ(Slurp(*fat, {"MINE.TXT"}), "mine");
+    hostfiles::Write(image, saved);
+}
+
+// The signal handler's commit: nothing to do without a change, the whole replace with one.
+TEST_F(PrivateCopy, CommitFromSignalReplacesTheImage) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    EXPECT_FALSE(fat->CommitFromSignal());
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    EXPECT_TRUE(fat->CommitFromSignal());
+    EXPECT_NE(access(copy.c_str(), F_OK), 0);
+    EXPECT_EQ(fat->PrivateCopy(), "");
+    EXPECT_FALSE(fat->CommitFromSignal());
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+}
+
 TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     chmod(image.c_str(), 0444);
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    EXPECT_EQ(fat->Create("NEW.TXT", kStamp, file), kDosWriteProtected);
-    EXPECT_EQ(fat->MakeDir("DIR", kStamp), kDosWriteProtected);
-    EXPECT_EQ(fat->Delete("OLD.TXT"), kDosWriteProtected);
+    EXPECT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosWriteProtected);
+    EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosWriteProtected);
+    EXPECT_EQ(fat->Delete({"OLD.TXT"}), kDosWriteProtected);
     EXPECT_EQ(fat->PrivateCopy(), "");
-    EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
+    EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(hostfiles::Read(image), old);
 }
