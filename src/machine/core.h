@@ -55,8 +55,8 @@ struct FaultRule {
 
 struct MachineSettings {
     std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
-    // Host directories behind each drive: none when unmapped; for A and B the diskette list,
-    // where an empty entry is an empty drive.
+    // Host directories or image files behind each drive: none when unmapped; for A and B the
+    // diskette list, where an empty entry is an empty drive.
     std::array<std::vector<std::string>, kDriveCount> drives;
     std::array<bool, kDriveCount> mapped{};
     std::string start;  // "C:\DIST"; empty: the host working directory decides
@@ -65,6 +65,7 @@ struct MachineSettings {
     std::array<bool, kDriveCount> protect{};
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
+    std::string dosEmulator;           // DOSPC_DOS_EMULATOR: the command that runs a DOS program
     bool scripted = false;             // DOSPC_KEYS was given
     std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
@@ -85,8 +86,10 @@ struct Drive {
     bool diskette = false;                // A or B: a list of diskettes
     std::vector<std::string> diskettes;   // host directories; "" is no diskette
     std::size_t inserted = 0;             // which one is in the drive
-    std::string root;                     // host directory of the medium, "" when none
-    std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is ""
+    std::string root;                     // host directory or image file of the medium, "" when none
+    bool image = false;                   // root is a FAT image file
+    std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is "" (or its
+                                          // image could not be mounted)
     std::vector<std::string> currentDir;  // the medium's names below the root
     bool writeProtected = false;
     bool limited = false;  // DOSPC_FREE_<L> was given
@@ -120,8 +123,15 @@ std::vector<DriveView> DriveViews();
 // How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
 // same diskette in either drive, by the folder it is: "\KHDATA on b-blank1".
 std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
-// The next diskette of the list into A or B; false when the drive has no list.
+// The next diskette of the list into A or B; false when the drive has no list. The diskette
+// that comes out is committed first.
 bool SwapDiskette(char drive);
+// Makes what every drive's medium holds back final (the images' changes replace their files),
+// with a trace line for each image written out and a note for each that could not be; false
+// when one could not be.
+bool CommitDrives();
+// Another program has run: every medium looks again at what stands behind it.
+void ReloadDrives();
 
 // ---- The machine ------------------------------------------------------------------------------
 
@@ -226,6 +236,8 @@ struct Machine {
     ChildStart child;
     EndKind endKind = EndKind::Halt;
 
+    std::vector<std::string> notes;  // for standard error after the end: an image that could not
+                                     // be replaced or mounted, a private copy left from before
     std::vector<ChangedEntry> changes;             // in the order of their first change
     std::map<std::string, std::size_t> changeKeys;  // where each entry stands in changes
 
@@ -271,6 +283,9 @@ void NoteBusy();
 
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
+// From now on a fatal signal writes every image out (CommitImagesFromSignal, drive.h) before the
+// action the signal had before (the terminal's rescue, or the default) ends the process.
+void CommitImagesAtFatalSignals();
 
 // Critical errors: returns true to retry the call, false to fail it with code.
 bool CriticalError(std::uint16_t code, int drive, bool writing);

@@ -4,9 +4,6 @@
 #include "machine/dos_emulator.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +13,7 @@
 #include <iterator>
 #include <optional>
 
-extern char** environ;
+#include "machine/text.h"
 
 namespace {
 
@@ -223,6 +220,11 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
             problem = std::string("drive ") + *letter + ": the host path cannot be handed to the emulator";
             return false;
         }
+        if (drive.kind == MountKind::kDisketteImage && drive.imageBytes > kLargestDisketteImage) {
+            problem = std::string("drive ") + *letter + ": is an image of " + WithThousands(drive.imageBytes / 1024) +
+                      " KB, larger than the 2,880 KB diskette images the emulator mounts";
+            return false;
+        }
     }
     char startDrive = 0;
     std::string startPath;
@@ -285,55 +287,6 @@ std::vector<std::string> SplitEmulatorCommand(std::string_view command) {
         at = end == std::string_view::npos ? command.size() : end;
     }
     return words;
-}
-
-int LaunchEmulator(const std::vector<std::string>& argv, const std::string& workDir) {
-    if (argv.empty()) return -1;
-    std::vector<char*> words;
-    for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
-    words.push_back(nullptr);
-
-    // Ctrl-C in the emulator's terminal reaches the whole process group: it is the emulator's.
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-
-    // The emulator starts with default signal actions and nothing blocked, whatever this process
-    // ignores or holds back (the terminal host ignores SIGTSTP and holds the resize signal).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGWINCH}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, words[0], &actions, &attributes, words.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-
-    int result = -1;
-    if (spawned == 0) {
-        int status = 0;
-        pid_t waited;
-        do {
-            waited = waitpid(child, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (waited == child && WIFEXITED(status)) result = WEXITSTATUS(status);
-        if (waited == child && WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
-    }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
-    return result;
 }
 
 EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& launch) {

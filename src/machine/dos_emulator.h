@@ -19,14 +19,19 @@ ProgramKind KindOfProgram(std::string_view firstBytes);
 // How the emulator mounts one drive.
 enum class MountKind {
     kFolder,         // a host directory (A: and B: are mounted as diskette drives)
-    kDisketteImage,  // a FAT image of a diskette
+    kDisketteImage,  // a FAT image of a diskette, at any letter
     kHardDiskImage,  // a FAT image mounted as a hard disk (DOSBox wants a partition table)
 };
+
+// The largest image file DOSBox mounts as a diskette: 2.88 MB. It takes a larger one for a
+// hard disk, whose partition table an unpartitioned image (a superfloppy) does not have.
+inline constexpr std::uint64_t kLargestDisketteImage = 2880 * 1024;
 
 struct EmulatorDrive {
     char letter = 'C';     // A to Y: the emulator keeps Z: for itself
     std::string hostPath;  // absolute path of the folder or image file
     MountKind kind = MountKind::kFolder;
+    std::uint64_t imageBytes = 0;  // a diskette image's size, at most kLargestDisketteImage
 };
 
 // One run: what DOSPC_DOS_EMULATOR says, what is mounted, where the program starts.
@@ -53,7 +58,8 @@ inline constexpr std::string_view kBatchFile = "DOSPC.BAT";
 inline constexpr std::string_view kReturnFile = "RETURN.TXT";
 
 // Builds the two files for a run whose private directory is privateDir. False with one line in
-// problem when a name cannot be written into them safely or the drives leave no private letter.
+// problem when a name cannot be written into them safely, a diskette image is larger than the
+// emulator mounts, or the drives leave no private letter.
 bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
                          EmulatorScripts& scripts, std::string& problem);
 
@@ -61,11 +67,11 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
 std::vector<std::string> SplitEmulatorCommand(std::string_view command);
 
 // Runs argv (argv[0] looked up in PATH, no shell) with workDir as its working directory and
-// the terminal as its terminal, and waits for it. Returns its exit status (128 + the signal
-// when one ended it), or -1 when it could not be started.
+// the terminal as its terminal, and waits for it, as RunHostCommand (host_program.h) does, which
+// the host does with the terminal handed over. Returns its exit status (128 + the signal when
+// one ended it), or -1 when it could not be started.
 using EmulatorLauncher = std::function<int(const std::vector<std::string>& argv,
                                            const std::string& workDir)>;
-int LaunchEmulator(const std::vector<std::string>& argv, const std::string& workDir);
 
 struct EmulatorResult {
     bool started = false;         // the program ran (its return code is below)
@@ -77,5 +83,4 @@ struct EmulatorResult {
 // The whole run: a private directory (0700, below $TMPDIR or /tmp) holding the two files is
 // mounted as the private drive; the emulator runs them and ends; the recorded ERRORLEVEL is
 // read back and the private directory removed, whatever happened.
-EmulatorResult RunInDosEmulator(const EmulatorRun& run,
-                                const EmulatorLauncher& launch = LaunchEmulator);
+EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& launch);

@@ -1,5 +1,6 @@
-// What stands behind a drive letter: its medium, which finds entries and moves bytes. Today a
-// medium is a host folder (local_drive.cpp). Internal to the machine.
+// What stands behind a drive letter: its medium, which finds entries and moves bytes: a host
+// folder (local_drive.cpp) or a FAT diskette image file (image_drive.cpp). Internal to the
+// machine.
 //
 // The line between the two sides: the DOS side (dos_files.cpp, drives.cpp, exec.cpp) keeps the
 // drive table, the current directories, the handles with their access and file positions, and
@@ -86,7 +87,24 @@ public:
     // The host file behind an entry when the host can start it as it stands; "" when it must be
     // copied out to run.
     virtual std::string RunnableHostPath(const MediumPath& path) = 0;
+    // Makes what the medium holds back from the host final, so that another program sees it
+    // (an image's changes replace the image file): "" when done or when nothing was held back,
+    // else one line saying what failed and where the changes are kept. written: whether
+    // anything was held back.
+    virtual std::string Commit(bool& written) = 0;
+    // Another program may have changed what stands behind the medium: it looks again (its open
+    // files may be gone then). "" when it can go on, else one line saying why it cannot.
+    virtual std::string Reload() = 0;
 };
 
 // A medium on a host folder, for DOSPC_<L> naming a directory.
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);
+// A medium on a FAT12 or FAT16 image file, for DOSPC_<L> naming a regular file. Drives that
+// name the same image file share what is mounted. Null when it cannot be mounted; notes gets a
+// line saying why, and one for a private copy an earlier run left beside the image.
+std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes);
+// Whether a FAT image file can be mounted: "" when it can, else the reason it cannot.
+std::string ImageProblem(const std::string& imageFile);
+// For a fatal signal: the changes of every mounted image that is not half-way through one are
+// committed, with system calls alone.
+void CommitImagesFromSignal();

@@ -1,6 +1,8 @@
 // Drives: the drive table, diskette lists and swaps, the current directory of each drive, and
 // DOS names taken apart (drive letter, current directory, `.` and `..`) down to the path that
 // the medium in the drive resolves.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -9,14 +11,44 @@
 
 namespace {
 
-// What a drive holds once root names its diskette or folder.
-void InsertMedium(Drive& d) { d.medium = d.root.empty() ? nullptr : CreateLocalDrive(d.root); }
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What a drive holds once root names its diskette or folder: a regular file is a diskette
+// image.
+void InsertMedium(Drive& d) {
+    d.medium = nullptr;
+    d.image = !d.root.empty() && IsRegularFile(d.root);
+    if (d.image) {
+        d.medium = CreateImageDrive(d.root, TheMachine().notes);
+    } else if (!d.root.empty()) {
+        d.medium = CreateLocalDrive(d.root);
+    }
+}
 
 std::string BaseName(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const std::size_t slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Commits one drive's medium; false when that failed.
+bool CommitDrive(int drive) {
+    Drive& d = TheMachine().drives[drive];
+    if (!d.medium) return true;
+    bool written = false;
+    const std::string problem = d.medium->Commit(written);
+    const std::string image = "image " + DriveLetterName(drive) + " " + BaseName(d.root);
+    if (!problem.empty()) {
+        TraceLine(image + " not written out: " + problem);
+        TheMachine().notes.push_back(problem);
+        return false;
+    }
+    if (written) TraceLine(image + " written out");
+    return true;
 }
 
 }  // namespace
@@ -103,7 +135,7 @@ bool FindHostDirectory(const std::string& hostDir, int& drive, std::vector<std::
     drive = -1;
     for (int i = 0; i < kDriveCount; ++i) {
         const Drive& d = m.drives[i];
-        if (!d.mapped || d.root.empty()) continue;
+        if (!d.mapped || d.root.empty() || d.image) continue;  // no directory lies in an image
         char rootBuf[PATH_MAX];
         if (!realpath(d.root.c_str(), rootBuf)) continue;
         std::string root(rootBuf);
@@ -177,10 +209,30 @@ bool SwapDiskette(char drive) {
     if (index < 0 || index > 1) return false;
     Drive& d = TheMachine().drives[index];
     if (!d.mapped || !d.diskette || d.diskettes.empty()) return false;
+    CommitDrive(index);
+    d.medium = nullptr;  // let go of the diskette before the next goes in, which may be the same
     d.inserted = (d.inserted + 1) % d.diskettes.size();
     d.root = d.diskettes[d.inserted];
     InsertMedium(d);
     d.currentDir.clear();  // a new diskette: back at its root
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;
+}
+
+bool CommitDrives() {
+    bool all = true;
+    for (int drive = 0; drive < kDriveCount; ++drive) all = CommitDrive(drive) && all;
+    return all;
+}
+
+void ReloadDrives() {
+    Machine& m = TheMachine();
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        Drive& d = m.drives[drive];
+        if (!d.medium) continue;
+        const std::string problem = d.medium->Reload();
+        if (problem.empty()) continue;
+        TraceLine("image " + DriveLetterName(drive) + " " + BaseName(d.root) + " not read again: " + problem);
+        m.notes.push_back(problem);
+    }
 }

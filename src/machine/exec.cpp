@@ -1,16 +1,19 @@
-// Starting a program (DOS 4B00h): the file is looked up in the current DOS directory, and a host
+// Starting a program (DOS 4B00h): the file is looked up in the current DOS directory. A host
 // executable there (ELF or a #! script; a DOS program file needs no exec bit) runs in the
-// matching host directory with the machine's settings in its environment.
+// matching host directory with the machine's settings in its environment; a DOS program runs in
+// the DOS emulator DOSPC_DOS_EMULATOR names, with the same drives and current directory. Either
+// way every image is written out first and looked at again after, since the child may change it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "machine/core.h"
+#include "machine/dos_emulator.h"
 
 namespace {
 
@@ -86,6 +89,103 @@ void RemoveCopy(const std::string& tempDir) {
     rmdir(tempDir.c_str());
 }
 
+// A start that cannot go ahead: the DOS error, with why in words for the end line ("" for the
+// code's own name).
+std::uint16_t StartFails(std::uint16_t code, const std::string& why) {
+    Machine& m = TheMachine();
+    TraceLine("start failed with " + std::to_string(code));
+    m.child.startError = code;
+    m.child.why = why;
+    return code;
+}
+
+void ChildEnded(int returnCode) {
+    Machine& m = TheMachine();
+    m.childReturn = static_cast<std::uint16_t>(returnCode & 0xFF);
+    m.child.ran = true;
+    m.child.returnCode = m.childReturn;
+    TraceLine("program ended with return code " + std::to_string(m.childReturn));
+}
+
+// The picture on the terminal is current, and what the program wrote comes before what the
+// child writes.
+void BeforeTheChild() {
+    Machine& m = TheMachine();
+    m.host->Show(CurrentView(), true);
+    std::fflush(stdout);
+}
+
+std::uint16_t StartHostProgram(const ResolvedName& target, MediumFile& program) {
+    Machine& m = TheMachine();
+    // The program works in its directory on the host, which a diskette image does not have.
+    if (m.drives[m.currentDrive].image) {
+        return StartFails(kDosBadFormat, "it is a host program, and the current directory is on a diskette image");
+    }
+    std::string path;
+    std::string tempDir;
+    const std::string hostPath = target.medium->RunnableHostPath(target.path);
+    if (!hostPath.empty()) {
+        path = Absolute(hostPath);
+    } else if (const std::optional<std::string> copy = RunnableCopy(program, tempDir)) {
+        path = *copy;
+    } else {
+        RemoveCopy(tempDir);
+        return StartFails(kDosBadFormat, "");
+    }
+    BeforeTheChild();
+    int status = -1;
+    {
+        ChildEnvironment environment(DosDirectory(m.currentDrive));
+        status = m.host->RunChild(path, Absolute(HostDirectory(m.currentDrive)));
+    }
+    ReloadDrives();
+    RemoveCopy(tempDir);
+    if (status < 0) {
+        TraceLine("start failed: the host could not run it");
+        m.child.startError = kDosBadFormat;
+        m.child.why = "the host could not run it";
+        return kDosBadFormat;
+    }
+    ChildEnded(status);
+    return kDosOk;
+}
+
+// The emulator mounts every drive that holds a medium at its own letter and starts the program
+// from the current directory, which is where the batch file can name it.
+std::uint16_t StartInDosEmulator(const ResolvedName& target) {
+    Machine& m = TheMachine();
+    const Drive& current = m.drives[m.currentDrive];
+    if (target.drive != m.currentDrive || target.path.parents != current.currentDir) {
+        return StartFails(kDosBadFormat, "the DOS emulator starts a program from the current directory only");
+    }
+    EmulatorRun run;
+    run.command = m.settings.dosEmulator;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        const Drive& d = m.drives[drive];
+        if (!d.mapped || !d.medium) continue;
+        EmulatorDrive mounted{static_cast<char>('A' + drive), Absolute(d.root), MountKind::kFolder};
+        if (d.image) {
+            mounted.kind = MountKind::kDisketteImage;
+            struct stat st {};
+            if (stat(d.root.c_str(), &st) == 0) mounted.imageBytes = static_cast<std::uint64_t>(st.st_size);
+        }
+        run.drives.push_back(mounted);
+    }
+    run.startDirectory = DosDirectory(m.currentDrive);
+    run.program = target.path.leaf;
+    TraceLine("handed to the DOS emulator: " + run.command);
+    BeforeTheChild();
+    const EmulatorResult result = RunInDosEmulator(
+        run, [&m](const std::vector<std::string>& argv, const std::string& dir) { return m.host->RunCommand(argv, dir); });
+    ReloadDrives();
+    if (!result.started) {
+        TraceLine("start failed: " + result.problem);
+        return StartFails(result.startError, result.problem);
+    }
+    ChildEnded(result.returnCode);
+    return kDosOk;
+}
+
 }  // namespace
 
 std::uint16_t ExecProgram(std::string_view name) {
@@ -112,55 +212,20 @@ std::uint16_t ExecProgram(std::string_view name) {
     if (code == kDosOk && (target.medium->Entry(target.path, entry) != kDosOk || entry.directory)) {
         code = kDosAccessDenied;
     }
-    if (code == kDosOk) {
-        unsigned char magic[4] = {};
-        std::uint32_t read = 0;
-        const bool complete = program->ReadAt(0, magic, sizeof magic, read) == kDosOk && read == sizeof magic;
-        const bool elf = complete && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
-        const bool script = magic[0] == '#' && magic[1] == '!';
-        if (!elf && !script) {
-            code = kDosBadFormat;
-            m.child.why = "it is no program this PC can run";
-        }
+    if (code != kDosOk) return StartFails(code, "");
+    char magic[4] = {};
+    std::uint32_t read = 0;
+    if (program->ReadAt(0, magic, sizeof magic, read) != kDosOk) read = 0;
+    const ProgramKind kind = KindOfProgram(std::string_view(magic, read));
+    if (kind == ProgramKind::kNone) return StartFails(kDosBadFormat, "it is no program this PC can run");
+    if (kind == ProgramKind::kDos && m.settings.dosEmulator.empty()) {
+        return StartFails(kDosBadFormat, "it is a DOS program; DOSPC_DOS_EMULATOR would run it");
     }
-    std::string path;
-    std::string tempDir;
-    if (code == kDosOk) {
-        const std::string hostPath = target.medium->RunnableHostPath(target.path);
-        if (!hostPath.empty()) {
-            path = Absolute(hostPath);
-        } else if (const std::optional<std::string> copy = RunnableCopy(*program, tempDir)) {
-            path = *copy;
-        } else {
-            code = kDosBadFormat;
-        }
-    }
+    // The child sees the drives as the program left them.
+    if (!CommitDrives()) return StartFails(kDosBadFormat, "a diskette image could not be written out before it");
+    if (kind == ProgramKind::kHost) return StartHostProgram(target, *program);
     program.reset();
-    if (code != kDosOk) {
-        RemoveCopy(tempDir);
-        TraceLine("start failed with " + std::to_string(code));
-        m.child.startError = code;
-        return code;
-    }
-    m.host->Show(CurrentView(), true);
-    std::fflush(stdout);  // what the program wrote comes before what the child writes
-    int status = -1;
-    {
-        ChildEnvironment environment(DosDirectory(m.currentDrive));
-        status = m.host->RunChild(path, Absolute(HostDirectory(m.currentDrive)));
-    }
-    RemoveCopy(tempDir);
-    if (status < 0) {
-        TraceLine("start failed: the host could not run it");
-        m.child.startError = kDosBadFormat;
-        m.child.why = "the host could not run it";
-        return kDosBadFormat;
-    }
-    m.childReturn = static_cast<std::uint16_t>(status & 0xFF);
-    m.child.ran = true;
-    m.child.returnCode = m.childReturn;
-    TraceLine("program ended with return code " + std::to_string(m.childReturn));
-    return kDosOk;
+    return StartInDosEmulator(target);
 }
 
 std::uint16_t ChildReturnCode() { return TheMachine().childReturn; }

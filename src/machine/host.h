@@ -97,6 +97,10 @@ public:
     // terminal (RunHostProgram, host_program.h). Returns its exit status (a death by signal
     // counts as non-zero), or -1 when it could not be started.
     virtual int RunChild(const std::string& hostPath, const std::string& workDir) = 0;
+    // Runs a command the same way: argv[0] looked up in PATH, no shell (RunHostCommand,
+    // host_program.h). Returns its exit status (128 + the signal that ended it), or -1 when it
+    // could not be started.
+    virtual int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) = 0;
 
     // Stream console: one byte to standard output.
     virtual void WriteStdout(char ch) = 0;

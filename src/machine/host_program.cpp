@@ -1,18 +1,56 @@
 // Starting a host program, for both hosts: it runs in its own working directory with the
 // terminal as its terminal while this process waits. A script needs no exec bit (a DOS program
 // file has none): its #! line names the interpreter. A failed start is told apart from the
-// program's own exit status through a pipe that only a failed exec writes to.
+// program's own exit status through a pipe that only a failed exec writes to. A command (an
+// emulator with its arguments) is looked up in PATH and started the same way.
 #include "machine/host_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+
+extern char** environ;
 
 namespace {
+
+// Ctrl-C in the child's terminal reaches the whole process group: it is the child's, and this
+// process lets it pass while the child runs.
+class ChildOwnsCtrlC {
+public:
+    ChildOwnsCtrlC() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &oldInt_);
+        sigaction(SIGQUIT, &ignore, &oldQuit_);
+    }
+    ~ChildOwnsCtrlC() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGQUIT, &oldQuit_, nullptr);
+    }
+    ChildOwnsCtrlC(const ChildOwnsCtrlC&) = delete;
+    ChildOwnsCtrlC& operator=(const ChildOwnsCtrlC&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldQuit_ {};
+};
+
+// Waits for a child: its exit status, 128 + the signal that ended it, -1 when it was lost.
+int WaitFor(pid_t child) {
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
 
 // Interpreter and its one optional argument from a "#!" line; empty when there is none.
 std::vector<std::string> ScriptInterpreter(const std::string& path) {
@@ -74,14 +112,7 @@ std::vector<std::string> ScriptInterpreter(const std::string& path) {
 int RunHostProgram(const std::string& hostPath, const std::string& workDir) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-
-    // Ctrl-C in the child's terminal reaches the whole process group: it is the child's.
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-
+    const ChildOwnsCtrlC childOwnsCtrlC;
     const pid_t child = fork();
     if (child == 0) ExecChild(hostPath, workDir, pipeFds[1]);
     close(pipeFds[1]);
@@ -93,18 +124,39 @@ int RunHostProgram(const std::string& hostPath, const std::string& workDir) {
         do {
             got = read(pipeFds[0], &error, sizeof error);
         } while (got < 0 && errno == EINTR);
-        int status = 0;
-        pid_t waited;
-        do {
-            waited = waitpid(child, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        if (got <= 0 && waited == child) {
-            if (WIFEXITED(status)) result = WEXITSTATUS(status);
-            else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
-        }
+        const int status = WaitFor(child);
+        if (got <= 0) result = status;
     }
     close(pipeFds[0]);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;
+}
+
+int RunHostCommand(const std::vector<std::string>& argv, const std::string& workDir) {
+    if (argv.empty()) return -1;
+    std::vector<char*> words;
+    for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    const ChildOwnsCtrlC childOwnsCtrlC;
+
+    // The command starts with default signal actions and nothing blocked, whatever this process
+    // ignores or holds back (the terminal host ignores SIGTSTP and holds the resize signal).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGWINCH}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, words[0], &actions, &attributes, words.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? WaitFor(child) : -1;
 }

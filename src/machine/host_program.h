@@ -3,7 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Runs hostPath in workDir and waits for it: its exit status, non-zero after a death by signal,
 // -1 when it could not be started.
 int RunHostProgram(const std::string& hostPath, const std::string& workDir);
+// Runs argv (argv[0] looked up in PATH, no shell) in workDir and waits for it: its exit status,
+// 128 + the signal that ended it, -1 when it could not be started.
+int RunHostCommand(const std::vector<std::string>& argv, const std::string& workDir);

@@ -221,6 +221,13 @@ public:
         return root_ + "/" + Relative(path);
     }
 
+    // A folder holds nothing back: every call has reached the host when it returns.
+    std::string Commit(bool& written) override {
+        written = false;
+        return "";
+    }
+    std::string Reload() override { return ""; }
+
 private:
     // Looks for a DOS name in a directory: an exact match first, then the first entry, in
     // sorted order, that matches without regard to case.

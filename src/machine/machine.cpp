@@ -71,6 +71,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     m.host = std::move(host);
     m.bootMicros = m.host->NowMicros();
     m.host->ShowDrives(DriveViews(), false);
+    CommitImagesAtFatalSignals();
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
 }

@@ -1,8 +1,12 @@
-// The ends of a program: Halt (DOS 4Ch) with the screen dump, the trace and the host's end (the
-// last screen, and below it how the run ended), the run-time error stop, and the end of a
-// scripted run whose keys are used up.
+// The ends of a program: Halt (DOS 4Ch) with the images written out, the screen dump, the trace
+// and the host's end (the last screen, and below it how the run ended), the run-time error stop,
+// the end of a scripted run whose keys are used up, and a fatal signal, which writes the images
+// out before the process dies.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "machine/core.h"
 
@@ -11,7 +15,46 @@ namespace {
 // Where a run-time error says it happened: the machine keeps no code addresses.
 constexpr const char* kErrorLocation = "0000:0000";
 
+// The signals that end the process, and what each did before the machine took it: the
+// terminal's rescue, or the default action.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+struct sigaction actionsBefore[std::size(kEndingSignals)];
+
+void CommitOnSignal(int signalNumber) {
+    CommitImagesFromSignal();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (kEndingSignals[i] != signalNumber) continue;
+        const struct sigaction before = actionsBefore[i];
+        sigaction(signalNumber, &before, nullptr);
+        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && !(before.sa_flags & SA_SIGINFO)) {
+            before.sa_handler(signalNumber);
+        }
+        // Held back until this handler returns, when the action before takes it.
+        raise(signalNumber);
+    }
+}
+
+// What the end leaves to say on standard error, below the end line: an image that could not
+// be replaced, a private copy left from before.
+void TellNotes() {
+    for (const std::string& note : TheMachine().notes) std::fprintf(stderr, "%s: %s\n", TheProgram().name, note.c_str());
+}
+
 }  // namespace
+
+void CommitImagesAtFatalSignals() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction current {};
+        sigaction(kEndingSignals[i], nullptr, &current);
+        // A signal ignored stays ignored; one taken already (a second boot) stays as it is.
+        if (current.sa_handler == SIG_IGN || current.sa_handler == CommitOnSignal) continue;
+        actionsBefore[i] = current;
+        struct sigaction action {};
+        action.sa_handler = CommitOnSignal;
+        sigfillset(&action.sa_mask);
+        sigaction(kEndingSignals[i], &action, nullptr);
+    }
+}
 
 void WriteScreenDump() {
     const Machine& m = TheMachine();
@@ -26,11 +69,13 @@ void Halt(int exitCode) {
     Machine& m = TheMachine();
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
+    CommitDrives();
     TraceScreen();
     TraceLine("exit " + std::to_string(exitCode));
     TraceClose();
     if (m.host) m.host->Finish(CurrentView(), BuildEndReport(exitCode));
     std::fflush(stdout);
+    TellNotes();
     std::exit(exitCode);
 }
 

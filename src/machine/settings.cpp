@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "machine/core.h"
+#include "machine/dos_emulator.h"
 #include "machine/text.h"
 
 extern char** environ;
@@ -22,6 +23,11 @@ constexpr std::size_t kMaxSettingDigits = 18;
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A file the machine may write at the end of the run: an existing file that opens for writing
@@ -111,9 +117,10 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
     return true;
 }
 
-// A host directory named from the root. The finance program starts in a directory of its own,
-// so a drive given relative to the working directory would lead it elsewhere.
-std::string AbsoluteDirectory(const std::string& dir) {
+// A host directory or image file named from the root. The finance program starts in a
+// directory of its own, so a drive given relative to the working directory would lead it
+// elsewhere.
+std::string AbsolutePath(const std::string& dir) {
     if (dir.empty() || dir[0] == '/') return dir;
     std::error_code failed;
     const std::filesystem::path absolute = std::filesystem::absolute(dir, failed);
@@ -141,11 +148,17 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
         for (std::string& dir : dirs) {
             // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
-            if (!IsDirectory(dir)) {
+            if (IsRegularFile(dir)) {
+                // A file is a diskette image, which the machine must be able to mount.
+                if (const std::string problem = ImageProblem(dir); !problem.empty()) {
+                    error = name + ": " + Quoted(dir) + " is no FAT12 or FAT16 image: " + problem;
+                    return false;
+                }
+            } else if (!IsDirectory(dir)) {
                 error = name + ": " + Quoted(dir) + " is not a directory";
                 return false;
             }
-            dir = AbsoluteDirectory(dir);
+            dir = AbsolutePath(dir);
         }
         settings.drives[drive] = dirs;
         settings.mapped[drive] = true;
@@ -159,8 +172,9 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
 // with DOSPC_.
 bool KnownSetting(const std::string& name) {
     static constexpr const char* kNames[] = {"DOSPC_START",  "DOSPC_DISPLAY", "DOSPC_DATE",
-                                             "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_KEYS",
-                                             "DOSPC_SCREEN",  "DOSPC_TRACE",  "DOSPC_SUMMARY"};
+                                             "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_DOS_EMULATOR",
+                                             "DOSPC_KEYS",    "DOSPC_SCREEN", "DOSPC_TRACE",
+                                             "DOSPC_SUMMARY"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -173,7 +187,8 @@ bool KnownSetting(const std::string& name) {
 
 constexpr char kKnownSettings[] =
     "DOSPC_A .. DOSPC_Z, DOSPC_START, DOSPC_DISPLAY, DOSPC_DATE, DOSPC_PROTECT, "
-    "DOSPC_FREE_A .. DOSPC_FREE_Z, DOSPC_FAULT, DOSPC_KEYS, DOSPC_SCREEN, DOSPC_TRACE, DOSPC_SUMMARY";
+    "DOSPC_FREE_A .. DOSPC_FREE_Z, DOSPC_FAULT, DOSPC_DOS_EMULATOR, DOSPC_KEYS, DOSPC_SCREEN, DOSPC_TRACE, "
+    "DOSPC_SUMMARY";
 
 bool CheckNames(const std::map<std::string, std::string>& values, std::string& error) {
     for (const auto& [name, value] : values) {
@@ -255,6 +270,13 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
             error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE";
             return false;
         }
+    }
+    if (const std::string* emulator = get("DOSPC_DOS_EMULATOR")) {
+        if (SplitEmulatorCommand(*emulator).empty()) {
+            error = "DOSPC_DOS_EMULATOR: " + Quoted(*emulator) + " names no command, e.g. dosbox";
+            return false;
+        }
+        settings.dosEmulator = *emulator;
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;

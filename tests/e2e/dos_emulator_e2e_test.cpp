@@ -11,6 +11,7 @@
 
 #include "dos_program.h"
 #include "machine/dos_emulator.h"
+#include "machine/host_program.h"
 #include "support/machine_testing.h"
 #include "support/host_files.h"
 
@@ -67,7 +68,7 @@ TEST_F(DosBoxRun, TheProgramWritesIntoTheDataDirectoryAndItsCodeComesBack) {
     for (std::uint8_t code : {0, 1}) {
         Write(c + "/Khaven/Kh.exe", HandoffCopyProgram(code));
         std::filesystem::remove(c + "/Khaven/khdata/SEEN.TXT");
-        const EmulatorResult result = RunInDosEmulator(run);
+        const EmulatorResult result = RunInDosEmulator(run, RunHostCommand);
         ASSERT_TRUE(result.started) << result.problem;
         EXPECT_EQ(result.returnCode, code);
         EXPECT_EQ(Read(c + "/Khaven/khdata/SEEN.TXT"), record) << int{code};
@@ -84,7 +85,7 @@ TEST_F(DosBoxRun, ADataDirectoryOnADisketteImage) {
     Write(c + "/Khaven/Kh.exe", HandoffCopyProgram(1));
     run.drives.push_back({'A', image, MountKind::kDisketteImage});
 
-    const EmulatorResult result = RunInDosEmulator(run);
+    const EmulatorResult result = RunInDosEmulator(run, RunHostCommand);
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_EQ(result.returnCode, 1);
     const std::string copy = c + "/seen-from-image";
@@ -94,7 +95,7 @@ TEST_F(DosBoxRun, ADataDirectoryOnADisketteImage) {
 
 TEST_F(DosBoxRun, NoProgramInTheStartDirectory) {
     std::filesystem::create_directories(c + "/Khaven");
-    const EmulatorResult result = RunInDosEmulator(run);
+    const EmulatorResult result = RunInDosEmulator(run, RunHostCommand);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.startError, 2);
     EXPECT_TRUE(std::filesystem::is_empty(temp));

@@ -37,6 +37,9 @@ public:
     void ShowDrives(const std::vector<DriveView>& drives, bool refused) override { inner_->ShowDrives(drives, refused); }
     void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
     int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
+    int RunCommand(const std::vector<std::string>& argv, const std::string& dir) override {
+        return inner_->RunCommand(argv, dir);
+    }
     void WriteStdout(char ch) override { inner_->WriteStdout(ch); }
     void Finish(const ScreenView& view, const EndReport& report) override { inner_->Finish(view, report); }
 

@@ -124,6 +124,7 @@ std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& parts, FatPat
         std::uint64_t where = 0;
         bool found = false;
         if (std::uint16_t code = FindName(volume, directory, name, where, found)) return code;
+        out.stored.push_back(DisplayName(found ? EntryBytes(volume, where) : name.data()));
         if (last) {
             out.directory = directory;
             out.leaf = DisplayName(name.data());

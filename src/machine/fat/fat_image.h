@@ -52,6 +52,8 @@ using FatNames = std::vector<std::string>;
 struct FatPath {
     FatType type = FatType::None;  // None: the last part is missing from an existing directory
     std::string leaf;              // the last part as an 8.3 name, "" for the root
+    FatNames stored;               // every part as the image names it: an existing entry's
+                                   // own name, the missing last part as it would be made
     FatEntry entry;                // when it exists
     std::uint16_t directory = 0;   // first cluster of the directory holding it, 0 for the root
 };

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "machine/cp437.h"
@@ -103,6 +104,7 @@ public:
     void ShowDrives(const std::vector<DriveView>& drives, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
+    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) override;
     void WriteStdout(char) override {}
     void Finish(const ScreenView& view, const EndReport& report) override;
 
@@ -118,6 +120,8 @@ private:
     void DrawCursor(const ScreenView& view);
     void DrawStatusRow();
     void ShowHeldPicture(bool force);
+    // Runs a child with the terminal out of curses mode, and draws everything again after it.
+    int WithTerminalHandedOver(const std::function<int()>& run);
     bool HasStatusRow() const { return LINES > kStatusRow; }
     void ChooseTitle();
     void ShowTitle();
@@ -549,10 +553,18 @@ void CursesHost::ShowTooSmall() {
 // ---- Child program and end --------------------------------------------------------------------
 
 int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir) {
+    return WithTerminalHandedOver([&] { return RunHostProgram(hostPath, workDir); });
+}
+
+int CursesHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir) {
+    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir); });
+}
+
+int CursesHost::WithTerminalHandedOver(const std::function<int()>& run) {
     ShowHeldPicture(true);
     def_prog_mode();
     endwin();
-    const int status = RunHostProgram(hostPath, workDir);
+    const int status = run();
     reset_prog_mode();
     // The child may have left anything on the terminal, or resized it: draw everything again.
     int columns = COLS;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 #include "machine/host_program.h"
@@ -34,12 +35,15 @@ public:
     void ShowDrives(const std::vector<DriveView>&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
+    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) override;
     void WriteStdout(char ch) override;
     void Finish(const ScreenView& view, const EndReport& report) override;
 
 private:
     void TakeTerminal();
     void GiveBackTerminal();
+    // Runs a child with the terminal back in the modes it had before, and takes it again after.
+    int WithTerminalHandedOver(const std::function<int()>& run);
     void Flush();
     void ReadInput();
     bool ReadBytes();
@@ -183,9 +187,17 @@ HostReport StreamHost::Pass(std::uint64_t micros) {
 // ---- Child program and end --------------------------------------------------------------------
 
 int StreamHost::RunChild(const std::string& hostPath, const std::string& workDir) {
+    return WithTerminalHandedOver([&] { return RunHostProgram(hostPath, workDir); });
+}
+
+int StreamHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir) {
+    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir); });
+}
+
+int StreamHost::WithTerminalHandedOver(const std::function<int()>& run) {
     Flush();
     GiveBackTerminal();
-    const int status = RunHostProgram(hostPath, workDir);
+    const int status = run();
     TakeTerminal();
     return status;
 }

@@ -101,6 +101,8 @@ TEST_F(OtherToolsDisk, ResolvesTypesAndTellsTheSameFile) {
     ASSERT_EQ(fat->Resolve({"sub", "new.txt"}, missing), kDosOk);
     EXPECT_EQ(missing.type, FatType::None);
     EXPECT_EQ(missing.leaf, "NEW.TXT");
+    ASSERT_EQ(fat->Resolve({"sub", "deep", "longfilename.text"}, missing), kDosOk);
+    EXPECT_EQ(missing.stored, (FatNames{"SUB", "DEEP", "LONGFILE.TEX"}));  // as made: cut to 8.3
     EXPECT_EQ(fat->Resolve({"nowhere", "new.txt"}, missing), kDosPathNotFound);
 }
 

@@ -253,10 +253,4 @@ TEST_F(EmulatorRunTest, ARefusedNameStartsNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
-TEST(DosEmulatorLaunch, ExitStatusAndAFailedStart) {
-    EXPECT_EQ(LaunchEmulator({"sh", "-c", "test \"$(pwd)\" = /; exit $((3 + $?))"}, "/"), 3);
-    EXPECT_EQ(LaunchEmulator({"sh", "-c", "kill -9 $$"}, "/"), 128 + 9);
-    EXPECT_EQ(LaunchEmulator({"/nonexistent/emulator"}, "/"), -1);
-}
-
 }  // namespace

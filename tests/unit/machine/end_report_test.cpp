@@ -165,6 +165,11 @@ TEST_F(EndOfRun, TheFinanceProgramRanOrWhyItDidNot) {
     Write(base + "/a/DOS.EXE", "MZ a program of another PC");
     EXPECT_EQ(ExecProgram("DOS.EXE"), 11);
     EXPECT_EQ(BuildEndReport(0).line, "install ended without starting the finance program: A:\\DOS.EXE could not "
+                                      "be started (DOS error 11, it is a DOS program; DOSPC_DOS_EMULATOR would "
+                                      "run it). Exit code 0.");
+    Write(base + "/a/EMPTY.EXE", "");
+    EXPECT_EQ(ExecProgram("EMPTY.EXE"), 11);
+    EXPECT_EQ(BuildEndReport(0).line, "install ended without starting the finance program: A:\\EMPTY.EXE could not "
                                       "be started (DOS error 11, it is no program this PC can run). Exit code 0.");
     EXPECT_EQ(ExecProgram("kh.exe"), 0);
     EXPECT_EQ(BuildEndReport(0).line, "install finished and started the finance program (return code 3). Exit code 0.");

@@ -1,0 +1,251 @@
+// A drive on a FAT diskette image file: the DOS names the drive table has split go to the FAT
+// library as they are, every entry and transfer is one call of it, and the changes stay in the
+// image's private copy until Commit. The images mounted now are kept once each, shared by every
+// drive that names the same file, and listed where a signal handler can reach them.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "machine/drive.h"
+#include "machine/fat/fat_image.h"
+#include "machine/text.h"
+
+namespace {
+
+// ---- The images mounted now -----------------------------------------------------------------
+
+// An image as the drives share it: the mounted file and the identity its files have.
+struct SharedImage {
+    std::unique_ptr<FatImage> image;
+    std::uint64_t volume = 0;
+};
+
+// One slot for each image a drive may hold at once; a signal handler reads the slots, so they
+// are plain pointers set before the image is used and cleared before it goes.
+constexpr std::size_t kMountedSlots = 26;
+std::atomic<FatImage*> mountedSlots[kMountedSlots];
+
+// Kept for the whole process, since images are let go by the machine's own destruction at exit.
+std::map<std::string, std::weak_ptr<SharedImage>>& MountedImages() {
+    static auto* images = new std::map<std::string, std::weak_ptr<SharedImage>>;
+    return *images;
+}
+
+// Identities of image volumes lie above every host device number.
+std::uint64_t NewVolumeId() {
+    static std::uint64_t next = 0;
+    return (1ull << 63) | ++next;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Private copies that a run which never ended left beside the image: ".NAME.XXXXXX".
+void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& notes) {
+    const std::string directory = DirectoryOf(image);
+    const std::string prefix = "." + BaseOf(image) + ".";
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = directory + "/" + name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::string note = Quoted(path) + " was left beside " + Quoted(image) +
+                                 " by a run that did not end: it holds changes the image does not; it is left as it is";
+        bool told = false;
+        for (const std::string& known : notes) told = told || known == note;
+        if (!told) notes.push_back(note);
+    }
+    closedir(dir);
+}
+
+// The image mounted from a file, shared with every drive that holds it already.
+std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, std::string& reason) {
+    const std::string key = CanonicalPath(imageFile);
+    auto& images = MountedImages();
+    if (const auto found = images.find(key); found != images.end()) {
+        if (std::shared_ptr<SharedImage> shared = found->second.lock()) return shared;
+    }
+    std::unique_ptr<FatImage> mounted = FatImage::Mount(imageFile, reason);
+    if (!mounted) return nullptr;
+    std::size_t slot = 0;
+    while (slot < kMountedSlots && mountedSlots[slot].load() != nullptr) ++slot;
+    if (slot < kMountedSlots) mountedSlots[slot].store(mounted.get());
+    std::shared_ptr<SharedImage> shared(new SharedImage{std::move(mounted), NewVolumeId()},
+                                        [slot, key](SharedImage* gone) {
+                                            if (slot < kMountedSlots) mountedSlots[slot].store(nullptr);
+                                            MountedImages().erase(key);
+                                            delete gone;
+                                        });
+    images[key] = shared;
+    return shared;
+}
+
+// ---- Entries and files ------------------------------------------------------------------------
+
+// A new or written entry is stamped with the DOS date and the host's time of day.
+FatStamp Now() {
+    const DosDate date = GetDate();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return MakeFatStamp(date.year, date.month, date.day, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+FatNames NamesOf(const MediumPath& path) {
+    FatNames names = path.parents;
+    if (!path.leaf.empty()) names.push_back(path.leaf);
+    return names;
+}
+
+class ImageFile final : public MediumFile {
+public:
+    ImageFile(std::shared_ptr<SharedImage> shared, FatFile file) : shared_(std::move(shared)), file_(file) {}
+    ~ImageFile() override { shared_->image->Close(file_); }
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count,
+                         std::uint32_t& done) override {
+        done = 0;
+        if (position > UINT32_MAX) return kDosOk;  // past the end of any file on a FAT disk
+        return shared_->image->Read(file_, static_cast<std::uint32_t>(position), buffer, count, done);
+    }
+
+    std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
+                          std::uint32_t& done) override {
+        done = 0;
+        if (position > UINT32_MAX) return kDosOk;  // a full disk: nothing fits there
+        return shared_->image->Write(file_, static_cast<std::uint32_t>(position), buffer, count, Now(), done);
+    }
+
+    bool Length(std::uint64_t& length) override {
+        std::uint32_t bytes = 0;
+        if (shared_->image->Length(file_, bytes) != kDosOk) return false;
+        length = bytes;
+        return true;
+    }
+
+private:
+    std::shared_ptr<SharedImage> shared_;  // keeps the image while the file is open
+    FatFile file_;
+};
+
+class ImageDrive final : public DriveMedium {
+public:
+    explicit ImageDrive(std::shared_ptr<SharedImage> shared) : shared_(std::move(shared)), image_(*shared_->image) {}
+
+    std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
+        path = MediumPath{};
+        FatPath found;
+        if (std::uint16_t code = image_.Resolve(names, found)) return code;
+        path.exists = found.type != FatType::None;
+        if (!found.stored.empty()) {
+            path.leaf = found.stored.back();
+            found.stored.pop_back();
+            path.parents = std::move(found.stored);
+        }
+        return kDosOk;
+    }
+
+    std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override {
+        FatPath found;
+        if (std::uint16_t code = Find(path, found)) return code;
+        info.directory = found.type == FatType::Directory;
+        info.readOnly = (found.entry.attributes & kFatReadOnly) != 0;
+        info.size = found.entry.size;
+        info.identity = FileIdentity{shared_->volume, found.entry.where};
+        return kDosOk;
+    }
+
+    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file) override {
+        FatFile opened;
+        if (std::uint16_t code = image_.Open(NamesOf(path), access, opened)) return code;
+        file = std::make_unique<ImageFile>(shared_, opened);
+        return kDosOk;
+    }
+
+    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) override {
+        FatFile created;
+        if (std::uint16_t code = image_.Create(NamesOf(path), Now(), created)) return code;
+        file = std::make_unique<ImageFile>(shared_, created);
+        return kDosOk;
+    }
+
+    std::uint16_t Delete(const MediumPath& path) override { return image_.Delete(NamesOf(path)); }
+
+    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        return image_.Rename(NamesOf(from), NamesOf(to));
+    }
+
+    std::uint16_t MakeDirectory(const MediumPath& path) override { return image_.MakeDir(NamesOf(path), Now()); }
+
+    std::uint16_t CheckDirectory(const MediumPath& path) override {
+        FatPath found;
+        if (std::uint16_t code = Find(path, found)) return code == kDosFileNotFound ? std::uint16_t{kDosPathNotFound} : code;
+        return found.type == FatType::Directory ? kDosOk : kDosPathNotFound;
+    }
+
+    // Nothing on an image is a host file: a program is copied out to run.
+    std::string RunnableHostPath(const MediumPath&) override { return ""; }
+
+    std::string Commit(bool& written) override {
+        written = !image_.PrivateCopy().empty();
+        return image_.Commit();
+    }
+
+    std::string Reload() override { return image_.Reload(); }
+
+private:
+    // An existing entry: 2 when it is not there.
+    std::uint16_t Find(const MediumPath& path, FatPath& found) {
+        if (std::uint16_t code = image_.Resolve(NamesOf(path), found)) return code;
+        return found.type == FatType::None ? kDosFileNotFound : kDosOk;
+    }
+
+    std::shared_ptr<SharedImage> shared_;
+    FatImage& image_;
+};
+
+}  // namespace
+
+std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes) {
+    std::string reason;
+    std::shared_ptr<SharedImage> shared = MountShared(imageFile, reason);
+    if (!shared) {
+        notes.push_back(Quoted(imageFile) + " cannot be used as a diskette: " + reason);
+        return nullptr;
+    }
+    NoteLeftOverCopies(imageFile, notes);
+    return std::make_unique<ImageDrive>(std::move(shared));
+}
+
+std::string ImageProblem(const std::string& imageFile) {
+    std::string reason;
+    return MountShared(imageFile, reason) ? "" : reason;
+}
+
+void CommitImagesFromSignal() {
+    for (std::atomic<FatImage*>& slot : mountedSlots) {
+        if (FatImage* image = slot.load()) image->CommitFromSignal();
+    }
+}
