@@ -24,8 +24,8 @@ using fuzz::Require;
 constexpr std::string_view kFaultOps[kFaultOpCount] = {"open",   "create", "read",  "write", "seek",
                                                        "close",  "delete", "mkdir", "chdir", "exec"};
 
-// Directories and files the settings may name: drives with a little tree, a file where a
-// directory is wanted, an existing output file.
+// Directories and files the settings may name: drives with a little tree, a file that is no
+// diskette image, an existing output file.
 struct SettingsTree {
     SettingsTree() {
         hostfiles::Write(dir.path() + "/c/KHAVEN/DATA/Accts.dat", "");
@@ -99,6 +99,11 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void CheckDate(const std::string& text, const DosDate& date) {
     using namespace std::chrono;
     char expected[16];
@@ -115,7 +120,8 @@ void CheckAccepted(const std::map<std::string, std::string>& values, const Machi
         const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
         Require(settings.mapped[drive] == values.contains(name), "a drive is mapped when it is named");
         for (const std::string& dir : settings.drives[drive]) {
-            Require((dir.empty() && drive < 2) || IsDirectory(dir), "a drive is a directory");
+            Require((dir.empty() && drive < 2) || IsDirectory(dir) || IsRegularFile(dir),
+                    "a drive is a directory or a diskette image");
         }
         const auto free = values.find("DOSPC_FREE_" + std::string(1, static_cast<char>('A' + drive)));
         if (free != values.end()) {

@@ -68,6 +68,38 @@ TEST_F(Exec, ADriveGivenByARelativeHostPath) {
     EXPECT_EQ(Read(c + "/Khaven/seen.txt").substr(0, c.size() + 8), c + "/Khaven\n");
 }
 
+// A stand-in emulator keeps the configuration and the batch file it was handed, and records the
+// return code as the batch file would.
+TEST_F(Exec, ADosProgramIsHandedToTheEmulatorTheSettingNames) {
+    const std::string temp = MakeTestDirectory("exectemp");
+    const std::string emulator = MakeTestDirectory("emulator") + "/emulator";
+    Write(emulator, "#!/bin/sh\n"
+                    "dir=$(dirname \"$3\")\n"
+                    "cp \"$3\" \"$dir/DOSPC.BAT\" " + c + "/\n"
+                    "echo 4 >\"$dir/RETURN.TXT\"\n");
+    chmod(emulator.c_str(), 0755);
+    setenv("TMPDIR", temp.c_str(), 1);
+    StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator + " -x"}});
+    EXPECT_EQ(ExecProgram("notes.exe"), 0);
+    EXPECT_EQ(ChildReturnCode(), 4);
+    EXPECT_NE(Read(c + "/dospc.conf").find("MOUNT C \"" + c + "\"\n"), std::string::npos);
+    EXPECT_NE(Read(c + "/DOSPC.BAT").find("C:\r\nCD \\KHAVEN\r\nIF NOT EXIST NOTES.EXE"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+
+    // The batch file names the program in the current directory: one elsewhere is not started.
+    EXPECT_EQ(ExecProgram("C:\\KHAVEN\\..\\KHAVEN\\NOTES.EXE"), 0);
+    Write(c + "/Other.exe", "MZ elsewhere");
+    EXPECT_EQ(ExecProgram("C:\\OTHER.EXE"), 11);
+
+    // Without the setting a DOS program cannot be started; an empty file is no program anywhere.
+    StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\KHAVEN"}});
+    EXPECT_EQ(ExecProgram("notes.exe"), 11);
+    Write(c + "/Khaven/Empty.exe", "");
+    StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}});
+    EXPECT_EQ(ExecProgram("empty.exe"), 11);
+    unsetenv("TMPDIR");
+}
+
 TEST(ExecFault, AnInjectedStartFailure) {
     const std::string c = MakeTestDirectory("execfault");
     Write(c + "/KH.EXE", "#!/bin/sh\nexit 0\n");

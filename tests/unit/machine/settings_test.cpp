@@ -49,6 +49,10 @@ std::string ErrorOf(const std::map<std::string, std::string>& values) {
 
 TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
     const std::string dir = MakeTestDirectory("oneline");
+    const std::string text = dir + "/notes.txt";  // a file, but no diskette image
+    std::FILE* file = std::fopen(text.c_str(), "w");
+    std::fputs("no boot sector here", file);
+    std::fclose(file);
     const struct {
         std::map<std::string, std::string> settings;
         std::string message;
@@ -58,6 +62,9 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_DATE", "\x1b[2J"}}, "DOSPC_DATE: \"\\e[2J\" is no date YYYY-MM-DD between 1980 and 2099"},
         {{{"DOSPC_KEYS", "y<\x7f>"}}, "DOSPC_KEYS: unknown key \"<\\x7F>\" at position 2 (a literal < is <lt>; --help lists the keys)"},
         {{{"DOSPC_SUMMARY", "quiet"}}, "DOSPC_SUMMARY: \"quiet\" is neither on nor off"},
+        {{{"DOSPC_B", dir + ":" + text}},
+         "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
+        {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.settings);

@@ -1,0 +1,310 @@
+// DOS services on a FAT image drive, as on a folder: names in any case and form, upper-case
+// creation, the read-only attribute, directories, renames, a full disk, write protection,
+// injected faults, swaps among images and folders; and the image file, which changes only when
+// the machine commits it (a swap, the start of a child, every end, a fatal signal) and never
+// otherwise, also not at a kill. The FAT tools make the images and read them back, and fsck.fat
+// checks every image when a test ends.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "machine/core.h"
+#include "machine/machine.h"
+#include "support/machine_testing.h"
+#include "unit/fat/fat_fixture.h"
+
+namespace {
+
+using fattest::Pattern;
+using fattest::Quote;
+
+class ImageDrive : public fattest::FatTest {
+protected:
+    void SetUp() override {
+        FatTest::SetUp();
+        if (IsSkipped()) return;
+        c = dir + "/c";
+        std::filesystem::create_directories(c);
+        image = MakeImage("b.img", 720);
+        Tool("mmd -i " + Quote(image) + " ::/Khaven");
+        Put(image, "::/Khaven/Kh.dta", "settings");
+        Put(image, "::/LOCKED.TXT", "locked");
+        Tool("mattrib -i " + Quote(image) + " +r ::/LOCKED.TXT");
+        old = hostfiles::Read(image);
+    }
+
+    void Boot(std::map<std::string, std::string> settings = {}) {
+        settings.emplace("DOSPC_B", image);
+        settings.emplace("DOSPC_C", c);
+        settings.emplace("DOSPC_START", "C:\\");
+        StartMachineForTest(settings);
+        InstallCriticalErrorHandler();  // a critical error fails the call, as in install
+    }
+
+    // A file's content through the DOS services, or "#code" when it cannot be opened.
+    static std::string Content(std::string_view name) {
+        DosFile file;
+        FileOpen(file, name, OpenAccess::Read);
+        if (std::uint16_t code = IoResult()) return "#" + std::to_string(code);
+        std::string bytes(70000, '\0');
+        bytes.resize(FileRead(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        FileClose(file);
+        return bytes;
+    }
+
+    // Creates a file holding bytes; how many the disk took, or the code of the first failure.
+    static std::string Store(std::string_view name, const std::string& bytes) {
+        DosFile file;
+        FileCreate(file, name);
+        if (std::uint16_t code = IoResult()) return "#" + std::to_string(code);
+        const std::uint32_t written = FileWrite(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        FileClose(file);
+        if (std::uint16_t code = IoResult()) return "#" + std::to_string(code);
+        return std::to_string(written);
+    }
+
+    std::string c;      // C:, a folder
+    std::string image;  // B:, a 720 KB diskette image
+    std::string old;    // its bytes as made
+};
+
+TEST_F(ImageDrive, TheDosServicesWorkOnItAsOnAFolder) {
+    Boot();
+    const struct {
+        const char* name;
+        const char* content;
+    } reads[] = {
+        {"B:\\KHAVEN\\KH.DTA", "settings"},
+        {"b:\\khaven\\kh.dta", "settings"},
+        {"B:KHAVEN\\.\\..\\Khaven\\Kh.dta", "settings"},
+        {"B:/khaven/kh.dta", "settings"},
+        {"B:\\LOCKED.TXT", "locked"},
+        {"B:\\KHAVEN\\NONE.DAT", "#2"},
+        {"B:\\NOWHERE\\KH.DTA", "#3"},
+        {"B:\\..\\KH.DTA", "#5"},
+        {"B:\\KHAVEN", "#5"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(Content(r.name), r.content) << r.name;
+
+    DosFile file;
+    FileOpen(file, "B:\\locked.txt", OpenAccess::ReadWrite);
+    EXPECT_EQ(IoResult(), 5);  // the read-only attribute
+    MakeDir("B:\\Khaven\\KhData");
+    MakeDir("B:\\KHAVEN\\KHDATA");
+    EXPECT_EQ(IoResult(), 5);  // made again
+    EXPECT_EQ(Store("B:\\Khaven\\KhData\\Acts.dat", "accounts"), "8");
+    EXPECT_EQ(Store("B:\\Khaven\\Config.$$$", "FILES=20\r\n"), "10");
+    FileRename("B:\\KHAVEN\\CONFIG.$$$", "B:\\KHAVEN\\KH.DTA");
+    EXPECT_EQ(IoResult(), 5);  // a rename never replaces
+    FileRename("B:\\Khaven\\Config.$$$", "B:\\Khaven\\KhData\\Config.sys");
+    EXPECT_EQ(IoResult(), 0);
+    ChangeDir("B:\\KHAVEN\\KHDATA");
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(DosDirectory(1), "B:\\KHAVEN\\KHDATA");
+    EXPECT_EQ(Content("B:CONFIG.SYS"), "FILES=20\r\n");
+    FileDelete("B:\\LOCKED.TXT");
+    EXPECT_EQ(IoResult(), 5);
+    FileDelete("B:\\Khaven\\Kh.dta");
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(hostfiles::Read(image), old);  // nothing reaches the image before a commit
+
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(Bare(image, "::/KHAVEN"), "::/KHAVEN/KHDATA/\n");  // upper case, as DOS makes names
+    EXPECT_EQ(Bare(image, "::/KHAVEN/KHDATA"), "::/KHAVEN/KHDATA/ACTS.DAT\n::/KHAVEN/KHDATA/CONFIG.SYS\n");
+    EXPECT_EQ(Type(image, "::/KHAVEN/KHDATA/ACTS.DAT"), "accounts");
+}
+
+// Two drive letters on one image file share one diskette: a change through one is there
+// through the other, and both names lead to the same file.
+TEST_F(ImageDrive, TwoLettersOnOneImageShareIt) {
+    Boot({{"DOSPC_A", image}});
+    EXPECT_EQ(Store("A:\\NEW.TXT", "new"), "3");
+    EXPECT_EQ(Content("B:\\NEW.TXT"), "new");
+    EXPECT_TRUE(SameFile("A:\\new.txt", "B:\\NEW.TXT"));
+    EXPECT_FALSE(SameFile("A:\\NEW.TXT", "B:\\KHAVEN\\KH.DTA"));
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+}
+
+// The disk is full where the first limit runs out: the image's free clusters or DOSPC_FREE_B.
+TEST_F(ImageDrive, AFullDiskIsAShortWriteAtTheSmallerLimit) {
+    const std::uint64_t free = Mount(image)->FreeBytes();
+    const struct {
+        std::string limit;  // DOSPC_FREE_B, "" for none
+        std::uint64_t taken;
+    } cases[] = {
+        {"", free},
+        {"5000", 5000},
+        {std::to_string(free + 9999), free},
+    };
+    for (const auto& k : cases) {
+        Boot(k.limit.empty() ? std::map<std::string, std::string>{}
+                             : std::map<std::string, std::string>{{"DOSPC_FREE_B", k.limit}});
+        EXPECT_EQ(Store("B:\\BIG.DAT", Pattern(free + 3000, 'b')), std::to_string(k.taken)) << k.limit;
+        EXPECT_TRUE(CommitDrives());
+        EXPECT_EQ(Type(image, "::/BIG.DAT"), Pattern(free + 3000, 'b').substr(0, k.taken)) << k.limit;
+        Boot();
+        FileDelete("B:\\BIG.DAT");
+        ASSERT_EQ(IoResult(), 0);
+        EXPECT_TRUE(CommitDrives());
+    }
+}
+
+TEST_F(ImageDrive, WriteProtectionAndInjectedFaults) {
+    // DOSPC_PROTECT, and an image file its owner may not write: the diskette's tab is set.
+    Boot({{"DOSPC_PROTECT", "B"}});
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "#150");
+    chmod(image.c_str(), 0444);
+    Boot();
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "#150");
+    MakeDir("B:\\DIR");
+    EXPECT_EQ(IoResult(), 150);
+    EXPECT_EQ(Content("B:\\KHAVEN\\KH.DTA"), "settings");  // reading is no change
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(hostfiles::Read(image), old);
+    chmod(image.c_str(), 0644);
+
+    // A fault injected in the write leaves the file made but empty, and the image sound.
+    Boot({{"DOSPC_FAULT", "write:1:160"}});
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "#160");
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "");
+}
+
+// A swap commits the diskette that comes out; the status row names each diskette by its file.
+TEST_F(ImageDrive, SwapsAmongImagesAndFolders) {
+    const std::string second = MakeImage("second.img", 360);
+    const std::string folder = dir + "/folder";
+    std::filesystem::create_directories(folder);
+    Boot({{"DOSPC_A", image + ":" + folder + ":" + second}, {"DOSPC_TRACE", dir + "/trace.txt"}});
+    EXPECT_EQ(DriveNames(DriveViews()).substr(0, 20), "A: b.img  B: b.img  ");
+    EXPECT_EQ(Store("A:\\FIRST.TXT", "1"), "1");
+    ASSERT_TRUE(SwapDiskette('A'));
+    EXPECT_EQ(Type(image, "::/FIRST.TXT"), "1");  // committed as it came out
+    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");     // B: holds the same image all along
+    EXPECT_EQ(Store("A:\\FOLDER.TXT", "2"), "1");
+    EXPECT_EQ(hostfiles::Read(folder + "/FOLDER.TXT"), "2");
+    ASSERT_TRUE(SwapDiskette('A'));
+    EXPECT_EQ(DriveViews()[0].folder, "second.img");
+    EXPECT_EQ(Store("A:\\THIRD.TXT", "3"), "1");
+    ASSERT_TRUE(SwapDiskette('A'));
+    EXPECT_EQ(Type(second, "::/THIRD.TXT"), "3");
+    EXPECT_EQ(Content("A:\\FIRST.TXT"), "1");
+    TraceClose();
+    const std::string trace = hostfiles::Read(dir + "/trace.txt");
+    EXPECT_NE(trace.find("image A: b.img written out\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("image A: second.img written out\n"), std::string::npos) << trace;
+}
+
+// Every end of the program commits: Halt (the normal end, a run-time error, Ctrl-C, the script
+// used up all end there) and a fatal signal. A kill leaves the old image byte for byte, and the
+// private copy it leaves is named by the next run after its end.
+TEST_F(ImageDrive, EveryEndCommitsAndAKillLeavesTheOldImage) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child is a fork of this test, which made the image
+    const auto changeThen = [&](auto end) {
+        Boot();
+        if (Store("B:\\NEW.TXT", "new") != "3") _exit(1);
+        end();
+    };
+    EXPECT_EXIT(changeThen([] { Halt(0); }), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+    old = hostfiles::Read(image);
+
+    EXPECT_EXIT(changeThen([] {
+                    FileDelete("B:\\NEW.TXT");
+                    raise(SIGTERM);
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Bare(image), "::/Khaven/\n::/LOCKED.TXT\n");  // NEW.TXT gone, committed at the signal
+    old = hostfiles::Read(image);
+
+    EXPECT_EXIT(changeThen([] { raise(SIGKILL); }), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(hostfiles::Read(image), old);
+    EXPECT_EXIT(
+        {
+            Boot();
+            Halt(0);
+        },
+        ::testing::ExitedWithCode(0), "b\\.img.* by a run that did not end: it holds changes the image does not");
+}
+
+// A replace that fails keeps the private copy and names it on standard error after the end.
+TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Boot();
+            if (Store("B:\\NEW.TXT", "new") != "3") _exit(1);
+            // The image's name now holds a directory, which a file cannot be renamed over.
+            std::filesystem::rename(image, image + ".moved");
+            std::filesystem::create_directories(image + "/in-the-way");
+            Halt(0);
+        },
+        ::testing::ExitedWithCode(0), "b\\.img\" is not replaced .*; the changes are kept in \".*/\\.b\\.img\\.");
+    std::filesystem::remove_all(image);
+    std::filesystem::rename(image + ".moved", image);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".b.img.", 0) == 0) checked.push_back(entry.path().string());  // a whole image
+    }
+    EXPECT_EQ(checked.size(), 2u);
+}
+
+// A program started meanwhile sees the image as the program left it, and what it writes to
+// the image is read again when it ends.
+TEST_F(ImageDrive, AChildSeesTheImageWrittenOutAndWhatItWritesIsReadAgain) {
+    hostfiles::Write(c + "/Khaven/Kh.exe",
+                     "#!/bin/sh\n"
+                     "export MTOOLS_SKIP_CHECK=1\n"
+                     "mtype -i \"$DOSPC_B\" ::/BEFORE.TXT > seen.txt || exit 9\n"
+                     "echo after > after.txt && mcopy -i \"$DOSPC_B\" after.txt ::/AFTER.TXT || exit 8\n");
+    Boot({{"DOSPC_START", "C:\\KHAVEN"}});
+    EXPECT_EQ(Store("B:\\BEFORE.TXT", "before"), "6");
+    EXPECT_EQ(ExecProgram("kh.exe"), 0);
+    EXPECT_EQ(ChildReturnCode(), 0);
+    EXPECT_EQ(hostfiles::Read(c + "/Khaven/seen.txt"), "before");
+    EXPECT_EQ(Content("B:\\AFTER.TXT"), "after\n");
+    EXPECT_EQ(Store("B:\\LAST.TXT", "last"), "4");
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(Bare(image), "::/Khaven/\n::/LOCKED.TXT\n::/BEFORE.TXT\n::/AFTER.TXT\n::/LAST.TXT\n");
+
+    // A host program works in its host directory, which an image does not have.
+    Put(image, "::/KH.EXE", "#!/bin/sh\nexit 0\n");
+    Boot({{"DOSPC_START", "B:\\"}});
+    EXPECT_EQ(ExecProgram("KH.EXE"), 11);
+    EXPECT_EQ(TheMachine().child.why, "it is a host program, and the current directory is on a diskette image");
+}
+
+// The emulator mounts an image as a diskette at its own letter, after the image is written
+// out; a superfloppy larger than a diskette it cannot mount, and the start says which drive.
+TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
+    const std::string temp = dir + "/temp";
+    std::filesystem::create_directories(temp);
+    const std::string emulator = dir + "/emulator";
+    hostfiles::Write(emulator, "#!/bin/sh\n"
+                               "d=$(dirname \"$2\")\n"
+                               "cp \"$2\" " + Quote(dir) + "/\n"
+                               "MTOOLS_SKIP_CHECK=1 mtype -i " + Quote(image) + " ::/BEFORE.TXT >\"$d/RETURN.TXT\"\n");
+    chmod(emulator.c_str(), 0755);
+    setenv("TMPDIR", temp.c_str(), 1);
+    Put(image, "::/KHAVEN/KH.EXE", "MZ a DOS program");
+    Boot({{"DOSPC_START", "B:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}});
+    EXPECT_EQ(Store("B:\\BEFORE.TXT", "7"), "1");  // the code the emulator hands back
+    EXPECT_EQ(ExecProgram("KH.EXE"), 0);
+    EXPECT_EQ(ChildReturnCode(), 7);
+    const std::string config = hostfiles::Read(dir + "/dospc.conf");
+    EXPECT_NE(config.find("IMGMOUNT B \"" + image + "\" -t floppy\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("MOUNT C \"" + c + "\"\n"), std::string::npos) << config;
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+
+    const std::string large = MakeImage("large.img", 4096);
+    Boot({{"DOSPC_START", "B:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}, {"DOSPC_D", large}});
+    EXPECT_EQ(ExecProgram("KH.EXE"), 11);
+    EXPECT_EQ(TheMachine().child.why,
+              "drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images the emulator mounts");
+    unsetenv("TMPDIR");
+}
+
+}  // namespace
