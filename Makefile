@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-khfiles pictures clean
+.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-images demo-khfiles pictures clean
 
 all: build
 
@@ -36,6 +36,9 @@ demo-upgrade: build
 
 demo-floppy: build
 	@tools/demo.sh floppy $(BUILD)
+
+demo-images: build
+	@tools/demo.sh images $(BUILD)
 
 demo-khfiles: build
 	@tools/demo.sh khfiles $(BUILD)

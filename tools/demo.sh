@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes fresh demo drives under demo/<mode>/ with khfixture and runs install (or khfiles) on
-# them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
+# Makes fresh demo drives under demo/<mode>/ with khfixture (as diskette images too, for
+# images) and runs install (or khfiles) on them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
 # DOSPC_DATE, DOSPC_SCREEN, DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_
 # setting (the drives above all) is cleared first.
-# Usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR
+# Usage: tools/demo.sh first|upgrade|floppy|images|khfiles BUILD_DIR
 set -euo pipefail
 
 mode=${1:-first}
@@ -14,9 +14,9 @@ build=$(cd "$build" && pwd)
 fixture=$build/tools/khfixture
 
 case $mode in
-  first | upgrade | floppy) program=$build/install ;;
+  first | upgrade | floppy | images) program=$build/install ;;
   khfiles) program=$build/khfiles ;;
-  *) echo "usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR" >&2; exit 2 ;;
+  *) echo "usage: tools/demo.sh first|upgrade|floppy|images|khfiles BUILD_DIR" >&2; exit 2 ;;
 esac
 for tool in "$fixture" "$program"; do
   [ -x "$tool" ] || { echo "demo: $tool is not built (make build)" >&2; exit 1; }
@@ -67,6 +67,17 @@ case $mode in
     export DOSPC_A=$demo/a-distribution:$demo/a-data40:$demo/b-program40
     export DOSPC_B=$demo/b-program40:$demo/b-blank1:$demo/b-blank2
     where="A: $d/a-distribution, a-data40, b-program40  B: $d/b-program40, b-blank1, b-blank2 (the status row names the diskette keys)"
+    ;;
+  images)
+    # A first installation from diskette images: the distribution image in A:, two blank
+    # diskette images for B:, and an empty C: folder, as a DOS emulator's C: would be.
+    export KHFIXTURE=$fixture
+    tools/fixture-image.sh "$demo/a-distribution.img" distribution
+    tools/fixture-image.sh --size 1440 "$demo/b-blank1.img" blank
+    tools/fixture-image.sh --size 1440 "$demo/b-blank2.img" blank
+    "$fixture" blank "$demo/c"
+    export DOSPC_A=$demo/a-distribution.img DOSPC_B=$demo/b-blank1.img:$demo/b-blank2.img DOSPC_C=$demo/c
+    where="A: $d/a-distribution.img  B: $d/b-blank1.img, $d/b-blank2.img  C: $d/c"
     ;;
   khfiles)
     # khfiles on a hard disk whose CONFIG.SYS allows too few files; answer C.

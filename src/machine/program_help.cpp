@@ -15,10 +15,11 @@ constexpr ProgramAbout kNoProgram = {"program", "", "", "", nullptr, nullptr, 0,
 const ProgramAbout* theProgram = &kNoProgram;
 
 constexpr char kSettingsHelp[] = R"(Settings (environment variables; a misspelt DOSPC_ name is refused):
-  DOSPC_A .. DOSPC_Z  host folder behind the drive (relative to the working
-                      directory). For A: and B: a colon-separated list of
-                      diskette folders, the first one in the drive; an empty
-                      entry is an empty drive. Default: unmapped.
+  DOSPC_A .. DOSPC_Z  host folder, or FAT12/FAT16 diskette image file, behind
+                      the drive (relative to the working directory). For A:
+                      and B: a colon-separated list of diskettes, the first
+                      one in the drive; an empty entry is an empty drive.
+                      Default: unmapped.
   DOSPC_START         start drive and directory, e.g. 'A:\'. Default: the
                       working directory, when it lies in a mapped drive.
   DOSPC_DISPLAY       color or mono. Default: color.
@@ -28,6 +29,9 @@ constexpr char kSettingsHelp[] = R"(Settings (environment variables; a misspelt 
   DOSPC_FAULT         injected failures OP:N:CODE,...: the Nth call of OP fails
                       with DOS code CODE (OP: open create read write seek close
                       delete mkdir chdir exec). Default: none.
+  DOSPC_DOS_EMULATOR  a DOS emulator command, e.g. dosbox: a finance program
+                      that is a DOS program runs there, on the same drives.
+                      Default: none (a DOS program cannot be started).
   DOSPC_KEYS          a key script (below): no terminal, virtual time.
                       Default: the keys of this terminal.
   DOSPC_SCREEN        file for the 4,000 bytes of video memory at the end.
@@ -52,8 +56,8 @@ void PrintHelp(const ProgramAbout& about) {
     std::printf("Usage: %s             (the settings are environment variables)\n", about.name);
     std::printf("       %s --help | -h | --version\n\n", about.name);
     std::printf("%s\n\n", about.purpose);
-    std::printf("It runs on a stand-in PC: DOS drives are host folders, the screen is this\n"
-                "terminal (at least 80x25; a 26th row shows the drives).\n\n");
+    std::printf("It runs on a stand-in PC: DOS drives are host folders or diskette images,\n"
+                "the screen is this terminal (at least 80x25; a 26th row shows the drives).\n\n");
     std::fputs(kSettingsHelp, stdout);
     std::printf("\nExit codes:\n");
     for (int i = 0; i < about.exitCodeCount; ++i) {
