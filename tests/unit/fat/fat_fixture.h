@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdio>
@@ -16,27 +15,13 @@
 #include <vector>
 
 #include "machine/fat/fat_image.h"
+#include "support/fat_tools.h"
 #include "support/host_files.h"
 
 namespace fattest {
 
-inline std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a shell command; its exit status, with standard output and error in output.
-inline int RunShell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using fattools::Quote;
+using fattools::RunShell;
 
 inline std::string Pattern(std::size_t size, char seed) {
     std::string bytes(size, '\0');
@@ -47,15 +32,7 @@ inline std::string Pattern(std::size_t size, char seed) {
 class FatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The tools live in sbin, which an ordinary PATH may leave out; mtools checks a
-        // geometry against the image size, which superfloppies do not keep.
-        const char* path = std::getenv("PATH");
-        setenv("PATH", (std::string(path ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
-        setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        std::string out;
-        if (RunShell("command -v mkfs.fat && command -v fsck.fat && command -v mcopy && command -v mtype", out) != 0) {
-            GTEST_SKIP() << "mkfs.fat, fsck.fat or mtools missing (dosfstools, mtools)";
-        }
+        if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
         const char* base = std::getenv("TEST_TMPDIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -66,10 +43,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const std::string& image : checked) {
-            std::string out;
-            EXPECT_EQ(RunShell("fsck.fat -n " + Quote(image), out), 0) << image << ":\n" << out;
-        }
+        for (const std::string& image : checked) EXPECT_EQ(fattools::FsckProblems(image), "") << image;
     }
 
     // A new image of kilobytes with mkfs.fat's options; checked by fsck.fat at the end.

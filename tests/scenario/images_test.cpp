@@ -1,0 +1,254 @@
+// install and khfiles on FAT diskette images, made by the FAT tools of the host from the fixture
+// maker's diskettes: each story runs once on folders and once on images, and the images must
+// end up holding what the folders hold, the screen and the exit code the same; fsck.fat -n finds
+// every image clean after every run. Skipped where dosfstools or mtools are missing.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scenario/harness.h"
+#include "support/fat_tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fattools::Quote;
+
+const Settings kDated = {{"DOSPC_DATE", "1991-07-14"}};
+
+// Every file beneath a folder, by its path in upper case as DOS sees it, with its bytes. The
+// stand-in's log is left out: it names host paths, and it runs only where it can.
+std::map<std::string, std::string> Contents(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = fs::relative(entry.path(), root).string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name.ends_with("KHSTANDIN.LOG")) continue;
+        files[name] = ReadFile(entry.path().string());
+    }
+    return files;
+}
+
+// Disks of a story: each one made the same way as a folder for the one run and as an image for
+// the other.
+class OnImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
+    // A disk of the fixture maker (fixture: its kind and options; empty: a blank disk) as the
+    // folder <set>/<name>, or as the image <set>/<name>.img of kilobytes.
+    std::string Disk(const std::string& set, const std::string& name, const std::vector<std::string>& fixture,
+                     bool image, int kilobytes = 1440) {
+        const std::string folder = drives.Path(set + "/" + name);
+        std::vector<std::string> args = fixture.empty() ? std::vector<std::string>{"blank"} : fixture;
+        args.insert(args.begin() + 1, folder);
+        EXPECT_EQ(RunFixture(args), 0) << name;
+        if (!image) return folder;
+        const std::string file = folder + ".img";
+        Tool(std::string(MAKE_IMAGES_SCRIPT) + " " + Quote(folder) + " " + Quote(file) + " " + std::to_string(kilobytes));
+        fs::remove_all(folder);
+        images.push_back(file);
+        return file;
+    }
+
+    // A run on the story's disks; every image must be clean after it.
+    RunResult Run(const std::string& program, const Settings& settings, const std::string& keys) {
+        Settings all = kDated;
+        for (const auto& [name, value] : settings) all[name] = value;
+        RunResult run = RunProgram(program, all, keys);
+        for (const std::string& image : images) EXPECT_EQ(fattools::FsckProblems(image), "") << image;
+        return run;
+    }
+
+    // What an image holds, copied out into a folder beside it.
+    std::map<std::string, std::string> ImageContents(const std::string& image) {
+        const std::string out = image + ".out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        Tool("mcopy -s -n -i " + Quote(image) + " ::/ " + Quote(out));
+        auto files = Contents(out);
+        fs::remove_all(out);
+        return files;
+    }
+
+    std::string Tool(const std::string& command) {
+        std::string out;
+        EXPECT_EQ(fattools::RunShell(command, out), 0) << command << ":\n" << out;
+        return out;
+    }
+
+    TempDrives drives;
+    std::vector<std::string> images;  // fsck.fat must find these clean after every run
+};
+
+// A first installation from a distribution diskette image onto a C: folder, as into a DOS
+// emulator's C:: the same files as from a distribution folder, the image left as it was.
+TEST_F(OnImages, AFirstInstallationFromADistributionImage) {
+    const Settings folders = {{"DOSPC_A", Disk("f", "a", {"distribution"}, false)},
+                              {"DOSPC_C", Disk("f", "c", {}, false)},
+                              {"DOSPC_START", "A:\\"}};
+    const std::string a = Disk("i", "a", {"distribution"}, true);
+    const std::string before = ReadFile(a);
+    const Settings imaged = {{"DOSPC_A", a}, {"DOSPC_C", Disk("i", "c", {}, false)}, {"DOSPC_START", "A:\\"}};
+    const RunResult onFolders = Run(INSTALL_PROGRAM, folders, "yyccyy");
+    const RunResult onImages = Run(INSTALL_PROGRAM, imaged, "yyccyy");
+
+    EXPECT_EQ(onImages.exitCode, 0) << onImages.err;
+    EXPECT_TRUE(Contains(onImages.trace, "program ended with return code 0")) << onImages.trace;
+    EXPECT_EQ(onImages.screen, onFolders.screen);
+    EXPECT_EQ(Contents(drives.Path("i/c")), Contents(drives.Path("f/c")));
+    EXPECT_EQ(Contents(drives.Path("i/c")).size(), 8u);  // in KHAVEN and in KHDATA 4 files each
+    EXPECT_EQ(ReadFile(a), before);
+}
+
+// An upgrade of a 4.0 installation on diskettes, as a dual-diskette PC does it: the 4.0 data
+// diskette converted onto a blank one, the new program onto the 4.0 program diskette, with
+// diskettes swapped in both drives and one diskette in both lists. The finance program, a host
+// program here, cannot start from an image: that is all that differs.
+TEST_F(OnImages, AnUpgradeOnDisketteImages) {
+    const std::vector<std::string> data40 = {"install40", "--layout", "data-diskette", "--records", "4",
+                                             "--accounts", "CHK:Home:Bank 1,SAV:Savings:Bank 2,CSH:Cash:Wallet"};
+    std::map<std::string, Settings> runs;
+    for (const bool image : {false, true}) {
+        const std::string set = image ? "i" : "f";
+        const std::string dist = Disk(set, "dist", {"distribution"}, image);
+        const std::string data = Disk(set, "data40", data40, image);
+        const std::string program = Disk(set, "prog40", {"install40", "--layout", "program-diskette"}, image);
+        const std::string blank1 = Disk(set, "blank1", {}, image);
+        const std::string blank2 = Disk(set, "blank2", {}, image);
+        runs[set] = {{"DOSPC_A", dist + ":" + data + ":" + program},
+                     {"DOSPC_B", program + ":" + blank1 + ":" + blank2},
+                     {"DOSPC_START", "A:\\"}};
+    }
+    const std::string dataBefore = ReadFile(drives.Path("i/data40.img"));
+    const std::string keys = "yyabyx<swap:B>x<swap:A>x<swap:A>x";
+    const RunResult onFolders = Run(INSTALL_PROGRAM, runs["f"], keys);
+    const RunResult onImages = Run(INSTALL_PROGRAM, runs["i"], keys);
+
+    EXPECT_EQ(onImages.exitCode, onFolders.exitCode) << onImages.err;
+    for (const char* disk : {"blank1", "prog40", "dist", "blank2"}) {
+        EXPECT_EQ(ImageContents(drives.Path("i/") + disk + ".img"), Contents(drives.Path("f/") + disk)) << disk;
+    }
+    EXPECT_EQ(ImageContents(drives.Path("i/blank1.img")).size(), 4u);  // the account list and 3 registers
+    EXPECT_EQ(ReadFile(drives.Path("i/data40.img")), dataBefore);
+    EXPECT_TRUE(Contains(onImages.trace, "image B: blank1.img written out")) << onImages.trace;
+    EXPECT_TRUE(Contains(onFolders.trace, "program ended with return code 0"));
+    EXPECT_TRUE(Contains(onImages.trace, "start failed with 11"));
+}
+
+// The data diskette fills up in the sample register, exactly where the image's free clusters
+// run out: the copy's report, the register cut at that cluster, nothing copied after it.
+TEST_F(OnImages, ADataDisketteImageThatFillsUp) {
+    const std::string b = Disk("i", "b", {}, true, 160);
+    // Leave two clusters of 512 bytes free: the account list takes one, the register the other.
+    const std::string listing = Tool("mdir -i " + Quote(b) + " ::/");
+    std::string digits;
+    for (char c : listing.substr(0, listing.find(" bytes free"))) {
+        if (c >= '0' && c <= '9') digits += c;
+        if (c == '\n') digits.clear();
+    }
+    const std::uint64_t free = std::stoull(digits);
+    WriteFile(drives.Path("filler"), std::string(free - 2 * 512, 'f'));
+    Tool("mcopy -i " + Quote(b) + " " + Quote(drives.Path("filler")) + " ::/FILLER");
+    const RunResult run = Run(INSTALL_PROGRAM,
+                              {{"DOSPC_A", Disk("i", "a", {"distribution"}, false)},
+                               {"DOSPC_B", b},
+                               {"DOSPC_C", Disk("i", "c", {}, false)},
+                               {"DOSPC_START", "A:\\"}},
+                              "yycbyy" "k");
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.RowText(10), "B:\\Chk0.dta")) << run.RowText(10);
+    EXPECT_TRUE(Contains(run.RowText(10), "Disk Write Error")) << run.RowText(10);
+    const auto onImage = ImageContents(b);
+    EXPECT_EQ(onImage.at("ACTS.DAT"), ReadFile(drives.Path("i/a/Acts.dat")));
+    EXPECT_EQ(onImage.at("CHK0.DTA"), ReadFile(drives.Path("i/a/Chk0.dta")).substr(0, 512));
+    EXPECT_FALSE(onImage.contains("CHK0.NTE"));
+    EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
+}
+
+// A diskette image the host will not let anyone write is a write-protected diskette, as
+// DOSPC_PROTECT makes a folder; a fault injected in a write ends the run as on a folder. The
+// image is left as sound as it was, with no private copy beside it.
+TEST_F(OnImages, AWriteProtectedImageAndAFaultedRun) {
+    const struct {
+        const char* name;
+        Settings folderOnly;  // what makes the folder run the same story
+        Settings both;
+        bool protectImage;
+    } cases[] = {
+        {"protected", {{"DOSPC_PROTECT", "B"}}, {}, true},
+        {"faulted", {}, {{"DOSPC_FAULT", "create:4:160"}}, false},  // CHK0.DTA, after ACTS.DAT on B:
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string set = k.name;
+        Settings folders = {{"DOSPC_A", Disk(set + "f", "a", {"distribution"}, false)},
+                            {"DOSPC_B", Disk(set + "f", "b", {}, false)},
+                            {"DOSPC_C", Disk(set + "f", "c", {}, false)},
+                            {"DOSPC_START", "A:\\"}};
+        Settings imaged = {{"DOSPC_A", Disk(set + "i", "a", {"distribution"}, false)},
+                           {"DOSPC_B", Disk(set + "i", "b", {}, true)},
+                           {"DOSPC_C", Disk(set + "i", "c", {}, false)},
+                           {"DOSPC_START", "A:\\"}};
+        for (const auto& [name, value] : k.folderOnly) folders[name] = value;
+        for (const auto& [name, value] : k.both) folders[name] = imaged[name] = value;
+        const std::string b = imaged["DOSPC_B"];
+        if (k.protectImage) chmod(b.c_str(), 0444);
+        const std::string before = ReadFile(b);
+        const RunResult onFolders = Run(INSTALL_PROGRAM, folders, "yycbyy" "k");
+        const RunResult onImages = Run(INSTALL_PROGRAM, imaged, "yycbyy" "k");
+
+        EXPECT_EQ(onImages.exitCode, onFolders.exitCode) << onImages.err;
+        EXPECT_EQ(onImages.screen, onFolders.screen);
+        EXPECT_EQ(ImageContents(b), Contents(folders["DOSPC_B"]));
+        if (k.protectImage) {
+            EXPECT_EQ(ReadFile(b), before);
+        } else {
+            EXPECT_EQ(ImageContents(b).size(), 1u);  // the account list, written before the fault
+        }
+        for (const auto& entry : fs::directory_iterator(fs::path(b).parent_path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".b.img.")) << entry.path();
+        }
+    }
+}
+
+// khfiles puts a new CONFIG.SYS on an unpartitioned 16 MB FAT16 image in place by renames, as on
+// a folder.
+TEST_F(OnImages, KhfilesOnAHardDiskImage) {
+    const std::string text = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=8\r\n";
+    const std::string folder = Disk("f", "c", {}, false);
+    WriteFile(folder + "/CONFIG.SYS", text);
+    const std::string c = drives.Path("c16.img");
+    Tool("mkfs.fat -C -F 16 " + Quote(c) + " 16384");
+    images.push_back(c);
+    WriteFile(drives.Path("config"), text);
+    Tool("mcopy -i " + Quote(c) + " " + Quote(drives.Path("config")) + " ::/CONFIG.SYS");
+    const RunResult onFolder = Run(KHFILES_PROGRAM, {{"DOSPC_C", folder}, {"DOSPC_START", "C:\\"}}, "c");
+    const RunResult onImage = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
+
+    EXPECT_EQ(onImage.exitCode, 0) << onImage.err;
+    EXPECT_EQ(onImage.out, onFolder.out);
+    EXPECT_EQ(ImageContents(c), Contents(folder));
+    EXPECT_EQ(ImageContents(c).at("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles=20\r\n");
+}
+
+TEST_F(OnImages, AFileThatIsNoImageIsRefusedAtStart) {
+    WriteFile(drives.Path("notes.img"), std::string(4096, 'x'));
+    const RunResult run = RunWithArguments(INSTALL_PROGRAM, {}, {{"DOSPC_A", drives.Path("notes.img")}});
+    EXPECT_EQ(run.exitCode, 251);
+    EXPECT_EQ(run.err, "DOSPC_A: \"" + drives.Path("notes.img") +
+                           "\" is no FAT12 or FAT16 image: its boot sector holds no FAT parameters, and it is no "
+                           "160, 180, 320 or 360 KB diskette that tells its kind by its media byte\n");
+}
+
+}  // namespace
