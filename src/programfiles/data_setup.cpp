@@ -146,7 +146,9 @@ bool CopySampleFiles() {
     ShowCopyPanel();
     SetTarget(dataSetup.dataTarget + "\\");
     for (int i = 1; i <= kDataFileCount; ++i) {
-        if (!FileExists(dataFileNames[i - 1])) continue;  // its row of the list stays empty
+        // A file that is not there is skipped and its row stays empty; one that is there but
+        // cannot be opened is copied, and its failure reported, rather than left out unseen.
+        if (!FileIsThere(dataFileNames[i - 1])) continue;
         CopyDataFile(i);
         if (state.installError != 0) return false;
         if (i == kSampleRegister) StampSampleRegister(dataSetup.dataTarget + "Chk0.dta");

@@ -1,0 +1,191 @@
+// The failure sweep over whole runs: for each kind of file call, the 1st, 2nd, ... call of that
+// kind in the run fails (or the power is cut there and the user runs install again), N rising
+// until the run no longer gets that far. After every run: nothing outside the drives and none of
+// the 4.0 data changed; a run that started the finance program handed it exactly the data of an
+// undisturbed run; a run that started nothing ended with its message or its documented code.
+// SWEEP_STRIDE takes every Nth call only (make test); `make sweep` takes them all.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sweep/sweep.h"
+
+namespace {
+
+using sweep::Role;
+using sweep::Scenario;
+
+const Settings kDated = {{"DOSPC_DATE", "1991-07-14"}};
+
+Settings Dated(Settings settings) {
+    settings.insert(kDated.begin(), kDated.end());
+    return settings;
+}
+
+// Three accounts of 4.0, one of them without its register file.
+const std::vector<std::string> kAccounts = {"--accounts", "CHK:Home,SAV:Savings,CHG:Card,CSH:Pocket",
+                                            "--records",  "2",
+                                            "--missing",  "CSH0.DTA"};
+
+std::vector<std::string> Fixture(std::vector<std::string> args, const std::vector<std::string>& more = {}) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+void Make(const std::vector<std::string>& args) { ASSERT_EQ(RunFixture(args), 0) << args[0]; }
+
+// The program and the hand-off. Not the settings "Kh.dta": when the distribution's cannot be
+// opened, the finance program gets the default settings, as it should.
+const std::vector<std::string> kProgramFiles = {"KH.EXE", "KH.OVR", "1A.TMP"};
+
+// The program and hand-off a started run leaves in the program folder, and the data folders.
+std::vector<std::string> HandedOver(const std::string& programFolder, std::vector<std::string> data) {
+    for (const std::string& name : kProgramFiles) data.push_back(programFolder + "/" + name);
+    return data;
+}
+
+std::vector<Scenario> Scenarios() {
+    std::vector<Scenario> all;
+
+    all.push_back({.name = "HardDiskUpgrade",
+                   .program = INSTALL_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           Make({"distribution", d.Drive("A")});
+                           Make(Fixture({"install40", d.Drive("C"), "--layout", "harddisk"}, kAccounts));
+                       },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("A")}, {"DOSPC_C", d.Path("C")}, {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYCCY",
+                   .kept = {"A", "C/KHAVEN/DATA", "OUTSIDE"},
+                   .handedOver = HandedOver("C/KHAVEN", {"C/KHAVEN/KHDATA"})});
+
+    // Program diskette in B at the start; the 4.0 data diskette and a blank one are asked for,
+    // and at the end the program diskette in A.
+    all.push_back({.name = "DisketteUpgrade",
+                   .program = INSTALL_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           Make({"distribution", d.Drive("DIST")});
+                           Make(Fixture({"install40", d.Drive("OLDDATA"), "--layout", "data-diskette"}, kAccounts));
+                           Make({"install40", d.Drive("PROGRAM"), "--layout", "program-diskette"});
+                           Make({"blank", d.Drive("NEWDATA")});
+                       },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("DIST") + ":" + d.Path("OLDDATA") + ":" + d.Path("PROGRAM")},
+                                         {"DOSPC_B", d.Path("PROGRAM") + ":" + d.Path("NEWDATA")},
+                                         {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYABY",
+                   .diskettes = {{Role::Program, "PROGRAM"}, {Role::OldData, "OLDDATA"}, {Role::NewData, "NEWDATA"}},
+                   .kept = {"DIST", "OLDDATA", "OUTSIDE"},
+                   .handedOver = HandedOver("PROGRAM", {"NEWDATA"})});
+
+    // The 4.0 data on a diskette in A, the program on C: converted through the root of C and
+    // copied onto a blank diskette in A.
+    all.push_back({.name = "DataDisketteUpgrade",
+                   .program = INSTALL_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           Make({"distribution", d.Drive("DIST")});
+                           Make(Fixture({"install40", d.Drive("OLDDATA"), "--layout", "data-diskette"}, kAccounts));
+                           Make({"blank", d.Drive("NEWDATA")});
+                           Make({"install40", d.Drive("C"), "--layout", "harddisk", "--missing", "ACCTS.DAT"});
+                       },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("DIST") + ":" + d.Path("OLDDATA") + ":" + d.Path("NEWDATA")},
+                                         {"DOSPC_C", d.Path("C")},
+                                         {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYCAY",
+                   .diskettes = {{Role::OldData, "OLDDATA"}, {Role::NewData, "NEWDATA"}},
+                   .kept = {"DIST", "OLDDATA", "C/KHAVEN/DATA", "OUTSIDE"},
+                   // The work area, the root of C, is left empty again.
+                   .handedOver = HandedOver("C/KHAVEN", {"NEWDATA", "C/*"})});
+
+    all.push_back({.name = "FirstInstallSampleDataOnC",
+                   .program = INSTALL_PROGRAM,
+                   .make = [](const TempDrives& d) { Make({"distribution", d.Drive("A")}); d.Drive("C"); },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("A")}, {"DOSPC_C", d.Path("C")}, {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYCCY",
+                   .kept = {"A", "OUTSIDE"},
+                   .handedOver = HandedOver("C/KHAVEN", {"C/KHAVEN/KHDATA"})});
+
+    // Data for A while install runs from A: the sample files of the distribution pass through
+    // the root of C onto a blank diskette.
+    all.push_back({.name = "FirstInstallSampleDataOnAFromA",
+                   .program = INSTALL_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           Make({"distribution", d.Drive("DIST")});
+                           Make({"blank", d.Drive("NEWDATA")});
+                           d.Drive("C");
+                       },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("DIST") + ":" + d.Path("NEWDATA")},
+                                         {"DOSPC_C", d.Path("C")},
+                                         {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYCAY",
+                   .diskettes = {{Role::NewData, "NEWDATA"}},
+                   .kept = {"DIST", "OUTSIDE"},
+                   // A temporary copy whose delete fails stays in the root of C, unreported.
+                   .handedOver = HandedOver("C/KHAVEN", {"NEWDATA"})});
+
+    all.push_back({.name = "Khfiles",
+                   .program = KHFILES_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           WriteFile(d.Path("C/CONFIG.SYS"), "DEVICE=C:\\DOS\\ANSI.SYS\r\nFILES=8\r\nBUFFERS=15\r\n");
+                       },
+                   .settings = [](const TempDrives& d) { return Settings{{"DOSPC_C", d.Path("C")}, {"DOSPC_START", "C:\\"}}; },
+                   .answers = "c",
+                   .kept = {"OUTSIDE"},
+                   // Whole, old or new.
+                   .beforeOrAfter = {"C/CONFIG.SYS"}});
+    return all;
+}
+
+class Sweep : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override { sweep::MakeReference(GetParam(), reference); }
+
+    void Report(const std::string& fault, const std::vector<std::string>& problems) {
+        for (const std::string& problem : problems) ADD_FAILURE() << GetParam().name << ", " << fault << ": " << problem;
+    }
+
+    sweep::Reference reference;
+};
+
+// The Nth call of each kind fails with a DOS error code.
+TEST_P(Sweep, EveryCallFailing) {
+    const Scenario& scenario = GetParam();
+    int runs = 0;
+    for (const sweep::FaultKind& kind : sweep::FaultKinds(scenario)) {
+        for (int n = 1;; n += sweep::Stride()) {
+            TempDrives drives;
+            sweep::CopyMadeDrives(reference, drives);
+            const std::string fault = std::string(kind.op) + ":" + std::to_string(n) + ":" + kind.code;
+            const RunResult run = sweep::RunAsUser(scenario, drives, scenario.settings(drives), {{"DOSPC_FAULT", fault}});
+            ++runs;
+            if (!Contains(run.trace, "injected failure")) break;  // the run no longer gets that far
+            Report(fault, sweep::CheckRun(scenario, reference, drives, run));
+        }
+    }
+    std::printf("%s: %d runs with a failing call\n", scenario.name.c_str(), runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
