@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when one is missing.
 set -euo pipefail
-packages=(cmake g++ libgtest-dev libgmock-dev libncurses-dev tmux libvterm-dev zlib1g-dev console-setup-linux dosfstools mtools)
+packages=(cmake g++ libgtest-dev libgmock-dev libncurses-dev tmux libvterm-dev zlib1g-dev console-setup-linux dosfstools mtools dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

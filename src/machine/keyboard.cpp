@@ -1,6 +1,8 @@
-// The keyboard: a queue of key bytes filled by the host. A scripted host types its next key only
-// once the program waits for one, which the core tells it by the waiting flag: set when a test
-// has found no key, cleared by a key and by any file call (the program is busy again).
+// The keyboard: a queue of key bytes filled from the host's reports, and the one place where
+// what a host saw is applied: diskette swaps, Ctrl-C, a terminal that has gone, a key script
+// used up. A scripted host types its next key only once the program waits for one, which the
+// core tells it by the waiting flag: set when a test has found no key, cleared by a key and by
+// any file call (the program is busy again).
 #include "machine/core.h"
 
 namespace {
@@ -17,18 +19,32 @@ void Typed(const std::string& bytes) {
     m.keyWaiting = false;
 }
 
+void Apply(const HostReport& report) {
+    Machine& m = TheMachine();
+    for (char drive : report.swaps) {
+        const bool swapped = SwapDiskette(drive);
+        m.host->ShowDrives(DriveStatusLine(), !swapped);
+    }
+    // Nobody can type into a terminal that has gone: the program ends as after Ctrl-C.
+    if (report.interrupt || report.inputGone) RequestInterrupt();
+    if (report.scriptUsedUp) EndRunScriptUsedUp();
+    Typed(report.keys);
+}
+
 }  // namespace
+
+void PassTime(std::uint64_t micros) { Apply(TheMachine().host->Pass(micros)); }
 
 bool KeyPressed() {
     Machine& m = TheMachine();
     CheckInterrupt();
-    if (m.keys.empty()) Typed(m.host->TakeKeys(m.keyWaiting, false));
+    if (m.keys.empty()) Apply(m.host->TakeKeys(m.keyWaiting, false));
     const bool found = !m.keys.empty();
     if (!found) {
         m.host->Show(CurrentView(), true);
         m.keyWaiting = true;
     }
-    m.host->Pass(kTestMicros);
+    PassTime(kTestMicros);
     CheckInterrupt();
     return found;
 }
@@ -38,7 +54,7 @@ std::uint8_t ReadKey() {
     CheckInterrupt();
     while (m.keys.empty()) {
         m.host->Show(CurrentView(), true);
-        Typed(m.host->TakeKeys(true, true));
+        Apply(m.host->TakeKeys(true, true));
         CheckInterrupt();
     }
     const std::uint8_t key = m.keys.front();

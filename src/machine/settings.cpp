@@ -203,10 +203,8 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;
-        settings.keys = *keys;
-        std::vector<ScriptStep> steps;
         std::string scriptError;
-        if (!ParseKeyScript(*keys, steps, scriptError)) {
+        if (!ParseKeyScript(*keys, settings.keySteps, scriptError)) {
             error = "DOSPC_KEYS: " + scriptError;
             return false;
         }
@@ -227,7 +225,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     return true;
 }
 
-void StartMachine(ConsoleKind kind) {
+void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost) {
     MachineSettings settings;
     std::string error;
     if (!ParseSettings(EnvironmentSettings(), settings, error)) {
@@ -240,9 +238,9 @@ void StartMachine(ConsoleKind kind) {
     }
     std::unique_ptr<Host> host;
     if (settings.scripted) {
-        host = CreateScriptedHost(settings.keys, kind);
+        host = CreateScriptedHost(settings.keySteps);
     } else {
-        host = CreateTerminalHost(kind, error);
+        host = makeTerminalHost(kind, error);
         if (!host) {
             std::fprintf(stderr, "%s\n", error.empty() ? "DOSPC_KEYS: no key script and no terminal"
                                                        : error.c_str());

@@ -17,7 +17,7 @@ void StartMachineForTest(const std::map<std::string, std::string>& settings, Con
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }
-    AttachHost(CreateScriptedHost(parsed.keys, kind));
+    AttachHost(CreateScriptedHost(parsed.keySteps));
 }
 
 std::string MakeTestDirectory(std::string_view name) {

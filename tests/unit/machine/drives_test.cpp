@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/host.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 

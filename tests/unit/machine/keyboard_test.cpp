@@ -1,11 +1,14 @@
 // The keyboard on the scripted host: when scripted keys are typed, named and extended keys,
-// virtual time of tests and pauses, and the end of a run whose keys are used up.
+// virtual time of tests and pauses, and the end of a run whose keys are used up. And what the
+// core makes of a host's reports: diskette keys and Ctrl-C that come while time passes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
-#include "machine/host.h"
+#include "machine/core.h"
 #include "machine/machine.h"
 #include "support/machine_testing.h"
 
@@ -126,6 +129,65 @@ TEST(KeyboardEnd, CtrlCEndsTheProgramAtItsNextMachineCall) {
             std::exit(7);
         },
         ::testing::ExitedWithCode(255), "");
+}
+
+// Reports what a test gives it from the next Pass, and keeps what the core hands down.
+class ReportingHost : public Host {
+public:
+    HostReport onPass;
+    std::vector<std::pair<std::string, bool>> drives;  // ShowDrives: text, refused
+
+    HostReport TakeKeys(bool, bool) override { return {}; }
+    std::uint64_t NowMicros() override { return clock_; }
+    HostReport Pass(std::uint64_t micros) override {
+        clock_ += micros;
+        return std::exchange(onPass, {});
+    }
+    void Show(const ScreenView&, bool) override {}
+    void ShowDrives(const std::string& text, bool refused) override { drives.emplace_back(text, refused); }
+    void Tone(std::uint16_t) override {}
+    int RunChild(const std::string&, const std::string&) override { return -1; }
+    void WriteStdout(char) override {}
+    void Finish(int, const ScreenView&) override {}
+
+private:
+    std::uint64_t clock_ = 0;
+};
+
+ReportingHost& AttachReportingHost() {
+    auto host = std::make_unique<ReportingHost>();
+    ReportingHost& attached = *host;
+    AttachHost(std::move(host));
+    return attached;
+}
+
+TEST(KeyboardReports, DisketteKeysDuringAPauseSwapAtOnceAndTheHostIsToldTheDrives) {
+    const std::string base = MakeTestDirectory("reportswap");
+    std::filesystem::create_directories(base + "/one");
+    std::filesystem::create_directories(base + "/two");
+    StartMachineForTest({{"DOSPC_A", base + "/one:" + base + "/two"}});
+    ReportingHost& host = AttachReportingHost();
+    using Told = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(host.drives, (Told{{"A: one", false}}));  // at the start
+    host.onPass.swaps = "AB";  // B has no diskette list: refused
+    Delay(10);
+    EXPECT_EQ(host.drives, (Told{{"A: one", false}, {"A: two", false}, {"A: two", true}}));
+    EXPECT_EQ(DriveStatusLine(), "A: two");
+}
+
+TEST(KeyboardReports, CtrlCOrAGoneTerminalDuringAPauseEndTheProgram) {
+    for (const bool gone : {false, true}) {
+        EXPECT_EXIT(
+            {
+                StartMachineForTest();
+                ReportingHost& host = AttachReportingHost();
+                (gone ? host.onPass.inputGone : host.onPass.interrupt) = true;
+                Delay(10);
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(255), "")
+            << gone;
+    }
 }
 
 TEST(KeyboardEnd, ABadKeyScriptStopsTheMachine) {

@@ -7,7 +7,7 @@
 
 #include "machine/drive.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 

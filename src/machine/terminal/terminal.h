@@ -1,20 +1,20 @@
-// The pieces of the terminal host that do not touch the terminal: the code page 437 glyphs,
-// how a PC attribute looks on a terminal, key translation, real-time pacing of machine time and
-// the text that leaves the last screen on the terminal. Internal to the machine.
+// The terminal host's parts: the two hosts of a real terminal (screen_host.cpp, curses, for the
+// screen programs; stream_host.cpp, raw bytes, for the stream programs) and the pieces they are
+// made of, most of which do not touch the terminal and are tested alone: glyph stand-ins, how a
+// PC attribute looks, key translation, the status row, real-time pacing, the rescue on a fatal
+// signal, the last screen. Each section names its file. Internal to the machine: the core never
+// includes this header, and this library is the only one that links curses.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "machine/host.h"
 
-// ---- Glyphs ---------------------------------------------------------------------------------
-
-// The Unicode character a PC shows for a code page 437 byte (0x00 and 0xFF show blank).
-char32_t Cp437Glyph(std::uint8_t code);
-// The code page 437 byte whose glyph is ch, or -1 when the code page has none.
-int Cp437FromGlyph(char32_t ch);
+// ---- Glyphs (glyphs.cpp; the glyphs themselves are the core's cp437.h) -----------------------
 
 // How a byte is drawn on a terminal without UTF-8: a plain ASCII character, or a letter of the
 // VT100 line-drawing set (acs true) that curses turns into a box or block piece.
@@ -26,10 +26,7 @@ GlyphFallback Cp437Fallback(std::uint8_t code);
 // The ASCII character that stands for a line-drawing letter where no line drawing is possible.
 char AcsAsAscii(char acsLetter);
 
-// Appends ch to out in UTF-8.
-void AppendUtf8(std::string& out, char32_t ch);
-
-// ---- Colours and attributes -----------------------------------------------------------------
+// ---- Colours and attributes (colors.cpp) ----------------------------------------------------
 
 enum class ColorDepth {
     None,     // no colours: attributes only
@@ -66,13 +63,13 @@ int ColorPairsNeeded(ColorDepth depth);
 // The SGR sequence that sets a look on an ANSI terminal, starting from the default ("\e[0;...m").
 std::string LookSgr(const CellLook& look, ColorDepth depth);
 
-// ---- Cursor ---------------------------------------------------------------------------------
+// ---- Cursor (colors.cpp) --------------------------------------------------------------------
 
 enum class CursorLook { Hidden, Underline, Block };
 // The cursor's look from its scan lines; a cell is 8 lines high in colour, 14 in monochrome.
 CursorLook CursorShape(std::uint8_t startLine, std::uint8_t endLine, bool mono);
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ---- Keys (keys.cpp) ------------------------------------------------------------------------
 
 // What a key of the terminal means to the machine.
 enum class KeyAction {
@@ -103,11 +100,13 @@ struct DecodedKeys {
 };
 DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 
+// ---- The status row (status_row.cpp) --------------------------------------------------------
+
 // The row below the screen: the drives on the left, the diskette keys on the right, width
 // columns in all (the drives are cut when both do not fit).
 std::string StatusRowText(std::string_view drives, int width);
 
-// ---- Time -----------------------------------------------------------------------------------
+// ---- Time (real_time.cpp) -------------------------------------------------------------------
 
 // Machine time is real time. Short costs (keyboard tests) are gathered until they add up to a
 // real sleep, so that a program polling the keyboard sleeps instead of spinning.
@@ -126,14 +125,12 @@ bool SleepUntilInput(int fd, std::uint64_t micros);
 // ResizeWaiting, which lets it in and says so.
 void HoldResizeSignal();
 bool ResizeWaiting();
-// For a child program, which must get its resizes as any program does.
-void LetResizeSignalThrough();
 // Whether fd has input right now.
 bool InputWaiting(int fd);
 // Whether the terminal behind fd has gone (hung up or closed).
 bool TerminalGone(int fd);
 
-// ---- Leaving the terminal ---------------------------------------------------------------------
+// ---- Leaving the terminal (rescue.cpp) ------------------------------------------------------
 
 // Saves the terminal modes of fd as they are now; on a fatal signal from then on, the leave text
 // is written to fd, the modes are put back and the signal takes its course, so that a killed
@@ -142,24 +139,38 @@ void ArmTerminalRescue(int fd);
 void SetTerminalRescueText(const std::string& leave);
 void DisarmTerminalRescue();
 
-// ---- The last screen ------------------------------------------------------------------------
+// ---- The last screen (final_screen.cpp) -----------------------------------------------------
 
 // The screen as text for a terminal that has left curses: 25 rows with their colours, then the
 // cursor moved back to where the program left it, so that the shell prompt follows from there.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
 
-// ---- Terminfo ---------------------------------------------------------------------------------
+// ---- Writing past curses (raw_output.cpp) ---------------------------------------------------
 
+// Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
+void WriteAll(int fd, std::string_view bytes);
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
 
-// ---- The child program ----------------------------------------------------------------------
+// ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
 
-// Runs hostPath in workDir with the terminal as its terminal and waits for it: its exit status,
-// non-zero after a death by signal, -1 when it could not be started.
-int RunHostProgram(const std::string& hostPath, const std::string& workDir);
+// Whether a report holds anything for the core; a key read waits until it does.
+inline bool HasNews(const HostReport& report) {
+    return !report.keys.empty() || !report.swaps.empty() || report.interrupt || report.inputGone ||
+           report.scriptUsedUp;
+}
 
-// ---- The two kinds ----------------------------------------------------------------------------
+// What a host reports from Pass: all it has seen but the keys, which stay in seen until the
+// program looks for them (TakeKeys).
+inline HostReport ReportAllButKeys(HostReport& seen) {
+    HostReport report = std::exchange(seen, {});
+    seen.keys = std::move(report.keys);
+    report.keys.clear();
+    return report;
+}
 
 std::unique_ptr<Host> CreateCursesHost(std::string& error);
 std::unique_ptr<Host> CreateStreamHost(std::string& error);
+// The terminal host of a console kind; error receives one line naming the problem when the
+// terminal cannot be used.
+std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error);

@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "machine/terminal_host.h"
+#include "machine/cp437.h"
+#include "machine/host_program.h"
+#include "machine/terminal/terminal.h"
 #include "machine/video.h"
 
 namespace {
@@ -62,16 +63,6 @@ bool ChooseUtf8Ctype() {
     return false;
 }
 
-void WriteToTerminal(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(kStdout, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
 bool TerminalSize(int& columns, int& rows) {
     winsize size{};
     if (ioctl(kStdout, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
@@ -92,10 +83,11 @@ class CursesHost : public Host {
 public:
     bool Start(std::string& error);
 
-    std::string TakeKeys(bool waiting, bool block) override;
+    HostReport TakeKeys(bool waiting, bool block) override;
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
-    void Pass(std::uint64_t micros) override;
+    HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView& view, bool now) override;
+    void ShowDrives(const std::string& drives, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char) override {}
@@ -105,7 +97,6 @@ private:
     void InitColors();
     void ReadInput();
     void HandleKey(int status, wint_t code);
-    void Swap(char drive);
     void CheckSize();
     void ShowTooSmall();
     void ForgetShown();
@@ -128,10 +119,11 @@ private:
     std::string cursorShapeReset_;
     std::string cursorShapeSequence_;  // to send after the update under way
 
-    std::string keys_;  // typed, not yet taken by the program
+    HostReport seen_;  // what came, keys included, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 
     ScreenView latest_;  // the program's screen as last told
+    std::string drives_;  // the drives as last told, for the status row
     bool havePicture_ = false;
     bool held_ = false;  // latest_ is newer than what the terminal shows
     std::uint64_t lastPaint_ = 0;
@@ -234,19 +226,19 @@ void CursesHost::ReadInput() {
             wint_t next = 0;
             const int nextStatus = wget_wch(stdscr, &next);
             if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
-                Swap(next == 'a' || next == 'A' ? 'A' : 'B');
+                seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
                 continue;
             }
-            keys_ += '\x1b';
+            seen_.keys += '\x1b';
             if (nextStatus != ERR) HandleKey(nextStatus, next);
             continue;
         }
         HandleKey(status, code);
     }
     if (!any && TerminalGone(kStdin)) {
-        // The terminal has gone: nobody can type any more, so the program ends.
+        // The terminal has gone: nobody can type any more.
         inputGone_ = true;
-        RequestInterrupt();
+        seen_.inputGone = true;
     }
 }
 
@@ -254,46 +246,43 @@ void CursesHost::HandleKey(int status, wint_t code) {
     const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
     switch (key.action) {
         case KeyAction::None: break;
-        case KeyAction::Bytes: keys_ += key.bytes; break;
-        case KeyAction::SwapA: Swap('A'); break;
-        case KeyAction::SwapB: Swap('B'); break;
+        case KeyAction::Bytes: seen_.keys += key.bytes; break;
+        case KeyAction::SwapA: seen_.swaps += 'A'; break;
+        case KeyAction::SwapB: seen_.swaps += 'B'; break;
         case KeyAction::Interrupt:
             interrupted_ = true;
-            RequestInterrupt();
+            seen_.interrupt = true;
             break;
         case KeyAction::Resize: CheckSize(); break;
     }
 }
 
-void CursesHost::Swap(char drive) {
-    if (!SwapDiskette(drive)) beep();
-    DrawStatusRow();
-    refresh();
-}
-
-std::string CursesHost::TakeKeys(bool, bool block) {
+HostReport CursesHost::TakeKeys(bool, bool block) {
     ShowHeldPicture(false);
     const std::uint64_t now = NowMicros();
     if (block || now - lastInputCheck_ >= kInputCheckMicros) {
         lastInputCheck_ = now;
         if (InputWaiting(kStdin) || ResizeWaiting()) ReadInput();
     }
-    // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
-    while (block && keys_.empty() && !interrupted_ && !inputGone_) {
+    // A diskette key goes back at once, so that the swap is made while the program waits; after
+    // Ctrl-C the program ends at its next machine call, so a read goes back empty-handed.
+    while (block && !HasNews(seen_) && !interrupted_ && !inputGone_) {
         ShowHeldPicture(true);
         if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
     }
-    return std::exchange(keys_, {});
+    return std::exchange(seen_, {});
 }
 
 // ---- Time -------------------------------------------------------------------------------------
 
-void CursesHost::Pass(std::uint64_t micros) {
+HostReport CursesHost::Pass(std::uint64_t micros) {
     const std::uint64_t sleep = PacerOwe(pacer_, micros);
-    if (sleep == 0) return;
-    ShowHeldPicture(true);
-    if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
-    lastInputCheck_ = NowMicros();
+    if (sleep != 0) {
+        ShowHeldPicture(true);
+        if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
+        lastInputCheck_ = NowMicros();
+    }
+    return ReportAllButKeys(seen_);
 }
 
 void CursesHost::Tone(std::uint16_t hertz) {
@@ -307,6 +296,15 @@ void CursesHost::Show(const ScreenView& view, bool now) {
     havePicture_ = true;
     held_ = true;
     ShowHeldPicture(now);
+}
+
+void CursesHost::ShowDrives(const std::string& drives, bool refused) {
+    drives_ = drives;
+    if (refused) beep();
+    // Before the first picture there is no row to change: the first picture draws it.
+    if (!painted_) return;
+    DrawStatusRow();
+    refresh();
 }
 
 // The colour adapter's display-enable bit off: the terminal keeps its last picture until the
@@ -354,7 +352,7 @@ void CursesHost::Paint(const ScreenView& view) {
     shownCursorColumn_ = cursorColumn;
     refresh();
     if (!cursorShapeSequence_.empty()) {
-        WriteToTerminal(cursorShapeSequence_);
+        WriteAll(kStdout, cursorShapeSequence_);
         cursorShapeSequence_.clear();
     }
 }
@@ -405,7 +403,7 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(DriveStatusLine(), kScreenColumns);
+    const std::string status = StatusRowText(drives_, kScreenColumns);
     attrset(A_REVERSE);
     mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
     attrset(A_NORMAL);
@@ -467,7 +465,7 @@ void CursesHost::Finish(int, const ScreenView& view) {
         // Leaving curses takes the picture away: it is printed again in the shell's screen.
         endwin();
         std::fflush(stdout);
-        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
     } else {
         // A terminal without a second screen keeps the picture: only the status row goes, and
         // the cursor goes back where the program left it.
@@ -479,39 +477,16 @@ void CursesHost::Finish(int, const ScreenView& view) {
         }
         endwin();
         std::fflush(stdout);
-        WriteToTerminal(PaddedTerminfo(cursorShapeReset_.c_str()) +
-                        PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
+                 PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
     }
     DisarmTerminalRescue();
 }
 
 }  // namespace
 
-std::string StatusRowText(std::string_view drives, int width) {
-    constexpr std::string_view kKeys = "F11/F12 (Alt-A/B): swap A:/B: ";
-    constexpr std::string_view kCut = "...";
-    constexpr std::size_t kGap = 2;  // blanks kept between the drives and the keys
-    const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
-    std::string keys(kKeys.size() <= total ? kKeys : kKeys.substr(0, total));
-    std::string left = " " + std::string(drives);
-    const std::size_t room = total - keys.size();
-    if (left.size() + kGap > room) {
-        // Cut the drive list at the last whole drive that fits, and say that it was cut.
-        const std::size_t keep = room > kGap + kCut.size() ? room - kGap - kCut.size() : 0;
-        std::size_t end = left.rfind("  ", keep);
-        if (end == std::string::npos || end == 0) end = keep;
-        left = left.substr(0, end) + std::string(kCut.substr(0, std::min(kCut.size(), room)));
-    }
-    left.resize(room, ' ');
-    return left + keys;
-}
-
 std::unique_ptr<Host> CreateCursesHost(std::string& error) {
     auto host = std::make_unique<CursesHost>();
     if (!host->Start(error)) return nullptr;
     return host;
-}
-
-std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error) {
-    return kind == ConsoleKind::Screen ? CreateCursesHost(error) : CreateStreamHost(error);
 }

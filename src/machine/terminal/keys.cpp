@@ -5,7 +5,8 @@
 
 #include <array>
 
-#include "machine/terminal_host.h"
+#include "machine/cp437.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-// The code page 437 glyph table: control codes drawn as pictures, box and block pieces, the way
-// back from typed characters, and the stand-ins for terminals without UTF-8.
+// Code page 437: control codes drawn as pictures, box and block pieces, the way back from
+// typed characters, and UTF-8.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "machine/terminal_host.h"
+#include "machine/cp437.h"
 
 namespace {
 
-TEST(TerminalGlyphs, BytesThatLibcTurnsIntoControlsAreGlyphs) {
+TEST(Cp437, BytesThatLibcTurnsIntoControlsAreGlyphs) {
     const struct {
         std::uint8_t code;
         char32_t glyph;
@@ -20,7 +20,7 @@ TEST(TerminalGlyphs, BytesThatLibcTurnsIntoControlsAreGlyphs) {
     for (const auto& c : cases) EXPECT_EQ(Cp437Glyph(c.code), c.glyph) << int(c.code);
 }
 
-TEST(TerminalGlyphs, FramesBlocksAndLetters) {
+TEST(Cp437, FramesBlocksAndLetters) {
     const struct {
         std::uint8_t code;
         char32_t glyph;
@@ -36,7 +36,7 @@ TEST(TerminalGlyphs, FramesBlocksAndLetters) {
 }
 
 // Every byte but the two blanks has a glyph of its own, so a typed character finds its byte.
-TEST(TerminalGlyphs, AllGlyphsDistinctAndFoundAgain) {
+TEST(Cp437, AllGlyphsDistinctAndFoundAgain) {
     std::set<char32_t> seen;
     for (int code = 1; code < 255; ++code) {
         const char32_t glyph = Cp437Glyph(static_cast<std::uint8_t>(code));
@@ -48,32 +48,7 @@ TEST(TerminalGlyphs, AllGlyphsDistinctAndFoundAgain) {
     EXPECT_EQ(Cp437FromGlyph(U'\u20AC'), -1);  // the euro sign is not on the code page
 }
 
-TEST(TerminalGlyphs, FallbacksUseLineDrawingForFramesAndAsciiForText) {
-    const struct {
-        std::uint8_t code;
-        char ascii;
-        bool acs;
-    } cases[] = {
-        {'A', 'A', false}, {' ', ' ', false}, {0x00, ' ', false}, {0xFF, ' ', false},
-        {0xC4, 'q', true}, {0xCD, 'q', true}, {0xB3, 'x', true}, {0xBA, 'x', true},
-        {0xC9, 'l', true}, {0xBB, 'k', true}, {0xC8, 'm', true}, {0xBC, 'j', true},
-        {0xDB, '0', true}, {0xB1, 'a', true}, {0xDC, 's', true}, {0xDF, 'o', true},
-        {0x82, 'e', false}, {0x9A, 'U', false},
-    };
-    for (const auto& c : cases) {
-        const GlyphFallback fallback = Cp437Fallback(c.code);
-        EXPECT_EQ(fallback.ascii, c.ascii) << int(c.code);
-        EXPECT_EQ(fallback.acs, c.acs) << int(c.code);
-    }
-    // Every line-drawing letter used has a plain stand-in of its own.
-    for (int code = 0; code < 256; ++code) {
-        const GlyphFallback fallback = Cp437Fallback(static_cast<std::uint8_t>(code));
-        if (fallback.acs) EXPECT_NE(AcsAsAscii(fallback.ascii), '?') << code;
-        else EXPECT_TRUE(fallback.ascii >= 0x20 && fallback.ascii < 0x7F) << code;
-    }
-}
-
-TEST(TerminalGlyphs, Utf8Encoding) {
+TEST(Cp437, Utf8Encoding) {
     std::string text;
     AppendUtf8(text, U'A');
     AppendUtf8(text, U'\u00FC');

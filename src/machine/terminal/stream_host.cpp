@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "machine/terminal_host.h"
+#include "machine/host_program.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 
@@ -21,24 +22,15 @@ constexpr std::size_t kOutputBuffer = 4096;
 
 constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
 
-void WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        done += static_cast<std::size_t>(wrote);
-    }
-}
-
 class StreamHost : public Host {
 public:
     bool Start(std::string& error);
 
-    std::string TakeKeys(bool waiting, bool block) override;
+    HostReport TakeKeys(bool waiting, bool block) override;
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
-    void Pass(std::uint64_t micros) override;
+    HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView&, bool) override {}
+    void ShowDrives(const std::string&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char ch) override;
@@ -60,8 +52,8 @@ private:
     bool inputGone_ = false;
     bool interrupted_ = false;
     std::string output_;
-    std::string raw_;   // bytes read, not yet whole keys
-    std::string keys_;  // keys not yet taken by the program
+    std::string raw_;  // bytes read, not yet whole keys
+    HostReport seen_;  // what came, keys included, not yet reported
     std::uint64_t lastInputCheck_ = 0;
 };
 
@@ -127,21 +119,21 @@ bool StreamHost::ReadBytes() {
         return true;
     }
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal has gone: nobody can type any more, so the program ends.
+        // The terminal has gone: nobody can type any more.
         inputGone_ = true;
-        RequestInterrupt();
+        seen_.inputGone = true;
     }
     return false;
 }
 
 void StreamHost::Decode(bool escapeTimedOut) {
     const DecodedKeys decoded = DecodeTerminalBytes(raw_, escapeTimedOut);
-    keys_ += decoded.bytes;
-    for (int i = 0; i < decoded.swapA; ++i) SwapDiskette('A');
-    for (int i = 0; i < decoded.swapB; ++i) SwapDiskette('B');
+    seen_.keys += decoded.bytes;
+    seen_.swaps += std::string(static_cast<std::size_t>(decoded.swapA), 'A') +
+                   std::string(static_cast<std::size_t>(decoded.swapB), 'B');
     if (decoded.interrupt) {
         interrupted_ = true;
-        RequestInterrupt();
+        seen_.interrupt = true;
     }
 }
 
@@ -159,26 +151,29 @@ void StreamHost::ReadInput() {
     }
 }
 
-std::string StreamHost::TakeKeys(bool, bool block) {
+HostReport StreamHost::TakeKeys(bool, bool block) {
     Flush();
     const std::uint64_t now = NowMicros();
     if (block || now - lastInputCheck_ >= kInputCheckMicros) {
         lastInputCheck_ = now;
         if (InputWaiting(kStdin)) ReadInput();
     }
-    // After Ctrl-C the program ends at its next machine call: a read goes back empty-handed.
-    while (block && keys_.empty() && !interrupted_ && !inputGone_) {
+    // A diskette key goes back at once, so that the swap is made while the program waits; after
+    // Ctrl-C the program ends at its next machine call, so a read goes back empty-handed.
+    while (block && !HasNews(seen_) && !interrupted_ && !inputGone_) {
         if (SleepUntilInput(kStdin, kBlockedWakeMicros) && InputWaiting(kStdin)) ReadInput();
     }
-    return std::exchange(keys_, {});
+    return std::exchange(seen_, {});
 }
 
-void StreamHost::Pass(std::uint64_t micros) {
+HostReport StreamHost::Pass(std::uint64_t micros) {
     const std::uint64_t sleep = PacerOwe(pacer_, micros);
-    if (sleep == 0) return;
-    Flush();
-    if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep) && InputWaiting(kStdin)) ReadInput();
-    lastInputCheck_ = NowMicros();
+    if (sleep != 0) {
+        Flush();
+        if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep) && InputWaiting(kStdin)) ReadInput();
+        lastInputCheck_ = NowMicros();
+    }
+    return ReportAllButKeys(seen_);
 }
 
 // ---- Child program and end --------------------------------------------------------------------

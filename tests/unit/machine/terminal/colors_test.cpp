@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

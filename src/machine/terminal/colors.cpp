@@ -1,7 +1,7 @@
 // How a PC text attribute looks on a terminal: CGA colours as ANSI colours (16 where the
 // terminal has them, bold for bright on 8), the monochrome adapter's few looks, the colour
 // pairs of curses, the SGR text of a look, and the cursor's two shapes.
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

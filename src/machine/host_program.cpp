@@ -1,17 +1,16 @@
-// Starting a host program from the terminal host: it runs in its own working directory with
-// the terminal as its terminal while this process waits. A script needs no exec bit (a DOS
-// program file has none): its #! line names the interpreter. A failed start is told apart from
-// the program's own exit status through a pipe that only a failed exec writes to.
+// Starting a host program, for both hosts: it runs in its own working directory with the
+// terminal as its terminal while this process waits. A script needs no exec bit (a DOS program
+// file has none): its #! line names the interpreter. A failed start is told apart from the
+// program's own exit status through a pipe that only a failed exec writes to.
+#include "machine/host_program.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <vector>
-
-#include "machine/terminal_host.h"
 
 namespace {
 
@@ -40,11 +39,15 @@ std::vector<std::string> ScriptInterpreter(const std::string& path) {
 }
 
 [[noreturn]] void ExecChild(const std::string& hostPath, const std::string& workDir, int report) {
-    // Signals ignored here would stay ignored in the child; the terminal host ignores SIGTSTP.
+    // Signals ignored or held back here would stay so in the child: the terminal host ignores
+    // SIGTSTP and holds resizes back for its sleeps, and the child must get both as any program.
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
-    LetResizeSignalThrough();
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
     int error = 0;
     if (chdir(workDir.c_str()) != 0) {
         error = errno;

@@ -3,7 +3,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 
@@ -41,11 +41,6 @@ void HoldResizeSignal() {
     sigprocmask(SIG_BLOCK, &resize, &sleepMask);
     sigdelset(&sleepMask, SIGWINCH);
     resizeHeld = true;
-}
-
-void LetResizeSignalThrough() {
-    const sigset_t resize = ResizeSignal();
-    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
 }
 
 bool ResizeWaiting() {

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-#include "machine/terminal_host.h"
+#include "machine/terminal/terminal.h"
 
 namespace {
 

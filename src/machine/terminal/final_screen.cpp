@@ -1,7 +1,8 @@
 // The last screen of a program, printed again after curses has let the terminal go (leaving
 // curses takes its picture away), with the cursor put back where the program left it so the
 // shell prompt follows from there, as it would after a PC program.
-#include "machine/terminal_host.h"
+#include "machine/cp437.h"
+#include "machine/terminal/terminal.h"
 #include "machine/video.h"
 
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8) {

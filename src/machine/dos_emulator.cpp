@@ -1,0 +1,363 @@
+// Handing a DOS program to a DOS emulator: the configuration that mounts the drives and the
+// batch file that starts the program and records its ERRORLEVEL, both written into a private
+// directory that the emulator mounts as a drive of its own; the run itself; reading the code back.
+#include "machine/dos_emulator.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint16_t kDosFileNotFound = 2;
+constexpr std::uint16_t kDosBadFormat = 11;
+constexpr std::uint8_t kEndedMidRun = 255;  // as a DOS program ended by Ctrl-Break
+
+// What the batch file leaves in the return file besides a number.
+constexpr std::string_view kNotFoundMark = "NOSTART";  // the program was not in the directory
+constexpr std::string_view kRunningMark = "RUN";       // written before the start, replaced after
+
+// ---- Checked names -----------------------------------------------------------------------------
+
+// Punctuation DOS allows in a name. The percent sign is left out: a batch file would read
+// "%...%" as a variable.
+bool DosNameCharacter(char ch) {
+    constexpr std::string_view kPunctuation = "!#$&'()-@^_`{}~";
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) return true;
+    return kPunctuation.find(ch) != std::string_view::npos;
+}
+
+// The upper-case form of an 8.3 name; none when it is no such name.
+std::optional<std::string> CheckedDosName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return std::nullopt;
+    if (dot != std::string_view::npos && extension.empty()) return std::nullopt;
+    std::string upper;
+    for (char ch : name) {
+        if (ch == '.' && upper.size() == base.size()) {
+            upper += ch;
+            continue;
+        }
+        if (!DosNameCharacter(ch)) return std::nullopt;
+        upper += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    return upper;
+}
+
+// A host path goes into the configuration in double quotes, so it may hold neither a quote nor
+// a line end; the emulator's batch reader would expand a percent sign.
+bool QuotablePath(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    for (unsigned char ch : path) {
+        if (ch < 0x20 || ch == 0x7f || ch == '"' || ch == '%') return false;
+    }
+    return true;
+}
+
+std::optional<char> DriveLetter(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Y') return std::nullopt;
+    return letter;
+}
+
+// "C:\KHAVEN\DATA" as the drive letter and the checked DOS path "\KHAVEN\DATA".
+bool SplitStartDirectory(std::string_view start, char& letter, std::string& path) {
+    if (start.size() < 3 || start[1] != ':' || start[2] != '\\') return false;
+    const std::optional<char> drive = DriveLetter(start[0]);
+    if (!drive) return false;
+    letter = *drive;
+    path = "\\";
+    std::string_view rest = start.substr(3);
+    if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('\\');
+        const std::optional<std::string> part = CheckedDosName(rest.substr(0, slash));
+        if (!part) return false;
+        if (path.size() > 1) path += '\\';
+        path += *part;
+        rest = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+    }
+    return true;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string MountLine(const EmulatorDrive& drive, char letter) {
+    const std::string target = std::string(1, letter) + " " + Quoted(drive.hostPath);
+    const bool diskette = letter == 'A' || letter == 'B';
+    switch (drive.kind) {
+        case MountKind::kFolder: return "MOUNT " + target + (diskette ? " -t floppy" : "");
+        case MountKind::kDisketteImage: return "IMGMOUNT " + target + " -t floppy";
+        case MountKind::kHardDiskImage: return "IMGMOUNT " + target + " -t hdd";
+    }
+    return {};
+}
+
+// ---- The batch file ----------------------------------------------------------------------------
+
+// DOS has no way to print ERRORLEVEL: "IF ERRORLEVEL N" holds for N and every code above it, so
+// the tests go from 255 down and the first that holds jumps to the line that writes its number.
+// The blank before ">" keeps a digit from reading as a handle number in shells that have those.
+std::string ReturnCodeChain(const std::string& returnFile) {
+    std::string chain;
+    for (int code = 255; code >= 1; --code) {
+        chain += "IF ERRORLEVEL " + std::to_string(code) + " GOTO R" + std::to_string(code) + "\r\n";
+    }
+    chain += "ECHO 0 >" + returnFile + "\r\nGOTO END\r\n";
+    for (int code = 255; code >= 1; --code) {
+        chain += ":R" + std::to_string(code) + "\r\nECHO " + std::to_string(code) + " >" + returnFile +
+                 "\r\nGOTO END\r\n";
+    }
+    return chain;
+}
+
+// ---- Reading the result back ------------------------------------------------------------------
+
+// The return file's text, found by any case of its name (the emulator picks the host case).
+std::optional<std::string> ReadReturnFile(const std::string& privateDir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(privateDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (CheckedDosName(name) != std::string(kReturnFile)) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        // A DOS ECHO ends its line with CR LF; some shells add a blank or an end-of-file mark.
+        constexpr std::string_view kLineEnd = " \t\r\n\x1a";
+        while (!text.empty() && kLineEnd.find(text.back()) != std::string_view::npos) text.pop_back();
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> ParseCode(const std::string& text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int code = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        code = code * 10 + (ch - '0');
+    }
+    if (code > 255) return std::nullopt;
+    return static_cast<std::uint8_t>(code);
+}
+
+EmulatorResult NotStarted(std::uint16_t code, std::string problem) {
+    EmulatorResult result;
+    result.startError = code;
+    result.problem = std::move(problem);
+    return result;
+}
+
+EmulatorResult ResultOfRun(const std::optional<std::string>& recorded, int status,
+                           const std::string& command) {
+    EmulatorResult result;
+    if (recorded && *recorded == kNotFoundMark) {
+        return NotStarted(kDosFileNotFound, "the emulator found no program to start");
+    }
+    if (recorded && *recorded == kRunningMark) {
+        result.started = true;
+        result.returnCode = kEndedMidRun;
+        return result;
+    }
+    if (const std::optional<std::uint8_t> code = recorded ? ParseCode(*recorded) : std::nullopt) {
+        result.started = true;
+        result.returnCode = *code;
+        return result;
+    }
+    if (status < 0) return NotStarted(kDosBadFormat, "cannot start " + command);
+    return NotStarted(kDosBadFormat, command + " ended with status " + std::to_string(status) +
+                                         " without running the program");
+}
+
+// ---- The private directory ----------------------------------------------------------------------
+
+std::optional<std::string> MakePrivateDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/dospc-dos-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::nullopt;  // mkdtemp makes it 0700
+    return pattern;
+}
+
+bool WriteNewFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+ProgramKind KindOfProgram(std::string_view firstBytes) {
+    if (firstBytes.empty()) return ProgramKind::kNone;
+    if (firstBytes.substr(0, 4) == "\x7f" "ELF" || firstBytes.substr(0, 2) == "#!") return ProgramKind::kHost;
+    return ProgramKind::kDos;
+}
+
+bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
+                         EmulatorScripts& scripts, std::string& problem) {
+    bool used[26] = {};
+    for (const EmulatorDrive& drive : run.drives) {
+        const std::optional<char> letter = DriveLetter(drive.letter);
+        if (!letter) {
+            problem = std::string("drive ") + drive.letter + ": cannot be mounted in the emulator";
+            return false;
+        }
+        if (used[*letter - 'A']) {
+            problem = std::string("drive ") + *letter + ": is given twice";
+            return false;
+        }
+        used[*letter - 'A'] = true;
+        if (!QuotablePath(drive.hostPath)) {
+            problem = std::string("drive ") + *letter + ": the host path cannot be handed to the emulator";
+            return false;
+        }
+    }
+    char startDrive = 0;
+    std::string startPath;
+    if (!SplitStartDirectory(run.startDirectory, startDrive, startPath)) {
+        problem = "the start directory is no DOS path of 8.3 names";
+        return false;
+    }
+    if (!used[startDrive - 'A']) {
+        problem = std::string("the start drive ") + startDrive + ": is not mounted";
+        return false;
+    }
+    const std::optional<std::string> program = CheckedDosName(run.program);
+    if (!program) {
+        problem = "the program's name is no 8.3 DOS name";
+        return false;
+    }
+    if (!QuotablePath(privateDir)) {
+        problem = "the temporary directory cannot be handed to the emulator";
+        return false;
+    }
+    char privateDrive = 0;
+    for (char letter = 'Y'; letter >= 'C' && privateDrive == 0; --letter) {
+        if (!used[letter - 'A']) privateDrive = letter;
+    }
+    if (privateDrive == 0) {
+        problem = "every drive letter is taken: none is left for the emulator's own files";
+        return false;
+    }
+
+    const std::string privateRoot = std::string(1, privateDrive) + ":\\";
+    std::string config = "# One run of a DOS program; the machine removes this directory after it.\n"
+                         "[autoexec]\n@ECHO OFF\n";
+    for (const EmulatorDrive& drive : run.drives) config += MountLine(drive, *DriveLetter(drive.letter)) + "\n";
+    config += MountLine({privateDrive, privateDir, MountKind::kFolder}, privateDrive) + "\n";
+    config += "CALL " + privateRoot + std::string(kBatchFile) + "\nEXIT\n";
+
+    const std::string returnFile = privateRoot + std::string(kReturnFile);
+    std::string batch = "@ECHO OFF\r\n";
+    batch += std::string(1, startDrive) + ":\r\nCD " + startPath + "\r\n";
+    batch += "IF NOT EXIST " + *program + " GOTO NOSTART\r\n";
+    batch += "ECHO " + std::string(kRunningMark) + " >" + returnFile + "\r\n";
+    batch += *program + "\r\n";
+    batch += ReturnCodeChain(returnFile);
+    batch += ":NOSTART\r\nECHO " + std::string(kNotFoundMark) + " >" + returnFile + "\r\n:END\r\n";
+
+    scripts.privateDrive = privateDrive;
+    scripts.config = std::move(config);
+    scripts.batch = std::move(batch);
+    return true;
+}
+
+std::vector<std::string> SplitEmulatorCommand(std::string_view command) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < command.size()) {
+        const std::size_t start = command.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = command.find_first_of(" \t", start);
+        words.emplace_back(command.substr(start, end == std::string_view::npos ? end : end - start));
+        at = end == std::string_view::npos ? command.size() : end;
+    }
+    return words;
+}
+
+int LaunchEmulator(const std::vector<std::string>& argv, const std::string& workDir) {
+    if (argv.empty()) return -1;
+    std::vector<char*> words;
+    for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+
+    // Ctrl-C in the emulator's terminal reaches the whole process group: it is the emulator's.
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    // The emulator starts with default signal actions and nothing blocked, whatever this process
+    // ignores or holds back (the terminal host ignores SIGTSTP and holds the resize signal).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGWINCH}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, words[0], &actions, &attributes, words.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    int result = -1;
+    if (spawned == 0) {
+        int status = 0;
+        pid_t waited;
+        do {
+            waited = waitpid(child, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        if (waited == child && WIFEXITED(status)) result = WEXITSTATUS(status);
+        if (waited == child && WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return result;
+}
+
+EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& launch) {
+    std::vector<std::string> argv = SplitEmulatorCommand(run.command);
+    if (argv.empty()) return NotStarted(kDosBadFormat, "no emulator command");
+    const std::optional<std::string> privateDir = MakePrivateDirectory();
+    if (!privateDir) return NotStarted(kDosBadFormat, "cannot make a temporary directory");
+
+    EmulatorResult result;
+    EmulatorScripts scripts;
+    std::string problem;
+    const std::string configPath = *privateDir + "/" + std::string(kConfigFile);
+    if (!MakeEmulatorScripts(run, *privateDir, scripts, problem)) {
+        result = NotStarted(kDosBadFormat, problem);
+    } else if (!WriteNewFile(configPath, scripts.config) ||
+               !WriteNewFile(*privateDir + "/" + std::string(kBatchFile), scripts.batch)) {
+        result = NotStarted(kDosBadFormat, "cannot write the emulator's files");
+    } else {
+        argv.push_back("-conf");
+        argv.push_back(configPath);
+        const int status = launch(argv, *privateDir);
+        result = ResultOfRun(ReadReturnFile(*privateDir), status, argv[0]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(*privateDir, ignored);
+    return result;
+}

@@ -1,0 +1,81 @@
+// Running a DOS program in a DOS emulator: telling a DOS program from a host one, and handing
+// a DOS program with the machine's drives, start directory and name to an emulator that reads
+// a DOSBox-style configuration (`-conf FILE` with an [autoexec] section). Internal to the machine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a program file holds, told by its first bytes: "\x7f" "ELF" or "#!" is a host program;
+// an empty file is no program at all; anything else is a DOS program (an "MZ" or "ZM"
+// executable, or a .COM image, which has no signature: DOS loads a file without one as a
+// .COM whatever its name).
+enum class ProgramKind { kHost, kDos, kNone };
+ProgramKind KindOfProgram(std::string_view firstBytes);
+
+// How the emulator mounts one drive.
+enum class MountKind {
+    kFolder,         // a host directory (A: and B: are mounted as diskette drives)
+    kDisketteImage,  // a FAT image of a diskette
+    kHardDiskImage,  // a FAT image mounted as a hard disk (DOSBox wants a partition table)
+};
+
+struct EmulatorDrive {
+    char letter = 'C';     // A to Y: the emulator keeps Z: for itself
+    std::string hostPath;  // absolute path of the folder or image file
+    MountKind kind = MountKind::kFolder;
+};
+
+// One run: what DOSPC_DOS_EMULATOR says, what is mounted, where the program starts.
+struct EmulatorRun {
+    std::string command;                // e.g. "dosbox" or "dosbox -machine cga": split on blanks
+    std::vector<EmulatorDrive> drives;  // one entry a letter
+    std::string startDirectory;         // e.g. "C:\KHAVEN" or "A:\"
+    std::string program;                // DOS name in the start directory, e.g. "kh.exe"
+};
+
+// The two files of a run, as text: the emulator's configuration and the batch file it runs
+// from the private drive. Every name in them has been checked first: host paths are quoted
+// and may hold no quote, no percent sign and no control character; DOS names are 8.3 names
+// of letters, digits and the punctuation DOS allows, percent signs excepted.
+struct EmulatorScripts {
+    char privateDrive = 'Y';  // the highest letter below Z that no drive of the run uses
+    std::string config;       // the -conf file: mounts, then the batch file, then EXIT
+    std::string batch;        // start directory, program, its ERRORLEVEL into kReturnFile
+};
+
+// File names inside the private directory.
+inline constexpr std::string_view kConfigFile = "dospc.conf";
+inline constexpr std::string_view kBatchFile = "DOSPC.BAT";
+inline constexpr std::string_view kReturnFile = "RETURN.TXT";
+
+// Builds the two files for a run whose private directory is privateDir. False with one line in
+// problem when a name cannot be written into them safely or the drives leave no private letter.
+bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
+                         EmulatorScripts& scripts, std::string& problem);
+
+// The emulator's words: the command split on blanks; empty when it has none.
+std::vector<std::string> SplitEmulatorCommand(std::string_view command);
+
+// Runs argv (argv[0] looked up in PATH, no shell) with workDir as its working directory and
+// the terminal as its terminal, and waits for it. Returns its exit status (128 + the signal
+// when one ended it), or -1 when it could not be started.
+using EmulatorLauncher = std::function<int(const std::vector<std::string>& argv,
+                                           const std::string& workDir)>;
+int LaunchEmulator(const std::vector<std::string>& argv, const std::string& workDir);
+
+struct EmulatorResult {
+    bool started = false;         // the program ran (its return code is below)
+    std::uint8_t returnCode = 0;  // the program's ERRORLEVEL; 255 when the emulator ended mid-run
+    std::uint16_t startError = 0; // when not started: 2 no such program, 11 no emulator run
+    std::string problem;          // when not started: one line saying why
+};
+
+// The whole run: a private directory (0700, below $TMPDIR or /tmp) holding the two files is
+// mounted as the private drive; the emulator runs them and ends; the recorded ERRORLEVEL is
+// read back and the private directory removed, whatever happened.
+EmulatorResult RunInDosEmulator(const EmulatorRun& run,
+                                const EmulatorLauncher& launch = LaunchEmulator);
