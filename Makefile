@@ -1,10 +1,10 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test.
+# terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles clean
+.PHONY: all build deps test sweep demo demo-upgrade demo-floppy demo-khfiles clean
 
 all: build
 
@@ -17,6 +17,10 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The failure sweep with every call, not only the stride that make test takes.
+sweep: build
+	SWEEP_FULL=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
 
 demo: build
 	@tools/demo.sh first $(BUILD)

@@ -183,14 +183,15 @@ std::uint32_t FileLength(DosFile& file) {
 
 void FileClose(DosFile& file) {
     // A close always lets the file go, also with a failure pending, so that no handle is ever
-    // lost; an injected failure is reported all the same.
+    // lost; an injected failure is reported all the same. A power cut at the close comes before
+    // the file is let go, which would write it out.
+    NoteBusy();
+    std::uint16_t code = InjectedFault(kOpClose);
     OpenFile* open = FileOf(file);
     if (open) {
         *open = OpenFile{};
         file.handle = -1;
     }
-    NoteBusy();
-    std::uint16_t code = InjectedFault(kOpClose);
     if (code == kDosOk && !open) code = kDosBadHandle;
     if (code != kDosOk) Fail(code);
 }
@@ -226,6 +227,9 @@ void ChangeDir(std::string_view path) {
 }
 
 int DosGetDrive() { return TheMachine().currentDrive; }
+
+// Every transfer goes to the medium at once, so there is nothing to drop.
+void DropUnwrittenBuffers() {}
 
 bool SameFile(std::string_view first, std::string_view second) {
     ResolvedName a, b;

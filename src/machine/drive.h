@@ -84,5 +84,9 @@ public:
     virtual std::string RunnableHostPath(const MediumPath& path) = 0;
 };
 
+// Forgets every byte the file layer holds for a medium but has not written to it, without
+// writing anything: the end of a power cut (PowerCut). The file layer holds no such bytes today.
+void DropUnwrittenBuffers();
+
 // A medium on a host folder, for DOSPC_<L> naming a directory.
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);

@@ -1,5 +1,5 @@
 // The ends of a program: Halt (DOS 4Ch) with the screen dump and the trace, the run-time error
-// stop, and the end of a scripted run whose keys are used up.
+// stop, the end of a scripted run whose keys are used up, and a power cut.
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,4 +44,19 @@ void RunError(std::uint16_t code) {
 void EndRunScriptUsedUp() {
     TraceLine("the key script is used up and the program waits for a key");
     Halt(kScriptUsedUpExitCode);
+}
+
+void PowerCut() {
+    Machine& m = TheMachine();
+    DropUnwrittenBuffers();
+    // What the tests and the user look at afterwards still records the moment: the screen as it
+    // was, the trace, and a terminal given back in order.
+    WriteScreenDump();
+    TraceScreen();
+    TraceLine("exit " + std::to_string(kPowerCutExitCode));
+    TraceClose();
+    if (m.host) m.host->Finish(kPowerCutExitCode, CurrentView());
+    std::fflush(stdout);
+    // No exit handlers and no destructors: nothing may close a file or write it out now.
+    std::_Exit(kPowerCutExitCode);
 }

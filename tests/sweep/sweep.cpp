@@ -182,6 +182,8 @@ Tree ReadTree(const std::string& dir) {
     return tree;
 }
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 const std::vector<FaultKind>& FaultKinds(const Scenario& scenario) {
     // install fails a critical error without asking; khfiles would ask Abort, Retry, Fail?, so
     // it gets the plain DOS codes of a read and a write fault.
@@ -270,6 +272,7 @@ std::vector<std::string> CheckRun(const Scenario& scenario, const Reference& ref
 }
 
 int Stride() {
+    if (std::getenv("SWEEP_FULL")) return 1;
     const char* stride = std::getenv("SWEEP_STRIDE");
     const int value = stride ? std::atoi(stride) : 1;
     return value > 0 ? value : 1;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,12 @@ struct Scenario {
     // For a program that starts nothing (khfiles): files that must hold either what they held
     // before or what an undisturbed run leaves.
     std::vector<std::string> beforeOrAfter{};
+    // Why the power-cut sweep does not hold for this scenario yet, or "".
+    std::string cutGap{};
 };
+
+// A scenario is shown by its name in test output.
+void PrintTo(const Scenario& scenario, std::ostream* out);
 
 // The kinds of call the sweep fails, as DOSPC_FAULT names them, with the code each fails with.
 struct FaultKind {
@@ -76,7 +82,8 @@ std::vector<std::string> CheckKept(const Scenario& scenario, const Reference& re
 std::vector<std::string> CheckRun(const Scenario& scenario, const Reference& reference, const TempDrives& drives,
                                   const RunResult& run);
 
-// How many calls of each kind a sweep skips between two failures: SWEEP_STRIDE, 1 when unset.
+// From one failing call of a kind to the next: 1 with SWEEP_FULL set, else SWEEP_STRIDE (the
+// tests' setting), else 1.
 int Stride();
 
 }  // namespace sweep

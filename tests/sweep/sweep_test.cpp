@@ -3,7 +3,7 @@
 // until the run no longer gets that far. After every run: nothing outside the drives and none of
 // the 4.0 data changed; a run that started the finance program handed it exactly the data of an
 // undisturbed run; a run that started nothing ended with its message or its documented code.
-// SWEEP_STRIDE takes every Nth call only (make test); `make sweep` takes them all.
+// make test takes every SWEEP_STRIDE-th call only; make sweep (SWEEP_FULL=1) takes them all.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -152,7 +152,9 @@ std::vector<Scenario> Scenarios() {
                    .answers = "c",
                    .kept = {"OUTSIDE"},
                    // Whole, old or new.
-                   .beforeOrAfter = {"C/CONFIG.SYS"}});
+                   .beforeOrAfter = {"C/CONFIG.SYS"},
+                   .cutGap = "khfiles empties CONFIG.SYS before it writes the new text, so a cut in "
+                             "between loses the old lines; it is to put the new file in place by a rename"});
     return all;
 }
 
@@ -183,6 +185,30 @@ TEST_P(Sweep, EveryCallFailing) {
         }
     }
     std::printf("%s: %d runs with a failing call\n", scenario.name.c_str(), runs);
+}
+
+// The power fails at the Nth call of each kind; then the user runs the program again with the
+// same answers, and that run must end as an undisturbed one would, or with a message.
+TEST_P(Sweep, EveryCallCutThenRunAgain) {
+    const Scenario& scenario = GetParam();
+    if (!scenario.cutGap.empty()) GTEST_SKIP() << scenario.cutGap;
+    int runs = 0;
+    for (const sweep::FaultKind& kind : sweep::FaultKinds(scenario)) {
+        for (int n = 1;; n += sweep::Stride()) {
+            TempDrives drives;
+            sweep::CopyMadeDrives(reference, drives);
+            const Settings settings = scenario.settings(drives);
+            const std::string fault = std::string(kind.op) + ":" + std::to_string(n) + ":cut";
+            const RunResult cut = sweep::RunAsUser(scenario, drives, settings, {{"DOSPC_FAULT", fault}});
+            ++runs;
+            if (!Contains(cut.trace, "power cut")) break;
+            if (cut.exitCode != 252) Report(fault, {"the cut ended with " + std::to_string(cut.exitCode)});
+            Report(fault, sweep::CheckKept(scenario, reference, drives));
+            const RunResult again = sweep::RunAsUser(scenario, drives, settings);
+            Report(fault + ", then again", sweep::CheckRun(scenario, reference, drives, again));
+        }
+    }
+    std::printf("%s: %d runs cut off, each run again after\n", scenario.name.c_str(), runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep, ::testing::ValuesIn(Scenarios()),
