@@ -21,7 +21,9 @@ void WriteScreenDump() {
     }
 }
 
-void Halt(int exitCode) {
+// Every end but the process exit itself: the screen shown and dumped, the trace closed with the
+// exit code, the terminal given back.
+static void RecordEnd(int exitCode) {
     Machine& m = TheMachine();
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
@@ -30,6 +32,10 @@ void Halt(int exitCode) {
     TraceClose();
     if (m.host) m.host->Finish(exitCode, CurrentView());
     std::fflush(stdout);
+}
+
+void Halt(int exitCode) {
+    RecordEnd(exitCode);
     std::exit(exitCode);
 }
 
@@ -47,16 +53,10 @@ void EndRunScriptUsedUp() {
 }
 
 void PowerCut() {
-    Machine& m = TheMachine();
     DropUnwrittenBuffers();
-    // What the tests and the user look at afterwards still records the moment: the screen as it
-    // was, the trace, and a terminal given back in order.
-    WriteScreenDump();
-    TraceScreen();
-    TraceLine("exit " + std::to_string(kPowerCutExitCode));
-    TraceClose();
-    if (m.host) m.host->Finish(kPowerCutExitCode, CurrentView());
-    std::fflush(stdout);
+    // The drives get nothing more, but what the tests and the user look at afterwards still
+    // records the moment: the screen as it was, the trace, a terminal given back in order.
+    RecordEnd(kPowerCutExitCode);
     // No exit handlers and no destructors: nothing may close a file or write it out now.
     std::_Exit(kPowerCutExitCode);
 }
