@@ -170,6 +170,15 @@ std::string KhfilesEnd(const RunResult& run) {
     return "ended with " + std::to_string(run.exitCode) + " after: " + run.out.substr(run.out.rfind("drive"));
 }
 
+std::vector<std::string> Kept(const Scenario& scenario, const Reference& reference, const Tree& now) {
+    std::vector<std::string> problems;
+    for (const std::string& name : scenario.kept) {
+        const std::string difference = Difference(Part(reference.before, name), Part(now, name));
+        if (!difference.empty()) problems.push_back("changed what must stay: " + difference);
+    }
+    return problems;
+}
+
 }  // namespace
 
 Tree ReadTree(const std::string& dir) {
@@ -240,19 +249,13 @@ void MakeReference(const Scenario& scenario, Reference& reference) {
 }
 
 std::vector<std::string> CheckKept(const Scenario& scenario, const Reference& reference, const TempDrives& drives) {
-    std::vector<std::string> problems;
-    const Tree now = ReadTree(drives.root);
-    for (const std::string& name : scenario.kept) {
-        const std::string difference = Difference(Part(reference.before, name), Part(now, name));
-        if (!difference.empty()) problems.push_back("changed what must stay: " + difference);
-    }
-    return problems;
+    return Kept(scenario, reference, ReadTree(drives.root));
 }
 
 std::vector<std::string> CheckRun(const Scenario& scenario, const Reference& reference, const TempDrives& drives,
                                   const RunResult& run) {
-    std::vector<std::string> problems = CheckKept(scenario, reference, drives);
     const Tree now = ReadTree(drives.root);
+    std::vector<std::string> problems = Kept(scenario, reference, now);
     for (const std::string& name : scenario.beforeOrAfter) {
         const Tree part = Part(now, name);
         if (part != Part(reference.before, name) && part != Part(reference.after, name)) {

@@ -5,6 +5,7 @@
 // undisturbed run; a run that started nothing ended with its message or its documented code.
 // make test takes every SWEEP_STRIDE-th call only; make sweep (SWEEP_FULL=1) takes them all.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ std::vector<std::string> Fixture(std::vector<std::string> args, const std::vecto
 
 void Make(const std::vector<std::string>& args) { ASSERT_EQ(RunFixture(args), 0) << args[0]; }
 
+// The distribution's finance program: a small script of 5,000 bytes, so that its copy takes a
+// few reads and writes of 2,048 bytes in every build (the stand-in program is many times larger,
+// and larger still with the sanitizers) and the sweep stays the same size.
+void MakeDistribution(const TempDrives& d, const std::string& folder) {
+    const std::string program = d.Path("finance-program");
+    std::string script = "#!/bin/sh\n";
+    while (script.size() < 4990) script += "# the finance program, as far as install is concerned\n";
+    WriteFile(program, script + "exit 0\n");
+    Make({"distribution", d.Drive(folder), "--standin", program});
+    std::filesystem::remove(program);
+}
+
 // The program and the hand-off. Not the settings "Kh.dta": when the distribution's cannot be
 // opened, the finance program gets the default settings, as it should.
 const std::vector<std::string> kProgramFiles = {"KH.EXE", "KH.OVR", "1A.TMP"};
@@ -53,7 +66,7 @@ std::vector<Scenario> Scenarios() {
                    .program = INSTALL_PROGRAM,
                    .make =
                        [](const TempDrives& d) {
-                           Make({"distribution", d.Drive("A")});
+                           MakeDistribution(d, "A");
                            Make(Fixture({"install40", d.Drive("C"), "--layout", "harddisk"}, kAccounts));
                        },
                    .settings =
@@ -70,7 +83,7 @@ std::vector<Scenario> Scenarios() {
                    .program = INSTALL_PROGRAM,
                    .make =
                        [](const TempDrives& d) {
-                           Make({"distribution", d.Drive("DIST")});
+                           MakeDistribution(d, "DIST");
                            Make(Fixture({"install40", d.Drive("OLDDATA"), "--layout", "data-diskette"}, kAccounts));
                            Make({"install40", d.Drive("PROGRAM"), "--layout", "program-diskette"});
                            Make({"blank", d.Drive("NEWDATA")});
@@ -92,7 +105,7 @@ std::vector<Scenario> Scenarios() {
                    .program = INSTALL_PROGRAM,
                    .make =
                        [](const TempDrives& d) {
-                           Make({"distribution", d.Drive("DIST")});
+                           MakeDistribution(d, "DIST");
                            Make(Fixture({"install40", d.Drive("OLDDATA"), "--layout", "data-diskette"}, kAccounts));
                            Make({"blank", d.Drive("NEWDATA")});
                            Make({"install40", d.Drive("C"), "--layout", "harddisk", "--missing", "ACCTS.DAT"});
@@ -111,7 +124,7 @@ std::vector<Scenario> Scenarios() {
 
     all.push_back({.name = "FirstInstallSampleDataOnC",
                    .program = INSTALL_PROGRAM,
-                   .make = [](const TempDrives& d) { Make({"distribution", d.Drive("A")}); d.Drive("C"); },
+                   .make = [](const TempDrives& d) { MakeDistribution(d, "A"); d.Drive("C"); },
                    .settings =
                        [](const TempDrives& d) {
                            return Dated({{"DOSPC_A", d.Path("A")}, {"DOSPC_C", d.Path("C")}, {"DOSPC_START", "A:\\"}});
@@ -126,7 +139,7 @@ std::vector<Scenario> Scenarios() {
                    .program = INSTALL_PROGRAM,
                    .make =
                        [](const TempDrives& d) {
-                           Make({"distribution", d.Drive("DIST")});
+                           MakeDistribution(d, "DIST");
                            Make({"blank", d.Drive("NEWDATA")});
                            d.Drive("C");
                        },
