@@ -1,10 +1,14 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep.
+# terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep;
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on
+# any finding.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test sweep demo demo-upgrade demo-floppy demo-khfiles clean
+.PHONY: all build deps test sweep fuzz demo demo-upgrade demo-floppy demo-khfiles clean
 
 all: build
 
@@ -21,6 +25,11 @@ test: build
 # The failure sweep with every call, not only the stride that make test takes.
 sweep: build
 	SWEEP_FULL=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	@tools/demo.sh first $(BUILD)

@@ -35,7 +35,8 @@ constexpr int kDriveCount = 26;
     OP(kOpDelete, "delete")   \
     OP(kOpMkdir, "mkdir")     \
     OP(kOpChdir, "chdir")     \
-    OP(kOpExec, "exec")
+    OP(kOpExec, "exec")       \
+    OP(kOpRename, "rename")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,

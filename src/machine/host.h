@@ -55,6 +55,12 @@ public:
     virtual std::uint64_t NowMicros() = 0;
     virtual HostReport Pass(std::uint64_t micros) = 0;
 
+    // How much machine time from now is sure to bring nothing while the program waits: every
+    // keyboard test in it would find no key and the host would report nothing. The core lets
+    // that much pass at once, with one Pass, instead of making the tests (no TakeKeys, no Show
+    // for them). 0: the host cannot tell, so each test is made; a host on real time says so.
+    virtual std::uint64_t QuietMicros() { return 0; }
+
     // The screen changed. now: the program is about to wait, pause, start a child or end,
     // so the picture must be current; otherwise the host may hold it back (about 60 a second).
     virtual void Show(const ScreenView& view, bool now) = 0;

@@ -3,6 +3,8 @@
 // used up. A scripted host types its next key only once the program waits for one, which the
 // core tells it by the waiting flag: set when a test has found no key, cleared by a key and by
 // any file call (the program is busy again).
+#include <algorithm>
+
 #include "machine/core.h"
 
 namespace {
@@ -47,6 +49,25 @@ bool KeyPressed() {
     PassTime(kTestMicros);
     CheckInterrupt();
     return found;
+}
+
+bool KeyPressedWithin(std::uint32_t tests) {
+    Machine& m = TheMachine();
+    while (tests > 0) {
+        // While the program waits, the tests in a quiet stretch would each find nothing and
+        // cost their time: that time passes as one. The test that ends the stretch is made.
+        const std::uint64_t quiet = m.keys.empty() && m.keyWaiting ? m.host->QuietMicros() : 0;
+        const std::uint64_t idle = std::min<std::uint64_t>(tests, (quiet + kTestMicros - 1) / kTestMicros);
+        if (idle > 0) {
+            CheckInterrupt();
+            PassTime(idle * kTestMicros);
+            tests -= static_cast<std::uint32_t>(idle);
+            continue;
+        }
+        if (KeyPressed()) return true;
+        --tests;
+    }
+    return false;
 }
 
 std::uint8_t ReadKey() {

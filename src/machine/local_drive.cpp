@@ -1,6 +1,6 @@
 // A drive on a host folder: DOS names found case-insensitively in its directories, every path
 // opened beneath the folder (no `..` and no symbolic link leads out of it), host errors told as
-// DOS codes, and the read and write loops.
+// DOS codes, the read and write loops, and a rename that never replaces.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "machine/drive.h"
 #include "machine/text.h"
@@ -54,6 +55,8 @@ std::string Relative(const MediumPath& path) {
     return Relative(parts);
 }
 
+constexpr int kBeneathAttempts = 64;  // a look-up that races with host renames, tried again
+
 // Opens a path relative to the folder without leaving it, symbolic links included. Returns
 // the descriptor or -1 with errno set (EXDEV for a way out).
 int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode = 0) {
@@ -63,7 +66,13 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH;
-    const int fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+    // While a rename or mount happens anywhere on the host, the kernel cannot prove that a ".."
+    // met on the way stays beneath the root; it refuses with EAGAIN and asks to be tried again.
+    int fd = -1;
+    for (int attempt = 0; attempt < kBeneathAttempts; ++attempt) {
+        fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+        if (fd >= 0 || errno != EAGAIN) break;
+    }
     const int err = errno;
     close(rootFd);
     errno = err;
@@ -173,6 +182,25 @@ public:
     std::uint16_t Delete(const MediumPath& path) override {
         return InDirectory(path, kDosFileNotFound,
                            [](int dir, const char* name) { return unlinkat(dir, name, 0); });
+    }
+
+    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
+        // took the new name since it was looked up.
+        const int fromDir = OpenBeneath(root_, Relative(from.parents), O_PATH | O_DIRECTORY);
+        if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
+        const int toDir = OpenBeneath(root_, Relative(to.parents), O_PATH | O_DIRECTORY);
+        if (toDir < 0) {
+            const int err = errno;
+            close(fromDir);
+            return CodeFromErrno(err, kDosPathNotFound);
+        }
+        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, to.leaf.c_str(), RENAME_NOREPLACE);
+        const int err = errno;
+        close(fromDir);
+        close(toDir);
+        if (result == 0) return kDosOk;
+        return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {

@@ -1,5 +1,6 @@
 // The scripted host: keys from a key script, typed when the program waits for one; virtual
-// time that a delay, a tone or a loop of keyboard tests only moves forward; no terminal.
+// time that a delay, a tone or a loop of keyboard tests only moves forward, and that a wait
+// which can bring nothing passes at once; no terminal.
 // When the keys are used up and the program waits, it reports the script used up, and the
 // core ends the run with exit code 250.
 #include <cstdio>
@@ -38,6 +39,17 @@ public:
     }
 
     std::uint64_t NowMicros() override { return clock_; }
+    // Nothing comes before the next key is due or, with the keys used up, before the program
+    // has waited for one in vain long enough. Both times are known only once the program waits.
+    std::uint64_t QuietMicros() override {
+        std::optional<std::uint64_t> until;
+        if (next_ == steps_.size()) {
+            if (idleSince_) until = *idleSince_ + kIdleEndMicros;
+        } else if (!steps_[next_].now) {
+            until = dueAt_;
+        }
+        return until && *until > clock_ ? *until - clock_ : 0;
+    }
     HostReport Pass(std::uint64_t micros) override {
         clock_ += micros;
         return {};

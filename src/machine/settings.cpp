@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,8 +98,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
             if (fields[0] == kFaultOpNames[op]) rule.op = op;
         }
         std::uint64_t call = 0, code = 0;
+        // The calls are counted in an int: a larger number would wrap to another call.
         rule.cut = fields[2] == "cut";
-        if (rule.op < 0 || !ParseNumber(fields[1], call) || call == 0 ||
+        if (rule.op < 0 || !ParseNumber(fields[1], call) || call == 0 || call > INT_MAX ||
             (!rule.cut && (!ParseNumber(fields[2], code) || code == 0 || code > 255))) {
             return false;
         }

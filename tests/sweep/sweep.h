@@ -43,8 +43,6 @@ struct Scenario {
     // For a program that starts nothing (khfiles): files that must hold either what they held
     // before or what an undisturbed run leaves.
     std::vector<std::string> beforeOrAfter{};
-    // Why the power-cut sweep does not hold for this scenario yet, or "".
-    std::string cutGap{};
 };
 
 // A scenario is shown by its name in test output.

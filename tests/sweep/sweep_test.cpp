@@ -164,10 +164,9 @@ std::vector<Scenario> Scenarios() {
                    .settings = [](const TempDrives& d) { return Settings{{"DOSPC_C", d.Path("C")}, {"DOSPC_START", "C:\\"}}; },
                    .answers = "c",
                    .kept = {"OUTSIDE"},
-                   // Whole, old or new.
-                   .beforeOrAfter = {"C/CONFIG.SYS"},
-                   .cutGap = "khfiles empties CONFIG.SYS before it writes the new text, so a cut in "
-                             "between loses the old lines; it is to put the new file in place by a rename"});
+                   // Whole, old or new. (A scratch or backup copy that a failure leaves behind is
+                   // put right by khfiles' next run.)
+                   .beforeOrAfter = {"C/CONFIG.SYS"}});
     return all;
 }
 
@@ -204,7 +203,6 @@ TEST_P(Sweep, EveryCallFailing) {
 // same answers, and that run must end as an undisturbed one would, or with a message.
 TEST_P(Sweep, EveryCallCutThenRunAgain) {
     const Scenario& scenario = GetParam();
-    if (!scenario.cutGap.empty()) GTEST_SKIP() << scenario.cutGap;
     int runs = 0;
     for (const sweep::FaultKind& kind : sweep::FaultKinds(scenario)) {
         for (int n = 1;; n += sweep::Stride()) {

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"TrailingRemarkGoes", "FILES=5 ; few\r\nX\r\n", "files=20\r\nX\r\n"},
         RewriteCase{"NoLineEndAtTheEnd", "X\r\nFILES=5", "X\r\nfiles=20\r\n"},
         RewriteCase{"CtrlZMarkStays", std::string("FILES=5\x1A", 8), std::string("files=20\r\n\x1A", 11)},
-        RewriteCase{"BareLfLineEnd", "FILES=5\nX\n", "files=20\r\nX\n"}),
+        RewriteCase{"BareLfLineEnd", "FILES=5\nX\n", "files=20\r\nX\n"},
+        RewriteCase{"LoneCrLineEnds", "FILES=5\rX\rY\r", "files=20\r\nX\rY\r"},
+        RewriteCase{"LoneCrBeforeACrLf", "FILES=5\r\r\nX", "files=20\r\n\r\nX"}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "machine/core.h"
 #include "machine/machine.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -118,6 +119,74 @@ TEST(KeyboardEnd, TenSecondsOfTestsWithTheScriptUsedUpEndTheRun) {
             }
         },
         ::testing::ExitedWithCode(250), "");
+}
+
+// A program's own loop of tests, the way KeyPressedWithin must behave.
+bool KeyPressedInALoop(std::uint32_t tests) {
+    for (std::uint32_t test = 0; test < tests; ++test) {
+        if (KeyPressed()) return true;
+    }
+    return false;
+}
+
+// What a program that waits in pauses of 200 tests, with a 3 ms step between them, sees.
+struct Waited {
+    int pauses = 0;  // before the one that found a key
+    std::uint64_t micros = 0;
+    bool operator==(const Waited&) const = default;
+};
+
+Waited WaitInPauses(bool (*pause)(std::uint32_t)) {
+    Waited waited;
+    while (!pause(200)) {
+        ++waited.pauses;
+        Delay(3);
+    }
+    waited.micros = MachineMicros();
+    return waited;
+}
+
+TEST(KeyboardQuiet, TestsInAQuietStretchPassAtOnceAndEndWhereSingleTestsEnd) {
+    // Keys due in the middle of a pause, right at the end of one, just after a step between
+    // two, at the first test, typed at once, and a minute away.
+    for (const std::string keys : {"<wait:500>a", "<wait:20>a", "<wait:23>a", "a", "<now>a", "<wait:60000>a"}) {
+        StartMachineForTest({{"DOSPC_KEYS", keys}});
+        const Waited single = WaitInPauses(KeyPressedInALoop);
+        const int singleKey = ReadKey();
+        StartMachineForTest({{"DOSPC_KEYS", keys}});
+        const Waited within = WaitInPauses(KeyPressedWithin);
+        EXPECT_EQ(within, single) << keys << ": " << within.pauses << " pauses, " << within.micros << " us";
+        EXPECT_EQ(ReadKey(), singleKey) << keys;
+    }
+}
+
+TEST(KeyboardQuiet, TheRunEndsAtTheSameMomentWhenTheKeysAreUsedUp) {
+    const std::string base = MakeTestDirectory("quietend");
+    std::string traces[2];
+    for (const bool within : {false, true}) {
+        const std::string trace = base + (within ? "/within" : "/single");
+        EXPECT_EXIT(
+            {
+                StartMachineForTest({{"DOSPC_KEYS", "<wait:1234>a"}, {"DOSPC_TRACE", trace}});
+                WaitInPauses(within ? KeyPressedWithin : KeyPressedInALoop);
+                ReadKey();
+                WaitInPauses(within ? KeyPressedWithin : KeyPressedInALoop);
+            },
+            ::testing::ExitedWithCode(250), "");
+        traces[within] = hostfiles::Read(trace);
+    }
+    EXPECT_NE(traces[0].find("used up"), std::string::npos) << traces[0];
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
+TEST(KeyboardQuiet, AWaitOfDaysCostsTheHostAFewCalls) {
+    StartMachineForTest();
+    const CountingHost& counted = AttachCountingScriptedHost("<wait:100000000>y");
+    EXPECT_TRUE(KeyPressedWithin(4'000'000'000u));
+    EXPECT_LT(counted.calls, 20);  // against two for each of a billion tests
+    EXPECT_GE(MachineMicros(), 100'000'000'000u);
+    EXPECT_LT(MachineMicros(), 100'000'000'300u);
+    EXPECT_EQ(ReadKey(), 'y');
 }
 
 TEST(KeyboardEnd, CtrlCEndsTheProgramAtItsNextMachineCall) {

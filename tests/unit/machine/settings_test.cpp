@@ -31,6 +31,7 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "write:1:cuts"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "write:0:cut"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
