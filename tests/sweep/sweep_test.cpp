@@ -191,8 +191,8 @@ TEST_P(Sweep, EveryCallFailing) {
             sweep::CopyMadeDrives(reference, drives);
             const std::string fault = std::string(kind.op) + ":" + std::to_string(n) + ":" + kind.code;
             const RunResult run = sweep::RunAsUser(scenario, drives, scenario.settings(drives), {{"DOSPC_FAULT", fault}});
-            ++runs;
             if (!Contains(run.trace, "injected failure")) break;  // the run no longer gets that far
+            ++runs;
             Report(fault, sweep::CheckRun(scenario, reference, drives, run));
         }
     }
@@ -211,8 +211,8 @@ TEST_P(Sweep, EveryCallCutThenRunAgain) {
             const Settings settings = scenario.settings(drives);
             const std::string fault = std::string(kind.op) + ":" + std::to_string(n) + ":cut";
             const RunResult cut = sweep::RunAsUser(scenario, drives, settings, {{"DOSPC_FAULT", fault}});
-            ++runs;
             if (!Contains(cut.trace, "power cut")) break;
+            ++runs;
             if (cut.exitCode != 252) Report(fault, {"the cut ended with " + std::to_string(cut.exitCode)});
             Report(fault, sweep::CheckKept(scenario, reference, drives));
             const RunResult again = sweep::RunAsUser(scenario, drives, settings);
