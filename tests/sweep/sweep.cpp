@@ -15,7 +15,7 @@ constexpr int kScriptUsedUp = 250;
 constexpr int kMostAnswers = 12;  // more prompts than any scenario shows
 
 // A prompt the user answers: the text that tells it, and the diskette it wants in which drive
-// (drive 0: the sample-data question, answered with a key).
+// (drive 0: the sample-data question, answered Y: every scenario wants the sample files).
 struct PromptAnswer {
     const char* text;
     char drive;
@@ -63,12 +63,6 @@ std::string PanelText(const RunResult& run) {
     return text;
 }
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 // The key script's answer to the prompt the run stopped at: the swaps that bring the wanted
 // diskette into its drive, then a key. "" when the run did not stop at a prompt it can answer.
 std::string Answer(const Scenario& scenario, const TempDrives& drives, const Settings& settings,
@@ -76,7 +70,7 @@ std::string Answer(const Scenario& scenario, const TempDrives& drives, const Set
     const std::string panel = PanelText(run);
     for (const PromptAnswer& prompt : kPrompts) {
         if (panel.find(prompt.text) == std::string::npos) continue;
-        if (prompt.drive == 0) return std::string(1, scenario.sampleAnswer);
+        if (prompt.drive == 0) return "Y";
         std::string answer;
         // A previous installation without the 4.0 program asks for its data diskette in B too.
         std::vector<std::pair<char, Role>> wanted{{prompt.drive, prompt.role}};
@@ -167,7 +161,7 @@ std::string InstallEnd(const RunResult& run) {
 std::string KhfilesEnd(const RunResult& run) {
     if (run.exitCode == 0 && run.out.find("CONFIG.SYS") != std::string::npos) return "";
     if (run.exitCode == 1 && run.out.find("Error") != std::string::npos) return "";
-    return "ended with " + std::to_string(run.exitCode) + " after: " + run.out.substr(run.out.rfind("drive"));
+    return "ended with " + std::to_string(run.exitCode) + " without its message";
 }
 
 std::vector<std::string> Kept(const Scenario& scenario, const Reference& reference, const Tree& now) {
@@ -236,7 +230,7 @@ void CopyMadeDrives(const Reference& reference, const TempDrives& drives) {
     }
 }
 
-void MakeReference(const Scenario& scenario, Reference& reference) {
+RunResult MakeReference(const Scenario& scenario, Reference& reference) {
     scenario.make(reference.made);
     reference.made.Drive("OUTSIDE");
     WriteFile(reference.made.Path("OUTSIDE/NOTES.TXT"), "a file of the user's, outside the drives\r\n");
@@ -245,9 +239,7 @@ void MakeReference(const Scenario& scenario, Reference& reference) {
     CopyMadeDrives(reference, drives);
     const RunResult run = RunAsUser(scenario, drives, scenario.settings(drives));
     reference.after = ReadTree(drives.root);
-    if (run.exitCode != 0) {
-        std::fprintf(stderr, "%s: the undisturbed run ended with %d\n", scenario.name.c_str(), run.exitCode);
-    }
+    return run;
 }
 
 std::vector<std::string> CheckKept(const Scenario& scenario, const Reference& reference, const TempDrives& drives) {

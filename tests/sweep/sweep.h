@@ -32,8 +32,6 @@ struct Scenario {
     std::string answers;
     // The folder (below the root) of each diskette a prompt may ask for.
     std::map<Role, std::string> diskettes{};
-    // The key that answers the sample-data question.
-    char sampleAnswer = 'Y';
     // Folders and files (below the root) that no run may change: the distribution, the 4.0
     // data, anything outside the drives.
     std::vector<std::string> kept{};
@@ -69,8 +67,8 @@ struct Reference {
     Tree before;      // their files
     Tree after;       // the files after an undisturbed run
 };
-// Makes the drives, copies them and runs the copy undisturbed.
-void MakeReference(const Scenario& scenario, Reference& reference);
+// Makes the drives, copies them and runs the copy undisturbed; that run's result.
+RunResult MakeReference(const Scenario& scenario, Reference& reference);
 // Fresh drives for one run: a copy of the drives as made.
 void CopyMadeDrives(const Reference& reference, const TempDrives& drives);
 

@@ -25,7 +25,7 @@ Settings Dated(Settings settings) {
     return settings;
 }
 
-// Three accounts of 4.0, one of them without its register file.
+// Four accounts of 4.0, one of them without its register file.
 const std::vector<std::string> kAccounts = {"--accounts", "CHK:Home,SAV:Savings,CHG:Card,CSH:Pocket",
                                             "--records",  "2",
                                             "--missing",  "CSH0.DTA"};
@@ -172,7 +172,13 @@ std::vector<Scenario> Scenarios() {
 
 class Sweep : public ::testing::TestWithParam<Scenario> {
 protected:
-    void SetUp() override { sweep::MakeReference(GetParam(), reference); }
+    void SetUp() override {
+        const RunResult run = sweep::MakeReference(GetParam(), reference);
+        ASSERT_EQ(run.exitCode, 0) << "the undisturbed run: " << run.err;
+        if (GetParam().program == INSTALL_PROGRAM) {
+            ASSERT_TRUE(Contains(run.trace, "start kh.exe")) << "the undisturbed run";
+        }
+    }
 
     void Report(const std::string& fault, const std::vector<std::string>& problems) {
         for (const std::string& problem : problems) ADD_FAILURE() << GetParam().name << ", " << fault << ": " << problem;
