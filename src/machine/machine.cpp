@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "machine/core.h"
+#include "machine/text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
     if (!settings.start.empty()) {
         const std::string& start = settings.start;
         if (start.size() < 2 || start[1] != ':' || SetCurrentDirectory(start, true) != kDosOk) {
-            error = "DOSPC_START: \"" + start + "\" is no directory on a mapped drive";
+            error = "DOSPC_START: " + Quoted(start) + " is no directory on a mapped drive";
             return false;
         }
     } else {
@@ -47,7 +48,16 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
             m.currentDrive = drive;
             m.drives[drive].currentDir = parts;
         } else if (requireStart) {
-            error = "DOSPC_START: not set, and the working directory lies in no mapped drive";
+            bool anyDrive = false;
+            for (const bool mapped : settings.mapped) anyDrive = anyDrive || mapped;
+            const std::string name = TheProgram().name;
+            if (!anyDrive) {
+                error = "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
+                        "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (" + name + " --help shows every setting)";
+            } else {
+                error = "DOSPC_START: not set, and the working directory lies in no mapped drive; "
+                        "give the start directory, e.g. DOSPC_START='A:\\'";
+            }
             return false;
         }
     }
@@ -60,7 +70,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = theMachine;
     m.host = std::move(host);
     m.bootMicros = m.host->NowMicros();
-    m.host->ShowDrives(DriveStatusLine(), false);
+    m.host->ShowDrives(DriveViews(), false);
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
 }
@@ -83,6 +93,8 @@ void RequestInterrupt() { interruptRequested = true; }
 void CheckInterrupt() {
     if (interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
+        Machine& m = theMachine;
+        if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
         Halt(kInterruptExitCode);
     }
 }

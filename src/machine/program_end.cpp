@@ -1,5 +1,6 @@
-// The ends of a program: Halt (DOS 4Ch) with the screen dump and the trace, the run-time error
-// stop, the end of a scripted run whose keys are used up, and a power cut.
+// The ends of a program: Halt (DOS 4Ch) with the screen dump, the trace and the host's end (the
+// last screen, and below it how the run ended), the run-time error stop, the end of a scripted
+// run whose keys are used up, and a power cut.
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ static void RecordEnd(int exitCode) {
     TraceScreen();
     TraceLine("exit " + std::to_string(exitCode));
     TraceClose();
-    if (m.host) m.host->Finish(exitCode, CurrentView());
+    if (m.host) m.host->Finish(CurrentView(), BuildEndReport(exitCode));
     std::fflush(stdout);
 }
 
@@ -44,16 +45,19 @@ void RunError(std::uint16_t code) {
     std::snprintf(text, sizeof text, "Runtime error %03u at %s.", static_cast<unsigned>(code), kErrorLocation);
     TraceLine(text);
     ConsoleWriteLine(text);
+    TheMachine().endKind = EndKind::RunTimeError;
     Halt(code);
 }
 
 void EndRunScriptUsedUp() {
     TraceLine("the key script is used up and the program waits for a key");
+    TheMachine().endKind = EndKind::ScriptUsedUp;
     Halt(kScriptUsedUpExitCode);
 }
 
 void PowerCut() {
     DropUnwrittenBuffers();
+    TheMachine().endKind = EndKind::PowerCut;
     // The drives get nothing more, but what the tests and the user look at afterwards still
     // records the moment: the screen as it was, the trace, a terminal given back in order.
     RecordEnd(kPowerCutExitCode);

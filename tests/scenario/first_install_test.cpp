@@ -475,3 +475,21 @@ TEST(FirstInstall, TheDistributionLeftInAIsAskedOutAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drives named relative to the working directory, as a person types them: the finance program
+// starts in C:\KHAVEN, yet finds the data drive, since the machine hands it the drives named
+// from the root.
+TEST(FirstInstall, DrivesGivenRelativeToTheWorkingDirectoryReachTheFinanceProgram) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    drives.Drive("C");
+    const RunResult run = RunProgram(INSTALL_PROGRAM, {{"DOSPC_A", "A"}, {"DOSPC_C", "./C"}, {"DOSPC_START", "A:\\"}},
+                                     DrivesKeys('C', 'C') + "N", drives.root);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFile(drives.Path("C/KHAVEN/KHSTANDIN.LOG"));
+    EXPECT_NE(log.find("datadir: " + drives.root + "/C/KHAVEN/KHDATA"), std::string::npos) << log;
+}
+
+}  // namespace
