@@ -1,6 +1,7 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test. Both show only their progress and outcome
-# (the whole output is in $(BUILD)/build.log and $(BUILD)/test.log); VERBOSE=1 shows it all.
+# terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep. Both
+# show only their progress and outcome (the whole output is in $(BUILD)/build.log and
+# $(BUILD)/test.log); VERBOSE=1 shows it all.
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on
 # any finding.
 BUILD ?= build
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-images demo-khfiles pictures clean
+.PHONY: all build deps test sweep fuzz demo demo-upgrade demo-floppy demo-images demo-khfiles pictures clean
 
 all: build
 
@@ -22,6 +23,10 @@ build: deps
 
 test: build
 	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The failure sweep with every call, not only the stride that make test takes.
+sweep: build
+	SWEEP_FULL=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -46,11 +46,13 @@ inline constexpr const char* kFaultOpNames[kFaultOpCount] = {MACHINE_FAULT_OPS(M
 #undef MACHINE_FAULT_OP_NAME
 #undef MACHINE_FAULT_OPS
 
-// One injected failure: the Nth call of an operation fails with code.
+// One injected failure: the Nth call of an operation fails with code, or with cut the power
+// fails at that call.
 struct FaultRule {
     int op = 0;  // a FaultOp
     int call = 0;
     std::uint16_t code = 0;
+    bool cut = false;
 };
 
 struct MachineSettings {
@@ -141,6 +143,7 @@ constexpr std::uint16_t kAbortExitCode = 3;      // "Abort" at the critical-erro
 constexpr std::uint16_t kInterruptExitCode = 255;  // Ctrl-C, as a DOS program ended by Ctrl-Break
 constexpr int kScriptUsedUpExitCode = 250;
 constexpr int kSettingsExitCode = 251;
+constexpr int kPowerCutExitCode = 252;
 
 // What went through a handle, for the trace line of its close.
 struct TransferCounts {
@@ -182,6 +185,7 @@ enum class EndKind {
     InputGone,     // the terminal went away: nobody is there to read a line
     Abort,         // "Abort" at the critical-error prompt
     ScriptUsedUp,  // the key script ran out while the program waited
+    PowerCut,      // a DOSPC_FAULT rule cut the power
 };
 
 // The last program start: what was asked for and how it went.
@@ -273,7 +277,11 @@ void CheckInterrupt();
 void PassTime(std::uint64_t micros);
 // The key script is used up while the program waits: the run ends with 250.
 [[noreturn]] void EndRunScriptUsedUp();
-// Counts a call of op; the injected code when this call is to fail, else 0.
+// The power fails (a DOSPC_FAULT rule with cut): the program stops at once with 252. Nothing
+// more reaches the drives: no file is closed, and bytes not yet written out are lost.
+[[noreturn]] void PowerCut();
+// Counts a call of op; the injected code when this call is to fail, else 0. A cut at this
+// call does not return.
 std::uint16_t InjectedFault(FaultOp op);
 // Records a failure as the pending result (the first failure stays until it is taken).
 // File calls do nothing while a failure is pending; a close still lets its file go.

@@ -218,7 +218,8 @@ std::uint32_t FileLength(DosFile& file) {
 
 void FileClose(DosFile& file) {
     // A close always lets the file go, also with a failure pending, so that no handle is ever
-    // lost; an injected failure is reported all the same.
+    // lost; an injected failure is reported all the same. A power cut at the close comes before
+    // the file is let go, which would write it out.
     OpenFile* open = FileOf(file);
     NoteBusy();
     std::uint16_t code = InjectedFault(kOpClose);
@@ -302,6 +303,9 @@ void ChangeDir(std::string_view path) {
 }
 
 int DosGetDrive() { return TheMachine().currentDrive; }
+
+// Every transfer goes to the medium at once, so there is nothing to drop.
+void DropUnwrittenBuffers() {}
 
 bool SameFile(std::string_view first, std::string_view second) {
     ResolvedName a, b;

@@ -97,6 +97,10 @@ public:
     virtual std::string Reload() = 0;
 };
 
+// Forgets every byte the file layer holds for a medium but has not written to it, without
+// writing anything: the end of a power cut (PowerCut). The file layer holds no such bytes today.
+void DropUnwrittenBuffers();
+
 // A medium on a host folder, for DOSPC_<L> naming a directory.
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);
 // A medium on a FAT12 or FAT16 image file, for DOSPC_<L> naming a regular file. Drives that

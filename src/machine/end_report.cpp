@@ -107,6 +107,7 @@ std::string HowItEnded(int exitCode) {
         case EndKind::InputGone: return "ended: its terminal has gone";
         case EndKind::Abort: return "was ended by the answer Abort to \"Abort, Retry, Fail?\"";
         case EndKind::ScriptUsedUp: return "ended: the key script is used up while it waits for a key";
+        case EndKind::PowerCut: return "stopped at a power cut";
         case EndKind::RunTimeError: {
             const auto code = static_cast<std::uint16_t>(exitCode);
             return "stopped with run-time error " + ThreeDigits(code) + " (" + DosCodeName(code) + ")" +

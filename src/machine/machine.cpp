@@ -105,6 +105,10 @@ std::uint16_t InjectedFault(FaultOp op) {
     const int call = ++m.faultCalls[op];
     for (const FaultRule& rule : m.settings.faults) {
         if (rule.op == op && rule.call == call) {
+            if (rule.cut) {
+                TraceLine(std::string("power cut at ") + kFaultOpNames[op] + " call " + std::to_string(call));
+                PowerCut();
+            }
             TraceLine("injected failure " + std::to_string(rule.code));
             return rule.code;
         }

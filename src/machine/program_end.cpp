@@ -1,7 +1,7 @@
 // The ends of a program: Halt (DOS 4Ch) with the images written out, the screen dump, the trace
 // and the host's end (the last screen, and below it how the run ended), the run-time error stop,
-// the end of a scripted run whose keys are used up, and a fatal signal, which writes the images
-// out before the process dies.
+// the end of a scripted run whose keys are used up, a fatal signal, which writes the images out
+// before the process dies, and a power cut, which writes nothing.
 #include <signal.h>
 
 #include <cstdio>
@@ -65,16 +65,22 @@ void WriteScreenDump() {
     }
 }
 
-void Halt(int exitCode) {
+// Every end but the process exit itself: the screen shown and dumped, the trace closed with the
+// exit code, the terminal given back.
+static void RecordEnd(int exitCode) {
     Machine& m = TheMachine();
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
-    CommitDrives();
     TraceScreen();
     TraceLine("exit " + std::to_string(exitCode));
     TraceClose();
     if (m.host) m.host->Finish(CurrentView(), BuildEndReport(exitCode));
     std::fflush(stdout);
+}
+
+void Halt(int exitCode) {
+    CommitDrives();  // every end the program lives through makes the images' changes final
+    RecordEnd(exitCode);
     TellNotes();
     std::exit(exitCode);
 }
@@ -92,4 +98,16 @@ void EndRunScriptUsedUp() {
     TraceLine("the key script is used up and the program waits for a key");
     TheMachine().endKind = EndKind::ScriptUsedUp;
     Halt(kScriptUsedUpExitCode);
+}
+
+void PowerCut() {
+    DropUnwrittenBuffers();
+    TheMachine().endKind = EndKind::PowerCut;
+    // The drives get nothing more, but what the tests and the user look at afterwards still
+    // records the moment: the screen as it was, the trace, a terminal given back in order.
+    RecordEnd(kPowerCutExitCode);
+    // No exit handlers and no destructors: nothing may close a file or write it out now. An
+    // image keeps its old bytes; the private copy with the changes stays beside it, as a kill
+    // leaves it, and the next run names it.
+    std::_Exit(kPowerCutExitCode);
 }

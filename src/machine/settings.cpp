@@ -106,8 +106,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
         }
         std::uint64_t call = 0, code = 0;
         // The calls are counted in an int: a larger number would wrap to another call.
-        if (rule.op < 0 || !ParseNumber(fields[1], call) || !ParseNumber(fields[2], code) ||
-            call == 0 || call > INT_MAX || code == 0 || code > 255) {
+        rule.cut = fields[2] == "cut";
+        if (rule.op < 0 || !ParseNumber(fields[1], call) || call == 0 || call > INT_MAX ||
+            (!rule.cut && (!ParseNumber(fields[2], code) || code == 0 || code > 255))) {
             return false;
         }
         rule.call = static_cast<int>(call);

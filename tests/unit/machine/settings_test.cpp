@@ -30,6 +30,8 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_KEYS", "<wait:1000000000>"}}, "DOSPC_KEYS"},         // 10 digits
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "write:1:cuts"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "write:0:cut"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
