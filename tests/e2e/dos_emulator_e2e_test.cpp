@@ -1,6 +1,7 @@
 // A DOS program of our own run in a real DOS emulator (DOSBox, headless): it finds the hand-off
 // record in its start directory, writes into the data directory it names, and its return code
-// comes back. Skipped where no dosbox is installed.
+// comes back; and a finished installation whose Kh.exe is that program, started by install in
+// the emulator, on folders and on a diskette image. Skipped where no dosbox is installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include "dos_program.h"
 #include "machine/dos_emulator.h"
 #include "machine/host_program.h"
-#include "support/machine_testing.h"
+#include "scenario/harness.h"
+#include "support/fat_tools.h"
 #include "support/host_files.h"
+#include "support/machine_testing.h"
 
 namespace {
 
@@ -98,6 +101,57 @@ TEST_F(DosBoxRun, NoProgramInTheStartDirectory) {
     const EmulatorResult result = RunInDosEmulator(run, RunHostCommand);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.startError, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// A first installation from a distribution image whose Kh.exe is the DOS program: install starts
+// it in the emulator from C:\KHAVEN, it finds the hand-off record there and writes into the data
+// directory, on the C: folder or on the data diskette image in B:, and its return code decides
+// whether install shows the CONFIG.SYS box.
+TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
+    if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const struct {
+        std::uint8_t code;
+        char dataDrive;
+    } cases[] = {{0, 'C'}, {1, 'C'}, {0, 'B'}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.code) + " " + k.dataDrive);
+        TempDrives drives;
+        Write(drives.Path("kh.com"), HandoffCopyProgram(k.code));
+        ASSERT_EQ(RunFixture({"distribution", drives.Path("dist"), "--standin", drives.Path("kh.com")}), 0);
+        const std::string a = drives.Path("a.img");
+        const std::string b = drives.Path("b.img");
+        std::string out;
+        ASSERT_EQ(fattools::RunShell(std::string(MAKE_IMAGES_SCRIPT) + " " + fattools::Quote(drives.Path("dist")) +
+                                         " " + fattools::Quote(a) + " && mkfs.fat -C " + fattools::Quote(b) + " 720",
+                                     out),
+                  0)
+            << out;
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", a},
+                                          {"DOSPC_B", b},
+                                          {"DOSPC_C", drives.Drive("C")},
+                                          {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
+                                          {"PATH", std::getenv("PATH")},
+                                          {"TMPDIR", temp},
+                                          {"SDL_VIDEODRIVER", "dummy"},
+                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         std::string("yyc") + k.dataDrive + "yy" + (k.dataDrive == 'B' ? "y" : ""));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Contains(run.trace, "handed to the DOS emulator: dosbox")) << run.trace;
+        EXPECT_TRUE(Contains(run.trace, "program ended with return code " + std::to_string(k.code))) << run.trace;
+        const std::string handoff = ReadFile(drives.Path("C/KHAVEN/1A.TMP"));
+        ASSERT_EQ(handoff.size(), 54u);
+        if (k.dataDrive == 'C') {
+            EXPECT_EQ(ReadFile(drives.Path("C/KHAVEN/KHDATA/SEEN.TXT")), handoff);
+        } else {
+            EXPECT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(b) + " ::/SEEN.TXT", out), 0) << out;
+            EXPECT_EQ(out, handoff);
+            EXPECT_EQ(fattools::FsckProblems(b), "");
+        }
+        EXPECT_EQ(Contains(run.RowText(15), "Check your Config.sys file on"), k.code == 1) << run.RowText(15);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 

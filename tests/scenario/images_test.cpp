@@ -222,6 +222,28 @@ TEST_F(OnImages, AWriteProtectedImageAndAFaultedRun) {
     }
 }
 
+// A power cut writes nothing more: the image keeps its old bytes, and the private copy that holds
+// what the run had written stays beside it, which the next run names after its end.
+TEST_F(OnImages, APowerCutLeavesTheOldImage) {
+    const std::string b = Disk("i", "b", {}, true);
+    const std::string before = ReadFile(b);
+    Settings settings = {{"DOSPC_A", Disk("i", "a", {"distribution"}, false)},
+                         {"DOSPC_B", b},
+                         {"DOSPC_C", Disk("i", "c", {}, false)},
+                         {"DOSPC_START", "A:\\"},
+                         {"DOSPC_FAULT", "create:4:cut"}};  // at CHK0.DTA, after ACTS.DAT on B:
+    const RunResult cut = Run(INSTALL_PROGRAM, settings, "yycbyyy");
+    EXPECT_EQ(cut.exitCode, 252) << cut.err;
+    EXPECT_TRUE(Contains(cut.trace, "power cut at create call 4")) << cut.trace;
+    EXPECT_EQ(ReadFile(b), before);
+
+    settings.erase("DOSPC_FAULT");
+    const RunResult next = Run(INSTALL_PROGRAM, settings, "yycbyyy");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(Contains(next.err, "b.img\" by a run that did not end")) << next.err;
+    EXPECT_EQ(ImageContents(b).size(), 4u);  // the next run's data
+}
+
 // khfiles puts a new CONFIG.SYS on an unpartitioned 16 MB FAT16 image in place by renames, as on
 // a folder.
 TEST_F(OnImages, KhfilesOnAHardDiskImage) {
