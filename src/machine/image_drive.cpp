@@ -2,9 +2,7 @@
 // library as they are, every entry and transfer is one call of it, and the changes stay in the
 // image's private copy until Commit. The images mounted now are kept once each, shared by every
 // drive that names the same file, and listed where a signal handler can reach them.
-#include <dirent.h>
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -47,44 +45,25 @@ std::string CanonicalPath(const std::string& path) {
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Private copies that a run which never ended left beside the image: ".NAME.XXXXXX".
+// Private copies that a run which never ended left beside the image, once each.
 void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& notes) {
-    const std::string directory = DirectoryOf(image);
-    const std::string prefix = "." + BaseOf(image) + ".";
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string path = directory + "/" + name;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const std::string note = Quoted(path) + " was left beside " + Quoted(image) +
+    for (const std::string& copy : FatImage::LeftOverCopies(image)) {
+        const std::string note = Quoted(copy) + " was left beside " + Quoted(image) +
                                  " by a run that did not end: it holds changes the image does not; it is left as it is";
-        bool told = false;
-        for (const std::string& known : notes) told = told || known == note;
-        if (!told) notes.push_back(note);
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
-    closedir(dir);
 }
 
 // The image mounted from a file, shared with every drive that holds it already.
-std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, std::string& reason) {
+// fresh: it was not mounted before.
+std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, std::string& reason, bool& fresh) {
     const std::string key = CanonicalPath(imageFile);
     auto& images = MountedImages();
+    fresh = false;
     if (const auto found = images.find(key); found != images.end()) {
         if (std::shared_ptr<SharedImage> shared = found->second.lock()) return shared;
     }
+    fresh = true;
     std::unique_ptr<FatImage> mounted = FatImage::Mount(imageFile, reason);
     if (!mounted) return nullptr;
     std::size_t slot = 0;
@@ -230,18 +209,21 @@ private:
 
 std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes) {
     std::string reason;
-    std::shared_ptr<SharedImage> shared = MountShared(imageFile, reason);
+    bool fresh = false;
+    std::shared_ptr<SharedImage> shared = MountShared(imageFile, reason, fresh);
     if (!shared) {
         notes.push_back(Quoted(imageFile) + " cannot be used as a diskette: " + reason);
         return nullptr;
     }
-    NoteLeftOverCopies(imageFile, notes);
+    // Mounted already, it may hold a private copy of its own beside it by now.
+    if (fresh) NoteLeftOverCopies(imageFile, notes);
     return std::make_unique<ImageDrive>(std::move(shared));
 }
 
 std::string ImageProblem(const std::string& imageFile) {
     std::string reason;
-    return MountShared(imageFile, reason) ? "" : reason;
+    bool fresh = false;
+    return MountShared(imageFile, reason, fresh) ? "" : reason;
 }
 
 void CommitImagesFromSignal() {

@@ -132,6 +132,9 @@ public:
 
     // The private copy holding changes not yet committed, "" when there is none.
     const std::string& PrivateCopy() const;
+    // The private copies beside the image at path, in name order: what a process that never
+    // committed or discarded left there (a kill, a power cut), or what one mounted now holds.
+    static std::vector<std::string> LeftOverCopies(const std::string& path);
     // Replaces the image file by the private copy: flushed, renamed over it, the directory
     // flushed. "" when done (or nothing changed), else one line saying what failed and, when
     // the image is still the old one, where the private copy keeps the changes.

@@ -2,10 +2,12 @@
 // first change makes a hidden copy in the same directory, every change is mirrored into it,
 // and Commit flushes it and renames it over the image, so that the image file is at every
 // moment either the old image or the new one.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -26,6 +28,10 @@ std::string BaseOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The private copy of an image is a hidden file beside it: "." + its name + "." + six characters.
+std::string CopyPrefix(const std::string& path) { return "." + BaseOf(path) + "."; }
+constexpr std::size_t kCopyNameTail = 6;  // what mkostemp puts in place of its XXXXXX
 
 bool WriteAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
     while (count > 0) {
@@ -110,7 +116,7 @@ std::uint16_t PrepareChange(FatVolume& volume) {
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
     // An image file its owner may not write is a diskette with its write-protect tab set.
     if ((st.st_mode & S_IWUSR) == 0) return kDosWriteProtected;
-    std::string name = volume.directoryPath + "/." + BaseOf(volume.path) + ".XXXXXX";
+    std::string name = volume.directoryPath + "/" + CopyPrefix(volume.path) + std::string(kCopyNameTail, 'X');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return errno == EROFS ? kDosWriteProtected : kDosWriteFault;
     // The copy becomes the image file: it takes the image's permissions and, where the process
@@ -161,6 +167,24 @@ std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& 
 }
 
 const std::string& FatImage::PrivateCopy() const { return volume_->copyPath; }
+
+std::vector<std::string> FatImage::LeftOverCopies(const std::string& path) {
+    const std::string directory = DirectoryOf(path);
+    const std::string prefix = CopyPrefix(path);
+    std::vector<std::string> copies;
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return copies;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kCopyNameTail || name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st {};
+        const std::string copy = directory + "/" + name;
+        if (stat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) copies.push_back(copy);
+    }
+    closedir(dir);
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
 
 void FatImage::SetCommitProbe(FatCommitProbe probe) { volume_->probe = std::move(probe); }
 
