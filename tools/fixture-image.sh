@@ -4,11 +4,12 @@
 #   tools/fixture-image.sh [--size KB] IMAGE KIND [ARGS...]
 # KIND and ARGS as khfixture takes them (distribution, sample, blank, install40 --layout ...).
 # Without --size the image is the smallest of the 360, 720, 1440 and 2880 KB diskettes that
-# holds the files. KHFIXTURE names the fixture maker (default: build/tools/khfixture).
+# holds the files. KHFIXTURE names the fixture maker (default: build/tools/khfixture, from the
+# source folder as the README's commands run).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-fixture=${KHFIXTURE:-$here/../build/tools/khfixture}
+fixture=${KHFIXTURE:-build/tools/khfixture}
 sizes=(360 720 1440 2880)
 if [ "${1:-}" = --size ]; then
   sizes=("${2:?--size needs a number of kilobytes}")
@@ -26,11 +27,11 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/fixture-image-XXXXXX")
 trap 'rm -rf -- "$folder"' EXIT
 "$fixture" "$kind" "$folder/disk" "$@"
 for size in "${sizes[@]}"; do
-  # A diskette too small for the files fails to take them: the next size is tried.
   if "$here/make-images.sh" "$folder/disk" "$image" "$size" 2>"$folder/error"; then
     exit 0
   fi
+  # A diskette too small for the files fails to take them: the next size is tried.
+  grep -q 'Disk full' "$folder/error" || { cat "$folder/error" >&2; exit 1; }
 done
-echo "$0: the files fit no diskette of ${sizes[*]} KB:" >&2
-cat "$folder/error" >&2
+echo "$0: the files fit no diskette of ${sizes[*]} KB" >&2
 exit 1

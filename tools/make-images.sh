@@ -31,6 +31,7 @@ case $size in
     geometry=() ;;
 esac
 
+mkdir -p -- "$(dirname -- "$image")"
 work="$image.part"
 rm -f "$work"
 trap 'rm -f "$work"' EXIT

@@ -62,7 +62,9 @@ TEST_F(ImagesInTerminal, ASignalAtAKeyWaitWritesTheImagesOutAndAKillDoesNot) {
     for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const std::string set = "s" + std::to_string(signal) + "-";
-        const std::string dist = Image(set + "dist", "distribution");
+        // A finance program of its own: a sanitizer build's stand-in fills more than a diskette.
+        hostfiles::Write(dir_.Path() + "/kh-small", "#!/bin/sh\nexit 0\n");
+        const std::string dist = Image(set + "dist", "distribution", "--standin " + Quote(dir_.Path() + "/kh-small"));
         const std::string data = Image(set + "data40", "install40", "--layout data-diskette --records 3");
         const std::string program = Image(set + "prog40", "install40", "--layout program-diskette");
         const std::string blank1 = Image(set + "blank1", "blank");

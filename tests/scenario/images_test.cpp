@@ -45,12 +45,19 @@ protected:
     }
 
     // A disk of the fixture maker (fixture: its kind and options; empty: a blank disk) as the
-    // folder <set>/<name>, or as the image <set>/<name>.img of kilobytes.
+    // folder <set>/<name>, or as the image <set>/<name>.img of kilobytes. A distribution gets a
+    // finance program of its own, small enough for every diskette in every build (a sanitizer
+    // build's stand-in is larger than 2 MB).
     std::string Disk(const std::string& set, const std::string& name, const std::vector<std::string>& fixture,
                      bool image, int kilobytes = 1440) {
         const std::string folder = drives.Path(set + "/" + name);
         std::vector<std::string> args = fixture.empty() ? std::vector<std::string>{"blank"} : fixture;
         args.insert(args.begin() + 1, folder);
+        if (args[0] == "distribution") {
+            const std::string program = drives.Path("kh-small");
+            WriteFile(program, "#!/bin/sh\n# the finance program, for these tests\nexit 0\n");
+            args.insert(args.end(), {"--standin", program});
+        }
         EXPECT_EQ(RunFixture(args), 0) << name;
         if (!image) return folder;
         const std::string file = folder + ".img";
