@@ -424,6 +424,36 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
 }
 
+// A Kh.exe that is a DOS program goes to the emulator DOSPC_DOS_EMULATOR names, with the terminal
+// out of curses mode as for a host program: the stand-in emulator finds the terminal in its line
+// mode, echoing, and hands back 0 only then.
+TEST_F(InstallInTerminal, TheDosEmulatorGetsTheTerminalOutOfCursesMode) {
+    const std::string a = dir_.Path() + "/dist";
+    const std::string program = dir_.Path() + "/kh.com";
+    const std::string emulator = dir_.Path() + "/emulator";
+    std::ofstream(program) << "MZ a DOS program";
+    std::ofstream(emulator) << "#!/bin/sh\n"
+                               "PATH=/usr/bin:/bin\n"
+                               "code=9\n"
+                               "stty -a | grep -q -- ' icanon' && stty -a | grep -q -- ' echo ' && code=0\n"
+                               "echo $code > \"$(dirname \"$2\")/RETURN.TXT\"\n";
+    std::filesystem::permissions(emulator, std::filesystem::perms::owner_all);
+    RunFixture("distribution " + a + " --standin " + program);
+    Start({{"DOSPC_A", a}, {"DOSPC_DOS_EMULATOR", emulator}});
+    WaitForTitleScreen();
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("c", 15, "data");
+    Answer("c", 18, "Is this correct");
+    Answer("y", 16, "sample data");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    T().Type("y");
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    const std::vector<std::string> words = EndWords();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+}
+
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
 // swapped there for the data diskette with F12, and moved to A: with F11 for the start.
 TEST_F(InstallInTerminal, FloppyJourneyWithTheDisketteKeys) {
