@@ -149,10 +149,7 @@ public:
     std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override {
         FatPath found;
         if (std::uint16_t code = Find(path, found)) return code;
-        info.directory = found.type == FatType::Directory;
-        info.readOnly = (found.entry.attributes & kFatReadOnly) != 0;
-        info.size = found.entry.size;
-        info.identity = FileIdentity{shared_->volume, found.entry.where};
+        info = InfoOf(found);
         return kDosOk;
     }
 
@@ -195,6 +192,15 @@ public:
     std::string Reload() override { return image_.Reload(); }
 
 private:
+    EntryInfo InfoOf(const FatPath& found) const {
+        EntryInfo info;
+        info.directory = found.type == FatType::Directory;
+        info.readOnly = (found.entry.attributes & kFatReadOnly) != 0;
+        info.size = found.entry.size;
+        info.identity = FileIdentity{shared_->volume, found.entry.where};
+        return info;
+    }
+
     // An existing entry: 2 when it is not there.
     std::uint16_t Find(const MediumPath& path, FatPath& found) {
         if (std::uint16_t code = image_.Resolve(NamesOf(path), found)) return code;
