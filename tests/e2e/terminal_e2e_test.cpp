@@ -61,6 +61,20 @@ protected:
             << "after " << key << ": " << T().Row(row);
     }
 
+    // A first installation on C: with the sample data, answered from the title screen on, up to
+    // the start of the finance program.
+    void AnswerAFirstInstallation() {
+        WaitForTitleScreen();
+        Answer("y", 21, "(Y/N)");            // colour; the warning
+        Answer("y", 15, "program");          // proceed; the program drive
+        Answer("c", 15, "data");             // C:; the data drive
+        Answer("c", 18, "Is this correct");  // C:; the confirmation
+        Answer("y", 16, "sample data");      // yes; the sample-data question
+        if (HasFatalFailure()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        T().Type("y");
+    }
+
     bool ScreenHas(const std::string& text) { return RowWith(text) >= 0; }
 
     // The first row that holds text, -1 for none.
@@ -400,14 +414,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     const std::string a = dir_.Path() + "/dist";
     RunFixture("distribution " + a);
     Start({{"DOSPC_A", a}});
-    WaitForTitleScreen();
-    Answer("y", 21, "(Y/N)");            // colour; the warning
-    Answer("y", 15, "program");          // proceed; the program drive
-    Answer("c", 15, "data");             // C:; the data drive
-    Answer("c", 18, "Is this correct");  // C:; the confirmation
-    Answer("y", 16, "sample data");      // yes; the sample-data question
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    T().Type("y");
+    AnswerAFirstInstallation();
     // The finance program has the terminal: its own page, outside the installer's screen.
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(1).find("finance-program stand-in") != std::string::npos; }))
         << T().Row(1);
@@ -440,14 +447,7 @@ TEST_F(InstallInTerminal, TheDosEmulatorGetsTheTerminalOutOfCursesMode) {
     std::filesystem::permissions(emulator, std::filesystem::perms::owner_all);
     RunFixture("distribution " + a + " --standin " + program);
     Start({{"DOSPC_A", a}, {"DOSPC_DOS_EMULATOR", emulator}});
-    WaitForTitleScreen();
-    Answer("y", 21, "(Y/N)");
-    Answer("y", 15, "program");
-    Answer("c", 15, "data");
-    Answer("c", 18, "Is this correct");
-    Answer("y", 16, "sample data");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    T().Type("y");
+    AnswerAFirstInstallation();
     EXPECT_EQ(T().WaitForExit(10000), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
