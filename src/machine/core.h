@@ -14,6 +14,7 @@
 
 #include "machine/drive.h"
 #include "machine/host.h"
+#include "machine/shared_files.h"
 
 // ---- Settings -------------------------------------------------------------------------------
 
@@ -121,7 +122,7 @@ constexpr int kSettingsExitCode = 251;
 
 // A handle's open file; the handle is free when it has no file.
 struct OpenFile {
-    std::unique_ptr<MediumFile> file;
+    SharedFile* file = nullptr;  // one of Machine::sharedFiles
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
@@ -151,8 +152,10 @@ struct Machine {
 
     std::deque<std::uint8_t> keys;
     bool keyWaiting = false;  // a keyboard test found nothing since the last key or file call
+    bool filesTouched = false;  // a file call since the drives were last looked at again
 
     std::array<OpenFile, kMaxHandles> files;
+    std::array<SharedFile, kMaxHandles> sharedFiles;  // at most one for each handle
     std::uint16_t pending = 0;
     std::array<int, kFaultOpCount> faultCalls{};
     bool criticalHandler = false;

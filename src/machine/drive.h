@@ -38,6 +38,7 @@ struct FileIdentity {
 
 struct EntryInfo {
     bool directory = false;
+    bool special = false;   // a FIFO, socket or device: never opened, read, started or entered
     bool readOnly = false;  // the read-only attribute: DOS opens such a file for reading only
     std::uint64_t size = 0;
     FileIdentity identity;
@@ -70,11 +71,14 @@ public:
     virtual std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) = 0;
     // What an existing entry is.
     virtual std::uint16_t Entry(const MediumPath& path, EntryInfo& info) = 0;
-    // Opens an existing file; Create makes a new one or empties an existing one, for reading
-    // and writing. Neither checks the DOS rules: the caller has looked at the entry first.
+    // Opens an existing file and tells what it opened; anything but a file (a directory, a
+    // special file) fails with 5 and is not opened. Create makes a new file or empties an
+    // existing one, for reading and writing. Neither checks the other DOS rules (the read-only
+    // attribute, a write-protected drive): the caller does, before Create has emptied anything.
     virtual std::uint16_t Open(const MediumPath& path, OpenAccess access,
-                               std::unique_ptr<MediumFile>& file) = 0;
-    virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) = 0;
+                               std::unique_ptr<MediumFile>& file, EntryInfo& info) = 0;
+    virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file,
+                                 EntryInfo& info) = 0;
     virtual std::uint16_t Delete(const MediumPath& path) = 0;
     virtual std::uint16_t MakeDirectory(const MediumPath& path) = 0;
     // 0 when the path is an existing directory that can be made the current one.
@@ -82,6 +86,10 @@ public:
     // The host file behind an entry when the host can start it as it stands; "" when it must be
     // copied out to run.
     virtual std::string RunnableHostPath(const MediumPath& path) = 0;
+    // A medium may keep what it learnt of its directories between calls, true to its own
+    // changes. Others may change it while the program waits for a key or runs another program:
+    // the caller says so here, and the medium looks again at its next call.
+    virtual void Forget() = 0;
 };
 
 // A medium on a host folder, for DOSPC_<L> naming a directory.

@@ -92,19 +92,18 @@ std::uint16_t ExecProgram(std::string_view name) {
     Machine& m = TheMachine();
     NoteBusy();
     CheckInterrupt();
+    // The program may read what this one wrote, and change the drives itself.
+    LookAgainAtDrives();
     TraceLine("start " + std::string(name));
     std::uint16_t code = InjectedFault(kOpExec);
     ResolvedName target;
     if (code == kDosOk) code = ResolveName(name, target);
     if (code == kDosOk && !target.path.exists) code = kDosFileNotFound;
     std::unique_ptr<MediumFile> program;
-    if (code == kDosOk) {
-        code = target.medium->Open(target.path, OpenAccess::Read, program);
-        if (code != kDosOk && code != kDosFileNotFound) code = kDosAccessDenied;
-    }
     EntryInfo entry;
-    if (code == kDosOk && (target.medium->Entry(target.path, entry) != kDosOk || entry.directory)) {
-        code = kDosAccessDenied;
+    if (code == kDosOk) {
+        code = target.medium->Open(target.path, OpenAccess::Read, program, entry);
+        if (code != kDosOk && code != kDosFileNotFound) code = kDosAccessDenied;
     }
     if (code == kDosOk) {
         unsigned char magic[4] = {};
@@ -139,6 +138,8 @@ std::uint16_t ExecProgram(std::string_view name) {
         ChildEnvironment environment(DosDirectory(m.currentDrive));
         status = m.host->RunChild(path, Absolute(HostDirectory(m.currentDrive)));
     }
+    NoteBusy();
+    LookAgainAtDrives();
     RemoveCopy(tempDir);
     if (status < 0) {
         TraceLine("start failed: the host could not run it");

@@ -1,6 +1,8 @@
 // The keyboard: a queue of key bytes filled by the host. A scripted host types its next key only
 // once the program waits for one, which the core tells it by the waiting flag: set when a test
-// has found no key, cleared by a key and by any file call (the program is busy again).
+// has found no key, cleared by a key and by any file call (the program is busy again). While
+// the program waits for a key a person may look at the drives or change them: every test and
+// read writes out the files' windows and lets the drives be looked at again.
 #include "machine/core.h"
 
 namespace {
@@ -22,6 +24,7 @@ void Typed(const std::string& bytes) {
 bool KeyPressed() {
     Machine& m = TheMachine();
     CheckInterrupt();
+    LookAgainAtDrives();
     if (m.keys.empty()) Typed(m.host->TakeKeys(m.keyWaiting, false));
     const bool found = !m.keys.empty();
     if (!found) {
@@ -36,6 +39,7 @@ bool KeyPressed() {
 std::uint8_t ReadKey() {
     Machine& m = TheMachine();
     CheckInterrupt();
+    LookAgainAtDrives();
     while (m.keys.empty()) {
         m.host->Show(CurrentView(), true);
         Typed(m.host->TakeKeys(true, true));

@@ -20,6 +20,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
                  std::string& error) {
     Machine& m = theMachine;
     TraceClose();
+    WriteOutFileBuffers();
     m = Machine{};  // closes the files the last run left open
     interruptRequested = false;
     m.settings = settings;
@@ -60,6 +61,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = theMachine;
     m.host = std::move(host);
     m.bootMicros = m.host->NowMicros();
+    WriteOutAtFatalSignals();
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
 }
@@ -80,20 +82,28 @@ ScreenView CurrentView() {
 void RequestInterrupt() { interruptRequested = true; }
 
 void CheckInterrupt() {
-    if (interruptRequested.exchange(false)) {
+    // Every machine call asks; only a request that is there is taken, with the exchange.
+    if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
         Halt(kInterruptExitCode);
     }
 }
 
+namespace {
+
+// Kept out of InjectedFault, which every file call runs through.
+[[gnu::noinline]] std::uint16_t TraceInjected(std::uint16_t code) {
+    TraceLine("injected failure " + std::to_string(code));
+    return code;
+}
+
+}  // namespace
+
 std::uint16_t InjectedFault(FaultOp op) {
     Machine& m = theMachine;
     const int call = ++m.faultCalls[op];
     for (const FaultRule& rule : m.settings.faults) {
-        if (rule.op == op && rule.call == call) {
-            TraceLine("injected failure " + std::to_string(rule.code));
-            return rule.code;
-        }
+        if (rule.op == op && rule.call == call) return TraceInjected(rule.code);
     }
     return kDosOk;
 }
@@ -103,7 +113,10 @@ void Fail(std::uint16_t code) {
     if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
 }
 
-void NoteBusy() { theMachine.keyWaiting = false; }
+void NoteBusy() {
+    theMachine.keyWaiting = false;
+    theMachine.filesTouched = true;
+}
 
 std::uint16_t IoResult() {
     Machine& m = theMachine;

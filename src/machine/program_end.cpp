@@ -23,6 +23,7 @@ void WriteScreenDump() {
 
 void Halt(int exitCode) {
     Machine& m = TheMachine();
+    WriteOutFileBuffers();
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
     TraceScreen();

@@ -67,7 +67,8 @@ TEST_F(LocalDrive, ResolvesNamesInAnyCaseAnExactMatchFirst) {
 
 TEST_F(LocalDrive, FilesMoveBytesWhereTheCallerSays) {
     std::unique_ptr<MediumFile> file;
-    ASSERT_EQ(drive->Create(Found({"NEW.DAT"}), file), 0);
+    EntryInfo info;
+    ASSERT_EQ(drive->Create(Found({"NEW.DAT"}), file, info), 0);
     std::uint32_t done = 0;
     ASSERT_EQ(file->WriteAt(4, "AB", 2, done), 0);
     EXPECT_EQ(done, 2u);
@@ -83,10 +84,10 @@ TEST_F(LocalDrive, FilesMoveBytesWhereTheCallerSays) {
     file.reset();
     EXPECT_EQ(Read(root + "/NEW.DAT"), std::string("xy\0\0AB", 6));
 
-    ASSERT_EQ(drive->Create(Found({"khaven", "kh.dta"}), file), 0);  // empties the existing entry
+    ASSERT_EQ(drive->Create(Found({"khaven", "kh.dta"}), file, info), 0);  // empties the existing entry
     file.reset();
     EXPECT_EQ(Read(root + "/Khaven/KH.DTA"), "");
-    ASSERT_EQ(drive->Open(Found({"khaven", "data", "accts.dat"}), OpenAccess::Read, file), 0);
+    ASSERT_EQ(drive->Open(Found({"khaven", "data", "accts.dat"}), OpenAccess::Read, file, info), 0);
     ASSERT_EQ(file->ReadAt(4, buffer, 4, done), 0);
     EXPECT_EQ(std::string(buffer, done), "unts");
 }
@@ -135,16 +136,16 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
         std::uint16_t code;
         std::uint16_t expected;
     } cases[] = {
-        {"open a missing file", drive->Open(gone, OpenAccess::Read, opened), 2},
+        {"open a missing file", drive->Open(gone, OpenAccess::Read, opened, info), 2},
         {"look at a missing entry", drive->Entry(gone, info), 2},
         {"delete a missing file", drive->Delete(gone), 2},
-        {"create in a missing directory", drive->Create(inMissing, opened), 3},
+        {"create in a missing directory", drive->Create(inMissing, opened, info), 3},
         {"make a directory in a missing one", drive->MakeDirectory(inMissing), 3},
         {"make an existing directory", drive->MakeDirectory(dir), 5},
         {"a file as the current directory", drive->CheckDirectory(file), 3},
         {"a missing current directory", drive->CheckDirectory(gone), 3},
-        {"open through a link out", drive->Open(secret, OpenAccess::Read, opened), 5},
-        {"create through a link out", drive->Create(secret, opened), 5},
+        {"open through a link out", drive->Open(secret, OpenAccess::Read, opened, info), 5},
+        {"create through a link out", drive->Create(secret, opened, info), 5},
         {"delete through a link out", drive->Delete(secret), 5},
     };
     for (const auto& item : cases) EXPECT_EQ(item.code, item.expected) << item.what;
