@@ -23,7 +23,10 @@ for type in CHK SAV CHG CSH; do
     registers+=("$type$slot.DTA")
   done
 done
-"$fixture" distribution "$work/A"
+# The finance program the upgrade starts at its end is a stand-in that ends at once: its own
+# reading of the converted data is no part of the upgrade.
+printf '#!/bin/sh\nexit 0\n' >"$work/kh-stub"
+"$fixture" distribution "$work/A" --standin "$work/kh-stub"
 "$fixture" install40 "$work/full" --layout harddisk --accounts "$accounts" --records 1000
 "$fixture" install40 "$work/none" --layout harddisk --accounts "$accounts" --records 1000 --missing "${registers[@]}"
 

@@ -21,6 +21,25 @@ constexpr int kRegisterEntries = 7;
 constexpr std::int16_t kEndMarker = -25000;
 constexpr std::int16_t kDepositCode = -50;
 
+// A description as the record holds it: at most 23 characters, kept in place, so that a record
+// is plain bytes that copy without allocation. Longer text is cut; the characters after the
+// text are always zero, as the record stores them.
+struct EntryText {
+    static constexpr std::size_t kMaxLength = 23;
+    std::array<char, kMaxLength> chars{};
+    std::uint8_t length = 0;
+
+    EntryText() = default;
+    EntryText(std::string_view text) { *this = text; }
+    EntryText& operator=(std::string_view text) {
+        length = static_cast<std::uint8_t>(text.size() < kMaxLength ? text.size() : kMaxLength);
+        for (std::size_t i = 0; i < kMaxLength; ++i) chars[i] = i < length ? text[i] : '\0';
+        return *this;
+    }
+    std::string_view View() const { return {chars.data(), length}; }
+    bool operator==(std::string_view text) const { return View() == text; }
+};
+
 struct RegisterEntry {
     std::int16_t year = 0;
     std::uint8_t month = 0;
@@ -30,7 +49,7 @@ struct RegisterEntry {
     std::uint8_t byteC = 0;
     std::int16_t code = 0;
     std::array<std::uint8_t, 6> amount{};
-    std::string description;  // at most 23 characters
+    EntryText description;
     std::int16_t extWordA = 0;
     std::uint8_t extByteA = 0;
     std::int16_t extWordB = 0;

@@ -11,34 +11,28 @@ constexpr int kCounterWidth = 6;
 constexpr char kDepositText[] = "<Deposit>";
 constexpr std::string_view kPaymentPrefix = "Payment";
 
-bool IsDepositOrPayment(const std::string& description) {
+bool IsDepositOrPayment(std::string_view description) {
     return description == kDepositText || description.starts_with(kPaymentPrefix);
 }
 
-// Converts the entries of one record up to and including the end marker; true when the
-// marker was among them. Entries after it stay zero.
-bool ConvertEntries(const OldRegisterRecord& oldRecord, RegisterRecord& newRecord) {
+// Turns a 4.0 record into its 4.1 form in place: the entries up to and including the end
+// marker keep their fields, but for the codes of deposits and payments and the marker's
+// date and amount; entries after the marker and the lead word are zero, and the fields new in
+// 4.1 stay zero. True when the marker was among the entries.
+bool ConvertEntries(RegisterRecord& record) {
+    record.leadWord = 0;
     for (int i = 0; i < kRegisterEntries; ++i) {
-        const RegisterEntry& from = oldRecord.entries[i];
-        RegisterEntry& to = newRecord.entries[i];
-        to.year = from.year;
-        to.month = from.month;
-        to.day = from.day;
-        to.byteA = from.byteA;
-        to.byteB = from.byteB;
-        to.byteC = from.byteC;
-        to.code = from.code;
-        to.amount = from.amount;
-        to.description = from.description;
-        if (from.code == kEndMarker) {
+        RegisterEntry& entry = record.entries[i];
+        if (entry.code == kEndMarker) {
             // The end marker is dated with the month of the conversion and carries no amount.
-            to.day = 0;
-            to.month = static_cast<std::uint8_t>(state.today.month);
-            to.year = static_cast<std::int16_t>(state.today.year);
-            to.amount = {};
+            entry.day = 0;
+            entry.month = static_cast<std::uint8_t>(state.today.month);
+            entry.year = static_cast<std::int16_t>(state.today.year);
+            entry.amount = {};
+            for (int after = i + 1; after < kRegisterEntries; ++after) record.entries[after] = RegisterEntry{};
             return true;
         }
-        if (IsDepositOrPayment(from.description)) to.code = kDepositCode;
+        if (IsDepositOrPayment(entry.description.View())) entry.code = kDepositCode;
     }
     return false;
 }
@@ -48,18 +42,16 @@ bool ConvertEntries(const OldRegisterRecord& oldRecord, RegisterRecord& newRecor
 void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row) {
     std::uint8_t oldBytes[kOldRegisterRecordSize];
     std::uint8_t newBytes[kRegisterRecordSize];
-    OldRegisterRecord oldRecord;
+    RegisterRecord record;
     std::int16_t recNo = 0;
     std::int16_t written = 0;
     bool end = false;
     while (!end) {
         ++recNo;
         DataFileRead(oldFile, recNo, oldBytes);
-        DecodeOldRegisterRecord(oldBytes, oldRecord);
-        RegisterRecord newRecord;
-        newRecord.trailer = oldRecord.trailer;
-        end = ConvertEntries(oldRecord, newRecord);
-        EncodeRegisterRecord(newRecord, newBytes);
+        DecodeOldRegisterRecord(oldBytes, record);
+        end = ConvertEntries(record);
+        EncodeRegisterRecord(record, newBytes);
         DataFileAppend(newFile, written, newBytes);
         GotoXY(kCounterColumn, state.panelTop + row);
         ConsoleWriteNumber(written, kCounterWidth);

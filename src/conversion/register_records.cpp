@@ -1,6 +1,8 @@
 // The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets and the
 // explicit little-endian reading and writing of both. Entry i of a field lies at its offset
-// plus i times its width.
+// plus i times its width. The fields fill each layout without a gap, so that every byte is
+// written from its field and every field read from its bytes: a record is decoded and encoded
+// once for every record a conversion moves, with nothing cleared beforehand.
 #include <algorithm>
 #include <cstring>
 
@@ -30,21 +32,21 @@ constexpr int kOldTrailer = 275;
 constexpr int kTrailer = 317;
 
 constexpr int kAmountWidth = 6;
-constexpr int kDescriptionWidth = 24;
-constexpr std::size_t kDescriptionLength = 23;
+constexpr int kDescriptionWidth = 24;  // the length byte and the characters
 constexpr int kTrailerWidth = 6;
 
-// A stored length above 23 is cut, as storing into the 23-character field does.
-std::string GetDescription(const std::uint8_t* bytes, int offset) {
-    const std::size_t length = std::min<std::size_t>(bytes[offset], kDescriptionLength);
-    return std::string(reinterpret_cast<const char*>(bytes + offset + 1), length);
+// A stored length above 23 is cut, as storing into the 23-character field does; what the
+// field holds after the text is left behind.
+void GetDescription(const std::uint8_t* bytes, int offset, EntryText& text) {
+    text.length = std::min<std::uint8_t>(bytes[offset], EntryText::kMaxLength);
+    std::memcpy(text.chars.data(), bytes + offset + 1, EntryText::kMaxLength);
+    std::memset(text.chars.data() + text.length, 0, EntryText::kMaxLength - text.length);
 }
 
-void PutDescription(std::uint8_t* bytes, int offset, const std::string& text) {
-    const std::size_t length = std::min(text.size(), kDescriptionLength);
-    std::memset(bytes + offset, 0, kDescriptionWidth);
-    bytes[offset] = static_cast<std::uint8_t>(length);
-    std::memcpy(bytes + offset + 1, text.data(), length);
+// The characters after the text are stored as zeros, which the text holds there.
+void PutDescription(std::uint8_t* bytes, int offset, const EntryText& text) {
+    bytes[offset] = text.length;
+    std::memcpy(bytes + offset + 1, text.chars.data(), EntryText::kMaxLength);
 }
 
 // The fields both layouts share, at the same offsets.
@@ -60,7 +62,7 @@ void DecodeCommon(const std::uint8_t* bytes, RegisterRecord& record) {
         entry.byteC = bytes[kByteC + i];
         entry.code = GetWord(bytes, kCode + 2 * i);
         std::memcpy(entry.amount.data(), bytes + kAmount + kAmountWidth * i, kAmountWidth);
-        entry.description = GetDescription(bytes, kDescription + kDescriptionWidth * i);
+        GetDescription(bytes, kDescription + kDescriptionWidth * i, entry.description);
     }
 }
 
@@ -83,19 +85,22 @@ void EncodeCommon(const RegisterRecord& record, std::uint8_t* bytes) {
 }  // namespace
 
 void DecodeOldRegisterRecord(const std::uint8_t* bytes, OldRegisterRecord& record) {
-    record = OldRegisterRecord{};
     DecodeCommon(bytes, record);
+    for (RegisterEntry& entry : record.entries) {
+        entry.extWordA = 0;
+        entry.extByteA = 0;
+        entry.extWordB = 0;
+        entry.extByteB = 0;
+    }
     std::memcpy(record.trailer.data(), bytes + kOldTrailer, kTrailerWidth);
 }
 
 void EncodeOldRegisterRecord(const OldRegisterRecord& record, std::uint8_t* bytes) {
-    std::memset(bytes, 0, kOldRegisterRecordSize);
     EncodeCommon(record, bytes);
     std::memcpy(bytes + kOldTrailer, record.trailer.data(), kTrailerWidth);
 }
 
 void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record) {
-    record = RegisterRecord{};
     DecodeCommon(bytes, record);
     for (int i = 0; i < kRegisterEntries; ++i) {
         RegisterEntry& entry = record.entries[i];
@@ -108,7 +113,6 @@ void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record) {
 }
 
 void EncodeRegisterRecord(const RegisterRecord& record, std::uint8_t* bytes) {
-    std::memset(bytes, 0, kRegisterRecordSize);
     EncodeCommon(record, bytes);
     for (int i = 0; i < kRegisterEntries; ++i) {
         const RegisterEntry& entry = record.entries[i];
