@@ -1,10 +1,13 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test.
+# terminal; `make test` builds and runs every test; `make fuzz` runs every fuzz target for
+# FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on any finding.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test demo demo-upgrade demo-floppy demo-khfiles clean
+.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-khfiles clean
 
 all: build
 
@@ -17,6 +20,11 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build
 	@tools/demo.sh first $(BUILD)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when one is missing.
 set -euo pipefail
-packages=(cmake g++ libgtest-dev libgmock-dev libncurses-dev tmux libvterm-dev zlib1g-dev console-setup-linux dosfstools mtools dosbox)
+# clang and libclang-rt-dev (libFuzzer's runtime) build the fuzz targets of `make fuzz`.
+packages=(cmake g++ clang libclang-rt-dev libgtest-dev libgmock-dev libncurses-dev tmux libvterm-dev zlib1g-dev console-setup-linux dosfstools mtools dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

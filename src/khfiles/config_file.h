@@ -1,5 +1,8 @@
-// CONFIG.SYS on the chosen drive: read whole as raw bytes, and a new text put in place so that
-// a failed or short write never leaves the file that was there damaged.
+// CONFIG.SYS on the chosen drive: read whole as raw bytes, and a new text put in its place by
+// renames, never by rewriting the file in place. Whatever fails, and wherever the run stops, the
+// root holds a complete CONFIG.SYS, old or new; only between the two renames of a replacement
+// does it hold none, and then the old text is under the backup name and the new under the
+// scratch name, which the next run puts right.
 #pragma once
 
 #include <string>
@@ -7,23 +10,20 @@
 
 enum class ConfigIo {
     Ok,
-    Missing,       // the file could not be opened (for any reason): it is to be created
-    ReadFailed,
-    CreateFailed,  // a file could not be created or emptied for writing
-    WriteFailed,   // a write failed or stored fewer bytes than the text holds
+    Missing,       // no such file (DOS 2 or 3): it is to be created
+    NoDrive,       // the letter has no drive behind it
+    ReadFailed,    // the file is there but would not open or read, or an earlier run's
+                   // leftover could not be put right
+    CreateFailed,  // the new file could not be created, or the file there may not be written
+    WriteFailed,   // the new text could not be written whole, or not put in place
 };
 
-// "C:\config.sys" and the scratch file beside it.
-std::string ConfigPath(char drive);
-std::string ScratchPath(char drive);
+// Reads the drive's CONFIG.SYS whole, whatever its length, after putting right what an earlier
+// run left: with no CONFIG.SYS, the old text under the backup name comes back; with one, a
+// backup is removed; a scratch file is removed either way.
+ConfigIo ReadConfig(char drive, std::string& text);
 
-// Reads the whole file, whatever its length.
-ConfigIo ReadConfig(const std::string& path, std::string& text);
-
-// Writes newText as the file at path. The text goes to the scratch file first and is read back;
-// only a complete copy there lets the file itself be rewritten. With hadOld false (the file could
-// not be opened) a file found there by then is kept: ReadFailed. When that rewrite fails part way,
-// oldText goes back (or, with hadOld false, the part written is removed); the scratch file is
-// kept only when even that fails, as the one complete copy of the new text.
-ConfigIo PutConfigInPlace(const std::string& path, const std::string& scratch, std::string_view newText,
-                          std::string_view oldText, bool hadOld);
+// Makes newText the drive's CONFIG.SYS. With replacing, it takes the place of the one read;
+// without, none was there, and one that has appeared since is kept (WriteFailed). Nothing is
+// left beside CONFIG.SYS when the result is Ok.
+ConfigIo WriteConfig(char drive, std::string_view newText, bool replacing);

@@ -27,7 +27,9 @@ std::size_t TextEnd(std::string_view text) {
 
 FilesMatch FindFilesStatement(std::string_view text) {
     constexpr std::string_view kPatterns[] = {"FILES=", "FILES ="};
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    // A statement past the end mark is never read by DOS, so it neither counts nor is replaced.
+    const std::size_t end = TextEnd(text);
+    for (std::size_t at = 0; at < end; ++at) {
         for (std::string_view pattern : kPatterns) {
             if (MatchesAt(text, at, pattern)) return FilesMatch{true, at, pattern.size()};
         }
@@ -63,10 +65,13 @@ std::string AppendStatement(std::string_view text) {
 }
 
 std::string ReplaceStatement(std::string_view text, std::size_t at) {
-    // The matched line ends after its line feed; without one, where the text ends (a Ctrl-Z
-    // mark stays after the statement).
+    // The matched line ends after its LF, its CR LF or a CR alone; without any, where the text
+    // ends (a Ctrl-Z mark stays after the statement).
     std::size_t lineEnd = at;
-    while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != kCtrlZ) ++lineEnd;
+    while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r' && text[lineEnd] != kCtrlZ) {
+        ++lineEnd;
+    }
+    if (lineEnd < text.size() && text[lineEnd] == '\r') ++lineEnd;
     if (lineEnd < text.size() && text[lineEnd] == '\n') ++lineEnd;
     std::string result(text.substr(0, at));
     result += kFilesStatement;

@@ -19,7 +19,7 @@ struct FilesMatch {
 };
 
 // The first place where "FILES=" or, failing that, "FILES =" stands, letters in any case;
-// anywhere in the text, also inside a longer word or a remark.
+// anywhere before a Ctrl-Z end mark, also inside a longer word or a remark.
 FilesMatch FindFilesStatement(std::string_view text);
 // The number at from: blanks and tabs skipped, one optional sign, the digits up to the first
 // non-digit (none give 0), kept to 16 bits as DOS's own integer would.
@@ -27,5 +27,6 @@ std::int16_t ReadFilesValue(std::string_view text, std::size_t from);
 // The text with the statement added as a line of its own at the end, before a Ctrl-Z mark.
 std::string AppendStatement(std::string_view text);
 // The text with the statement in place of the matched line from the match through its line
-// end; what stood before the match on that line and every other line stay.
+// end (LF, CR LF or a lone CR); what stood before the match on that line and every other line
+// stay.
 std::string ReplaceStatement(std::string_view text, std::size_t at);

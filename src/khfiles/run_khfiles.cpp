@@ -33,9 +33,8 @@ char ReadDriveLetter() {
     Halt(1);
 }
 
-[[noreturn]] void WriteNewConfig(char drive, const std::string& newText, const std::string& oldText,
-                                 bool created) {
-    switch (PutConfigInPlace(ConfigPath(drive), ScratchPath(drive), newText, oldText, !created)) {
+[[noreturn]] void WriteNewConfig(char drive, std::string_view newText, bool created) {
+    switch (WriteConfig(drive, newText, !created)) {
         case ConfigIo::Ok: break;
         case ConfigIo::CreateFailed: Fail(kCreateError);
         default: Fail(kReadWriteError);
@@ -58,17 +57,19 @@ void RunKhfiles() {
     WriteLine("\n\n");
 
     std::string text;
-    switch (ReadConfig(ConfigPath(drive), text)) {
+    switch (ReadConfig(drive, text)) {
         case ConfigIo::Ok: break;
-        case ConfigIo::Missing: WriteNewConfig(drive, std::string(kFilesStatement), {}, true);
+        case ConfigIo::Missing: WriteNewConfig(drive, kFilesStatement, true);
+        // Nothing can be created where there is no drive.
+        case ConfigIo::NoDrive: Fail(kCreateError);
         default: Fail(kReadWriteError);
     }
 
     const FilesMatch match = FindFilesStatement(text);
-    if (!match.found) WriteNewConfig(drive, AppendStatement(text), text, false);
+    if (!match.found) WriteNewConfig(drive, AppendStatement(text), false);
     if (ReadFilesValue(text, match.at + match.length) >= kFilesWanted) {
         WriteLine(kNoChangeNeeded);
         Halt(0);
     }
-    WriteNewConfig(drive, ReplaceStatement(text, match.at), text, false);
+    WriteNewConfig(drive, ReplaceStatement(text, match.at), false);
 }

@@ -30,7 +30,7 @@ void Bell() {
     Machine& m = TheMachine();
     TraceLine("beep");
     m.host->Tone(800);
-    m.host->Pass(100000);
+    PassTime(100000);
     m.host->Tone(0);
 }
 

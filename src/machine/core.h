@@ -1,5 +1,7 @@
 // The machine's own state and the services its files share: the one machine record, the
-// settings it was booted with, drives and name resolution, the trace. Internal to the machine.
+// settings it was booted with, drives and name resolution, booting on a host and applying what
+// the host reports, the ends of a run, the trace. Internal to the machine: the hosts include
+// host.h, not this header (the terminal library only for starting the machine).
 #pragma once
 
 #include <array>
@@ -14,6 +16,8 @@
 
 #include "machine/drive.h"
 #include "machine/host.h"
+#include "machine/key_script.h"
+#include "machine/machine.h"
 #include "machine/shared_files.h"
 
 // ---- Settings -------------------------------------------------------------------------------
@@ -32,7 +36,8 @@ constexpr int kDriveCount = 26;
     OP(kOpDelete, "delete")   \
     OP(kOpMkdir, "mkdir")     \
     OP(kOpChdir, "chdir")     \
-    OP(kOpExec, "exec")
+    OP(kOpExec, "exec")       \
+    OP(kOpRename, "rename")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,
@@ -61,8 +66,8 @@ struct MachineSettings {
     std::array<bool, kDriveCount> protect{};
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
-    bool scripted = false;
-    std::string keys;
+    bool scripted = false;             // DOSPC_KEYS was given
+    std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
     std::string traceFile;
 };
@@ -110,6 +115,10 @@ std::string HostDirectory(int drive);
 // The DOS form of a drive's current directory, "C:\KHAVEN".
 std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
+// The drives as the status row names them, e.g. "A: dist  B: blank1  C: /tmp/c".
+std::string DriveStatusLine();
+// The next diskette of the list into A or B; false when the drive has no list.
+bool SwapDiskette(char drive);
 
 // ---- The machine ------------------------------------------------------------------------------
 
@@ -172,11 +181,20 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
                  std::string& error);
 // Gives the booted machine its host; machine time starts now.
 void AttachHost(std::unique_ptr<Host> host);
+// Makes the terminal host of a console kind; null, with one line naming the problem in error,
+// when the terminal cannot be used.
+using TerminalHostMaker = std::unique_ptr<Host> (*)(ConsoleKind kind, std::string& error);
+// StartMachine with the terminal host that makeTerminalHost makes: the core does not link the
+// terminal library, whose StartMachine (terminal/start.cpp) hands its maker in.
+void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost);
 // What the screen shows now.
 ScreenView CurrentView();
-// Ends the program at the next machine call after Ctrl-C.
+// Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.
+void RequestInterrupt();
 void CheckInterrupt();
-// The scripted host found no keys left while the program waits: the run ends with 250.
+// Lets machine time pass on the host and applies what the host reports it saw meanwhile.
+void PassTime(std::uint64_t micros);
+// The key script is used up while the program waits: the run ends with 250.
 [[noreturn]] void EndRunScriptUsedUp();
 // Counts a call of op; the injected code when this call is to fail, else 0.
 std::uint16_t InjectedFault(FaultOp op);
@@ -200,16 +218,3 @@ void TraceLine(std::string_view text);
 void TraceDelay(std::uint16_t ms);
 void TraceScreen();
 void TraceStdout(char ch);
-
-// ---- Key scripts ------------------------------------------------------------------------------
-
-// One step of a key script: time to let pass, diskette swaps, then the key bytes.
-struct ScriptStep {
-    std::uint64_t waitMicros = 0;
-    std::string swaps;  // drive letters, in order
-    std::string keys;   // bytes typed together (an extended key is two)
-    bool now = false;   // typed at once, not when the program waits
-};
-bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
-// A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
-std::string KeyName(std::string_view bytes);

@@ -16,6 +16,7 @@ enum DosCode : std::uint16_t {
     kDosAccessDenied = 5,
     kDosBadHandle = 6,
     kDosInvalidDrive = 15,
+    kDosNotSameDevice = 17,
     // Critical errors: 150 plus the critical-error number.
     kDosWriteProtected = 150,
     kDosDriveNotReady = 152,
@@ -43,6 +44,10 @@ std::uint32_t FileLength(DosFile& file);
 void FileClose(DosFile& file);
 
 void FileDelete(std::string_view name);
+// Rename a file, also into another directory of the same drive (DOS 56h). An existing file is
+// never replaced: a new name that is taken fails with 5, as does a directory; a new name on
+// another drive fails with 17.
+void FileRename(std::string_view from, std::string_view to);
 void MakeDir(std::string_view name);
 // Change directory; a path with a drive letter also makes that drive the current drive.
 void ChangeDir(std::string_view path);

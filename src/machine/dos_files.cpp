@@ -1,5 +1,6 @@
 // DOS file and directory services: handles with their access and file positions, open, create,
-// read, write, seek, length, close, delete, make and change directory, and the DOS rules of each.
+// read, write, seek, length, close, delete, rename, make and change directory, and the DOS rules
+// of each.
 // Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
 // the shared file records (shared_files.h) and the medium in the drive (drive.h) do the host
 // side. A call that names a file first writes out every file's window, so that what others
@@ -217,6 +218,25 @@ void FileDelete(std::string_view name) {
         if (std::uint16_t code = target.medium->Delete(target.path)) return code;
         GiveBackSpace(target.drive, entry.size);
         return kDosOk;
+    });
+}
+
+void FileRename(std::string_view from, std::string_view to) {
+    WriteOutFileBuffers();
+    Perform(kOpRename, DriveOfName(from), true, [&]() -> std::uint16_t {
+        ResolvedName source;
+        if (std::uint16_t code = ResolveName(from, source)) return code;
+        if (!source.path.exists) return kDosFileNotFound;
+        // The other drive is not even looked at.
+        if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
+        ResolvedName target;
+        if (std::uint16_t code = ResolveName(to, target)) return code;
+        if (TheMachine().drives[source.drive].writeProtected) return kDosWriteProtected;
+        EntryInfo entry;
+        if (std::uint16_t code = source.medium->Entry(source.path, entry)) return code;
+        // A name in another case is the same DOS name, and so taken too.
+        if (entry.directory || target.path.exists) return kDosAccessDenied;
+        return source.medium->Rename(source.path, target.path);
     });
 }
 

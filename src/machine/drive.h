@@ -80,6 +80,10 @@ public:
     virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file,
                                  EntryInfo& info) = 0;
     virtual std::uint16_t Delete(const MediumPath& path) = 0;
+    // Gives an existing entry the name to, which must not exist: an entry that is there by the
+    // time the medium renames is kept, and the call fails with 5. 17 when the medium cannot move
+    // the entry between the two directories.
+    virtual std::uint16_t Rename(const MediumPath& from, const MediumPath& to) = 0;
     virtual std::uint16_t MakeDirectory(const MediumPath& path) = 0;
     // 0 when the path is an existing directory that can be made the current one.
     virtual std::uint16_t CheckDirectory(const MediumPath& path) = 0;

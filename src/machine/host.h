@@ -1,13 +1,23 @@
-// The seam between the machine's core and its two hosts. A host decides only where keys
-// come from, where the screen goes, what time it is, and how a child program runs.
-// Internal to the machine: the system's code never includes this header.
+// The seam between the machine's core and its two hosts (the scripted host, scripted_host.cpp,
+// and the terminal host, terminal/). A host decides only where keys come from, where the screen
+// goes, what time it is, and how a child program runs. Internal to the machine: the system's
+// code never includes this header.
+//
+// The seam is one-way. The core calls the host; the host never calls back into the core (it
+// uses only the core's helpers that keep no state: cp437.h, host_program.h). What the host
+// sees (keys, diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it only
+// reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
+// (keyboard.cpp) decides what follows: it queues the keys, swaps the diskettes, ends the
+// program. What the host shows comes down to it the same way: the screen in a ScreenView, the
+// drives through ShowDrives. To change the status row below the screen: the names of the drives
+// are DriveStatusLine (drives.cpp), the row around them is StatusRowText
+// (terminal/status_row.cpp), and the screen host draws it (terminal/screen_host.cpp).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "machine/machine.h"
+#include "machine/console_kind.h"
 
 // What the screen shows at one moment.
 struct ScreenView {
@@ -20,30 +30,52 @@ struct ScreenView {
     bool displayEnabled = true;           // bit 3 of the colour adapter's mode control port
 };
 
+// What a host saw since the core last asked: the core applies it in this order.
+struct HostReport {
+    std::string swaps;          // diskette keys, 'A' or 'B', in the order they came
+    bool interrupt = false;     // Ctrl-C: the program is to end at its next machine call
+    bool inputGone = false;     // the terminal has gone: nobody can type any more
+    bool scriptUsedUp = false;  // no scripted keys left while the program waits for one
+    std::string keys;           // bytes typed for the program (an extended key is two)
+};
+
 class Host {
 public:
     virtual ~Host() = default;
 
     // Called when the keyboard queue is empty. waiting: the program has already found no key
-    // (so a scripted key may now be typed); block: a key read that must not return without
-    // a key (a host that has none left ends the run). Returns the bytes typed, maybe none.
-    virtual std::string TakeKeys(bool waiting, bool block) = 0;
+    // (so a scripted key may now be typed); block: a key read, which waits until the host has
+    // something to report (a key, a diskette key, Ctrl-C, ...). Returns all the host saw, keys
+    // included.
+    virtual HostReport TakeKeys(bool waiting, bool block) = 0;
 
     // Machine time in microseconds, and letting it pass (a real sleep on the terminal host,
-    // virtual time on the scripted host). Pass may return early when a key arrives.
+    // virtual time on the scripted host). Pass may return early when a key arrives; it reports
+    // what came meanwhile, but keeps the keys for the next TakeKeys, when the program looks.
     virtual std::uint64_t NowMicros() = 0;
-    virtual void Pass(std::uint64_t micros) = 0;
+    virtual HostReport Pass(std::uint64_t micros) = 0;
+
+    // How much machine time from now is sure to bring nothing while the program waits: every
+    // keyboard test in it would find no key and the host would report nothing. The core lets
+    // that much pass at once, with one Pass, instead of making the tests (no TakeKeys, no Show
+    // for them). 0: the host cannot tell, so each test is made; a host on real time says so.
+    virtual std::uint64_t QuietMicros() { return 0; }
 
     // The screen changed. now: the program is about to wait, pause, start a child or end,
     // so the picture must be current; otherwise the host may hold it back (about 60 a second).
     virtual void Show(const ScreenView& view, bool now) = 0;
 
+    // The drives as the row below the screen names them ("A: dist  B: blank1  C: /tmp/c"):
+    // told once at the start and again after every diskette key; refused: the key had no
+    // diskette list behind it, so nothing changed.
+    virtual void ShowDrives(const std::string& drives, bool refused) = 0;
+
     // Speaker: a tone of hertz, 0 switches it off.
     virtual void Tone(std::uint16_t hertz) = 0;
 
     // Runs a host executable with workDir as its working directory, the terminal as its
-    // terminal. Returns its exit status (a death by signal counts as non-zero), or -1 when it
-    // could not be started.
+    // terminal (RunHostProgram, host_program.h). Returns its exit status (a death by signal
+    // counts as non-zero), or -1 when it could not be started.
     virtual int RunChild(const std::string& hostPath, const std::string& workDir) = 0;
 
     // Stream console: one byte to standard output.
@@ -52,15 +84,3 @@ public:
     // The program ends: restore the terminal, keep the last screen visible.
     virtual void Finish(int exitCode, const ScreenView& view) = 0;
 };
-
-// Machine settings read from the environment (see README).
-struct MachineSettings;
-
-std::unique_ptr<Host> CreateScriptedHost(const std::string& keyScript, ConsoleKind kind);
-// error receives one line naming the problem when the terminal cannot be used.
-std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error);
-
-// Services of the core that the terminal host uses for its status row and diskette keys.
-std::string DriveStatusLine();        // e.g. "A: dist  B: blank1  C: /tmp/c"
-bool SwapDiskette(char drive);        // next diskette into A or B; false when not a list
-void RequestInterrupt();              // Ctrl-C: the program ends cleanly at its next machine call

@@ -1,6 +1,6 @@
 // Key scripts (DOSPC_KEYS): plain characters, named keys in angle brackets, and the steps that
 // let time pass, change diskettes or type a key at once. Also the names of keys in the trace.
-#include "machine/core.h"
+#include "machine/key_script.h"
 #include "machine/text.h"
 
 namespace {

@@ -1,8 +1,12 @@
-// The keyboard: a queue of key bytes filled by the host. A scripted host types its next key only
-// once the program waits for one, which the core tells it by the waiting flag: set when a test
-// has found no key, cleared by a key and by any file call (the program is busy again). While
-// the program waits for a key a person may look at the drives or change them: every test and
-// read writes out the files' windows and lets the drives be looked at again.
+// The keyboard: a queue of key bytes filled from the host's reports, and the one place where
+// what a host saw is applied: diskette swaps, Ctrl-C, a terminal that has gone, a key script
+// used up. A scripted host types its next key only once the program waits for one, which the
+// core tells it by the waiting flag: set when a test has found no key, cleared by a key and by
+// any file call (the program is busy again). While the program waits for a key a person may
+// look at the drives or change them: every test and read writes out the files' windows and
+// lets the drives be looked at again.
+#include <algorithm>
+
 #include "machine/core.h"
 
 namespace {
@@ -19,21 +23,54 @@ void Typed(const std::string& bytes) {
     m.keyWaiting = false;
 }
 
+void Apply(const HostReport& report) {
+    Machine& m = TheMachine();
+    for (char drive : report.swaps) {
+        const bool swapped = SwapDiskette(drive);
+        m.host->ShowDrives(DriveStatusLine(), !swapped);
+    }
+    // Nobody can type into a terminal that has gone: the program ends as after Ctrl-C.
+    if (report.interrupt || report.inputGone) RequestInterrupt();
+    if (report.scriptUsedUp) EndRunScriptUsedUp();
+    Typed(report.keys);
+}
+
 }  // namespace
+
+void PassTime(std::uint64_t micros) { Apply(TheMachine().host->Pass(micros)); }
 
 bool KeyPressed() {
     Machine& m = TheMachine();
     CheckInterrupt();
     LookAgainAtDrives();
-    if (m.keys.empty()) Typed(m.host->TakeKeys(m.keyWaiting, false));
+    if (m.keys.empty()) Apply(m.host->TakeKeys(m.keyWaiting, false));
     const bool found = !m.keys.empty();
     if (!found) {
         m.host->Show(CurrentView(), true);
         m.keyWaiting = true;
     }
-    m.host->Pass(kTestMicros);
+    PassTime(kTestMicros);
     CheckInterrupt();
     return found;
+}
+
+bool KeyPressedWithin(std::uint32_t tests) {
+    Machine& m = TheMachine();
+    while (tests > 0) {
+        // While the program waits, the tests in a quiet stretch would each find nothing and
+        // cost their time: that time passes as one. The test that ends the stretch is made.
+        const std::uint64_t quiet = m.keys.empty() && m.keyWaiting ? m.host->QuietMicros() : 0;
+        const std::uint64_t idle = std::min<std::uint64_t>(tests, (quiet + kTestMicros - 1) / kTestMicros);
+        if (idle > 0) {
+            CheckInterrupt();
+            PassTime(idle * kTestMicros);
+            tests -= static_cast<std::uint32_t>(idle);
+            continue;
+        }
+        if (KeyPressed()) return true;
+        --tests;
+    }
+    return false;
 }
 
 std::uint8_t ReadKey() {
@@ -42,7 +79,7 @@ std::uint8_t ReadKey() {
     LookAgainAtDrives();
     while (m.keys.empty()) {
         m.host->Show(CurrentView(), true);
-        Typed(m.host->TakeKeys(true, true));
+        Apply(m.host->TakeKeys(true, true));
         CheckInterrupt();
     }
     const std::uint8_t key = m.keys.front();

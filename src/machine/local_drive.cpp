@@ -1,8 +1,9 @@
 // A drive on a host folder: DOS names found case-insensitively in its directories, every path
 // opened beneath the folder (no `..` and no symbolic link leads out of it), only regular files
-// opened and only directories entered, host errors told as DOS codes, and the read and write
-// loops. The folder's handle and the listings of its directories are kept between calls,
-// true to the drive's own changes, until the caller says others may have changed them.
+// opened and only directories entered, host errors told as DOS codes, the read and write loops,
+// and a rename that never replaces. The folder's handle and the listings of its directories are
+// kept between calls, true to the drive's own changes, until the caller says others may have
+// changed them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <unordered_map>
 
 #include "machine/drive.h"
@@ -57,6 +59,8 @@ std::string Relative(const MediumPath& path) {
     return Relative(parts);
 }
 
+constexpr int kBeneathAttempts = 64;  // a look-up that races with host renames, tried again
+
 // Opens a path relative to the folder's handle without leaving the folder, symbolic links
 // included. Returns the descriptor or -1 with errno set (EXDEV for a way out).
 int OpenBeneath(int rootFd, const std::string& relative, int flags, unsigned mode = 0) {
@@ -65,7 +69,14 @@ int OpenBeneath(int rootFd, const std::string& relative, int flags, unsigned mod
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH;
-    return static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+    // While a rename or mount happens anywhere on the host, the kernel cannot prove that a ".."
+    // met on the way stays beneath the root; it refuses with EAGAIN and asks to be tried again.
+    int fd = -1;
+    for (int attempt = 0; attempt < kBeneathAttempts; ++attempt) {
+        fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+        if (fd >= 0 || errno != EAGAIN) break;
+    }
+    return fd;
 }
 
 void Describe(const struct stat& st, EntryInfo& info) {
@@ -247,6 +258,30 @@ public:
             InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
         if (code == kDosOk) Unlisted(path);
         return code;
+    }
+
+    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
+        // took the new name since it was looked up.
+        const int fromDir = OpenBeneath(RootFd(), Relative(from.parents), O_PATH | O_DIRECTORY);
+        if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
+        const int toDir = OpenBeneath(RootFd(), Relative(to.parents), O_PATH | O_DIRECTORY);
+        if (toDir < 0) {
+            const int err = errno;
+            close(fromDir);
+            return CodeFromErrno(err, kDosPathNotFound);
+        }
+        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, to.leaf.c_str(), RENAME_NOREPLACE);
+        const int err = errno;
+        close(fromDir);
+        close(toDir);
+        if (result == 0) {
+            const EntryType type = ListedType(from);
+            Unlisted(from);
+            Listed(to, type);
+            return kDosOk;
+        }
+        return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {

@@ -61,6 +61,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = theMachine;
     m.host = std::move(host);
     m.bootMicros = m.host->NowMicros();
+    m.host->ShowDrives(DriveStatusLine(), false);
     WriteOutAtFatalSignals();
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));

@@ -3,19 +3,15 @@
 #pragma once
 
 #include "machine/console.h"
+#include "machine/console_kind.h"
 #include "machine/dos.h"
 #include "machine/heap.h"
 #include "machine/keyboard.h"
 #include "machine/timing.h"
 #include "machine/video.h"
 
-// How a program uses the PC's console.
-enum class ConsoleKind {
-    Screen,  // text screen: video memory, BIOS cursor, CRT console (install)
-    Stream,  // DOS standard output as a byte stream, keys without echo (khfiles)
-};
-
 // Reads the DOSPC_ settings, picks the host (scripted when DOSPC_KEYS is set, else the
 // terminal) and boots the machine. A missing or unusable setting ends the process with one
-// line on standard error and exit code 251 before the program starts.
+// line on standard error and exit code 251 before the program starts. A program links the
+// library machine_terminal for it (machine/terminal/start.cpp), the one that links curses.
 void StartMachine(ConsoleKind kind);

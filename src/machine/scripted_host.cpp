@@ -1,12 +1,13 @@
 // The scripted host: keys from a key script, typed when the program waits for one; virtual
-// time that a delay, a tone or a loop of keyboard tests only moves forward; no terminal.
-// When the keys are used up and the program waits, the run ends with exit code 250.
+// time that a delay, a tone or a loop of keyboard tests only moves forward, and that a wait
+// which can bring nothing passes at once; no terminal.
+// When the keys are used up and the program waits, it reports the script used up, and the
+// core ends the run with exit code 250.
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
-#include "machine/core.h"
-#include "machine/terminal_host.h"
+#include "machine/host_program.h"
+#include "machine/key_script.h"
 
 namespace {
 
@@ -17,24 +18,44 @@ class ScriptedHost : public Host {
 public:
     explicit ScriptedHost(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
 
-    std::string TakeKeys(bool waiting, bool block) override {
-        if (next_ == steps_.size()) return NothingLeft(waiting, block);
+    HostReport TakeKeys(bool waiting, bool block) override {
+        HostReport report;
+        if (next_ == steps_.size()) {
+            report.scriptUsedUp = WaitsInVain(waiting, block);
+            return report;
+        }
         const ScriptStep& step = steps_[next_];
-        if (!waiting && !block && !step.now) return {};
+        if (!waiting && !block && !step.now) return report;
         if (!dueAt_) dueAt_ = clock_ + step.waitMicros;
         if (clock_ < *dueAt_) {
-            if (!block) return {};
+            if (!block) return report;
             clock_ = *dueAt_;  // a read lets the scripted pause pass at once
         }
-        for (char drive : step.swaps) SwapDiskette(drive);
+        report.swaps = step.swaps;
+        report.keys = step.keys;
         dueAt_.reset();
         ++next_;
-        return step.keys;
+        return report;
     }
 
     std::uint64_t NowMicros() override { return clock_; }
-    void Pass(std::uint64_t micros) override { clock_ += micros; }
+    // Nothing comes before the next key is due or, with the keys used up, before the program
+    // has waited for one in vain long enough. Both times are known only once the program waits.
+    std::uint64_t QuietMicros() override {
+        std::optional<std::uint64_t> until;
+        if (next_ == steps_.size()) {
+            if (idleSince_) until = *idleSince_ + kIdleEndMicros;
+        } else if (!steps_[next_].now) {
+            until = dueAt_;
+        }
+        return until && *until > clock_ ? *until - clock_ : 0;
+    }
+    HostReport Pass(std::uint64_t micros) override {
+        clock_ += micros;
+        return {};
+    }
     void Show(const ScreenView&, bool) override {}
+    void ShowDrives(const std::string&, bool) override {}
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string& hostPath, const std::string& workDir) override {
         return RunHostProgram(hostPath, workDir);
@@ -43,15 +64,16 @@ public:
     void Finish(int, const ScreenView&) override { std::fflush(stdout); }
 
 private:
-    std::string NothingLeft(bool waiting, bool block) {
-        if (block) EndRunScriptUsedUp();
+    // With the keys used up: whether the program waits for one all the same, with a read or
+    // with tests that have found nothing for kIdleEndMicros.
+    bool WaitsInVain(bool waiting, bool block) {
+        if (block) return true;
         if (!waiting) {
             idleSince_.reset();
-            return {};
+            return false;
         }
         if (!idleSince_) idleSince_ = clock_;
-        if (clock_ - *idleSince_ >= kIdleEndMicros) EndRunScriptUsedUp();
-        return {};
+        return clock_ - *idleSince_ >= kIdleEndMicros;
     }
 
     std::vector<ScriptStep> steps_;
@@ -63,12 +85,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> CreateScriptedHost(const std::string& keyScript, ConsoleKind) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    if (!ParseKeyScript(keyScript, steps, error)) {
-        std::fprintf(stderr, "DOSPC_KEYS: %s\n", error.c_str());
-        std::exit(kSettingsExitCode);
-    }
+std::unique_ptr<Host> CreateScriptedHost(std::vector<ScriptStep> steps) {
     return std::make_unique<ScriptedHost>(std::move(steps));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,8 +98,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
             if (fields[0] == kFaultOpNames[op]) rule.op = op;
         }
         std::uint64_t call = 0, code = 0;
+        // The calls are counted in an int: a larger number would wrap to another call.
         if (rule.op < 0 || !ParseNumber(fields[1], call) || !ParseNumber(fields[2], code) ||
-            call == 0 || code == 0 || code > 255) {
+            call == 0 || call > INT_MAX || code == 0 || code > 255) {
             return false;
         }
         rule.call = static_cast<int>(call);
@@ -203,10 +205,8 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;
-        settings.keys = *keys;
-        std::vector<ScriptStep> steps;
         std::string scriptError;
-        if (!ParseKeyScript(*keys, steps, scriptError)) {
+        if (!ParseKeyScript(*keys, settings.keySteps, scriptError)) {
             error = "DOSPC_KEYS: " + scriptError;
             return false;
         }
@@ -227,7 +227,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     return true;
 }
 
-void StartMachine(ConsoleKind kind) {
+void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost) {
     MachineSettings settings;
     std::string error;
     if (!ParseSettings(EnvironmentSettings(), settings, error)) {
@@ -240,9 +240,9 @@ void StartMachine(ConsoleKind kind) {
     }
     std::unique_ptr<Host> host;
     if (settings.scripted) {
-        host = CreateScriptedHost(settings.keys, kind);
+        host = CreateScriptedHost(settings.keySteps);
     } else {
-        host = CreateTerminalHost(kind, error);
+        host = makeTerminalHost(kind, error);
         if (!host) {
             std::fprintf(stderr, "%s\n", error.empty() ? "DOSPC_KEYS: no key script and no terminal"
                                                        : error.c_str());

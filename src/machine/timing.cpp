@@ -9,7 +9,7 @@ void Delay(std::uint16_t ms) {
     CheckInterrupt();
     TraceDelay(ms);
     m.host->Show(CurrentView(), true);
-    m.host->Pass(static_cast<std::uint64_t>(ms) * 1000);
+    PassTime(static_cast<std::uint64_t>(ms) * 1000);
     CheckInterrupt();
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "machine/core.h"
-#include "machine/terminal_host.h"
+#include "machine/cp437.h"
 
 namespace {
 

@@ -69,13 +69,13 @@ std::uint8_t PortIn(std::uint16_t port) {
     if (intoFrame < kRetraceMicros) {
         // Reads during the retrace take a moment each, so that a loop waiting for its end
         // does end; the read that finds the retrace its poll waited for is free.
-        if (m.retraceReadCosts) m.host->Pass(1);
+        if (m.retraceReadCosts) PassTime(1);
         m.retraceReadCosts = true;
         return kStatusRetrace | kStatusNoDisplay;
     }
     // Outside the retrace a program can only poll for it: the read says "not yet" and lets the
     // time pass up to the next one, so the poll takes one more read instead of spinning.
-    m.host->Pass(kFrameMicros - intoFrame);
+    PassTime(kFrameMicros - intoFrame);
     m.retraceReadCosts = false;
     return 0;
 }

@@ -20,7 +20,7 @@ constexpr std::array<LogoRegion, 9> kLogoRegions{{
     {9, 14}, {15, 20}, {21, 26}, {28, 34}, {36, 41}, {43, 49}, {51, 56}, {58, 64}, {66, 71},
 }};
 
-constexpr int kLogoPauseTests = 200;
+constexpr std::uint32_t kLogoPauseTests = 200;
 
 }  // namespace
 
@@ -39,11 +39,7 @@ std::int16_t NextLogoColor() {
     return color;
 }
 
-void LogoPause() {
-    for (int test = 0; test < kLogoPauseTests; ++test) {
-        if (KeyPressed()) return;
-    }
-}
+void LogoPause() { KeyPressedWithin(kLogoPauseTests); }
 
 void AnimateLogoUntilKey() {
     for (;;) {

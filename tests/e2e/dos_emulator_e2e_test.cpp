@@ -12,7 +12,7 @@
 #include "dos_program.h"
 #include "machine/dos_emulator.h"
 #include "support/machine_testing.h"
-#include "unit/machine/host_files.h"
+#include "support/host_files.h"
 
 namespace {
 

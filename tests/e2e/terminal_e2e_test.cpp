@@ -461,8 +461,10 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
 }
 
 // khfiles started in a fresh C: and waiting at its drive question.
-bool StartKhfiles(PtyTerminal& terminal, const std::string& c) {
-    if (!terminal.Start(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}})) return false;
+bool StartKhfiles(PtyTerminal& terminal, const std::string& c, std::map<std::string, std::string> extra = {}) {
+    extra["DOSPC_C"] = c;
+    extra["DOSPC_START"] = "C:\\";
+    if (!terminal.Start(KHFILES_PROGRAM, extra)) return false;
     return terminal.WaitFor([&] {
         for (int row = 0; row < kRows; ++row) {
             if (terminal.Row(row).find("Press the letter") != std::string::npos) return true;
@@ -483,6 +485,24 @@ TEST(KhfilesInTerminal, EscAndCtrlCEndItAtTheQuestion) {
         terminal.Type(c.key);
         EXPECT_EQ(terminal.WaitForExit(), c.exitCode) << int(c.key[0]);
     }
+}
+
+// The drive question waits in a key read; a diskette key still counts the moment it comes.
+TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string trace = dir.Path() + "/trace.txt";
+    ASSERT_TRUE(StartKhfiles(terminal, dir.Make("C"),
+                             {{"DOSPC_A", dir.Make("one") + ":" + dir.Make("two")}, {"DOSPC_TRACE", trace}}));
+    terminal.Type("\x1b[23~");  // F11
+    EXPECT_TRUE(terminal.WaitFor([&] {
+        std::ifstream file(trace);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str().find("swap A: two") != std::string::npos;
+    }));
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {

@@ -2,6 +2,8 @@
 // their output captured, and whole-file helpers.
 #include "scenario/harness.h"
 
+#include "support/host_files.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,19 +136,11 @@ int RunFixture(const std::vector<std::string>& args) {
     return code;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const std::string& path) { return hostfiles::Read(path); }
 
-void WriteFile(const std::string& path, std::string_view bytes) {
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const std::string& path, std::string_view bytes) { hostfiles::Write(path, bytes); }
 
-bool FileExists(const std::string& path) { return fs::exists(path); }
+bool FileExists(const std::string& path) { return hostfiles::Exists(path); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

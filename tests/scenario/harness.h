@@ -54,8 +54,9 @@ RunResult RunProgram(const std::string& program, const Settings& settings, const
 // Runs the fixture maker with these arguments; its exit code.
 int RunFixture(const std::vector<std::string>& args);
 
-// Whole files, as bytes. ReadFile gives "" for a missing file; WriteFile makes the folders on
-// the way and replaces what was there.
+// Whole files, as bytes (the support/host_files.h helpers under the names the stories use).
+// ReadFile gives "" for a missing file; WriteFile makes the folders on the way and replaces
+// what was there.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);

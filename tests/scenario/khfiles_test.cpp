@@ -1,5 +1,6 @@
 // khfiles on the scripted host: for each CONFIG.SYS it meets, the bytes it writes to standard
-// output, the CONFIG.SYS it leaves and its exit code. No scratch file may ever be left behind.
+// output, the CONFIG.SYS it leaves and its exit code. No scratch or backup file may be left
+// behind.
 #include <sys/stat.h>
 
 #include <optional>
@@ -97,8 +98,15 @@ const FixCase kCases[] = {
     {"NoFinalLineFeedAfterCr", "BUFFERS=10\r", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n", 0},
     {"MatchedLastLineWithoutLineFeed", "BREAK=ON\r\nFILES=10", "c", kEchoC + kAdjusted,
      "BREAK=ON\r\nfiles=20\r\n", 0},
+    {"LoneCrEndsTheMatchedLine", "FILES=5\rBUFFERS=10\rDEVICE=X\r", "c", kEchoC + kAdjusted,
+     "files=20\r\nBUFFERS=10\rDEVICE=X\r", 0},
     {"CtrlZStaysLastOnAppend", "BUFFERS=10\r\n\x1A", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n\x1A", 0},
     {"CtrlZStaysLastOnReplace", "FILES=5\x1A", "c", kEchoC + kAdjusted, "files=20\r\n\x1A", 0},
+    // DOS reads CONFIG.SYS only up to the end mark: a statement after it counts for nothing.
+    {"StatementPastCtrlZDoesNotCount", "BREAK=ON\r\n\x1A" "FILES=30\r\n", "c", kEchoC + kAdjusted,
+     "BREAK=ON\r\nfiles=20\r\n\x1A" "FILES=30\r\n", 0},
+    {"StatementPastCtrlZIsNotReplaced", "BREAK=ON\r\n\x1A" "FILES=5\r\n", "c", kEchoC + kAdjusted,
+     "BREAK=ON\r\nfiles=20\r\n\x1A" "FILES=5\r\n", 0},
     {"NulBytesKeptOnReplace", "REM \0x\r\nFILES=5\r\nLAST\0\r\n"s, "c", kEchoC + kAdjusted,
      "REM \0x\r\nfiles=20\r\nLAST\0\r\n"s, 0},
     {"NulBytesKeptOnAppend", "A\0B\r\n"s, "c", kEchoC + kAdjusted, "A\0B\r\nfiles=20\r\n"s, 0},
@@ -106,29 +114,43 @@ const FixCase kCases[] = {
     // A full disk: the new text does not fit, and the file stays as it was.
     {"FullDiskLeavesOriginal", "FILES=5\r\nBUFFERS=10\r\n", "c", kEchoC + kReadWriteError,
      "FILES=5\r\nBUFFERS=10\r\n", 1, {{"DOSPC_FREE_C", "5"}}},
-    // Room for the scratch copy, but not for the rewrite as well: the old text goes back.
-    {"FullDiskAfterScratchCopyRestores", "BUFFERS=10\r\n", "c", kEchoC + kReadWriteError, "BUFFERS=10\r\n", 1,
-     {{"DOSPC_FREE_C", "27"}}},
+    // The new text (22 bytes) is written beside the old one, and only renames follow.
+    {"FullDiskOneByteShortOfTheNewText", "BUFFERS=10\r\n", "c", kEchoC + kReadWriteError, "BUFFERS=10\r\n", 1,
+     {{"DOSPC_FREE_C", "21"}}},
+    {"FullDiskRoomForTheNewTextAlone", "BUFFERS=10\r\n", "c", kEchoC + kAdjusted, "BUFFERS=10\r\nfiles=20\r\n", 0,
+     {{"DOSPC_FREE_C", "22"}}},
     {"FullDiskCreatesNothing", kNoFile, "c", kEchoC + kReadWriteError, kNoFile, 1, {{"DOSPC_FREE_C", "4"}}},
-    {"FullDiskRemovesPartNewFile", kNoFile, "c", kEchoC + kReadWriteError, kNoFile, 1, {{"DOSPC_FREE_C", "15"}}},
+    {"FullDiskExactRoomCreates", kNoFile, "c", kEchoC + kCreated, "files=20\r\n", 0, {{"DOSPC_FREE_C", "10"}}},
     {"WriteProtectedFail", "FILES=5\r\n", "cF", kEchoC + kProtectedC + "F\r\n" + kCreateError, "FILES=5\r\n", 1,
      {{"DOSPC_PROTECT", "C"}}},
     {"WriteProtectedRetryThenFail", "FILES=5\r\n", "crf",
      kEchoC + kProtectedC + "r\r\n" + kProtectedC + "f\r\n" + kCreateError, "FILES=5\r\n", 1,
+     {{"DOSPC_PROTECT", "C"}}},
+    // Looking for an earlier run's leftovers writes nothing, so DOS does not ask.
+    {"WriteProtectedNoChangeNeeded", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0,
      {{"DOSPC_PROTECT", "C"}}},
     // Abort ends the program at once, with the code DOS gives an aborted program.
     {"WriteProtectedAbort", "FILES=5\r\n", "cA", kEchoC + kProtectedC + "A\r\n", "FILES=5\r\n", 3,
      {{"DOSPC_PROTECT", "C"}}},
     {"ReadOnlyFileNeedingChange", "FILES=5\r\n", "c", kEchoC + kCreateError, "FILES=5\r\n", 1, {}, true},
     {"ReadOnlyFileNeedingNoChange", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0, {}, true},
-    // A file that exists but would not open is not replaced by a new one.
+    // A file that exists but would not open is not replaced by a new one, however often it fails.
     {"UnopenableFileKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
      {{"DOSPC_FAULT", "open:1:4"}}},
+    {"UnopenableFileKeptThroughASecondFailure", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
+     {{"DOSPC_FAULT", "open:1:5,open:3:5"}}},
+    // DOS says the file is not there when it is: the new file does not take its place.
+    {"FileThoughtMissingKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
+     {{"DOSPC_FAULT", "open:1:2"}}},
     {"ReadFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "read:1:30"}}},
     {"ScratchWriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
      {{"DOSPC_FAULT", "write:1:29"}}},
-    // The scratch copy is complete, the rewrite itself fails: the old text goes back.
-    {"RewriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "write:2:29"}}},
+    // The scratch copy is complete; the old file does not step aside, or the new one does not
+    // take its name and the old one goes back.
+    {"OldFileStaysWhenItCannotStepAside", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
+     {{"DOSPC_FAULT", "rename:1:29"}}},
+    {"OldFileComesBackWhenTheNewOneCannotTakeItsName", "FILES=5\r\n", "c", kEchoC + kReadWriteError,
+     "FILES=5\r\n", 1, {{"DOSPC_FAULT", "rename:2:29"}}},
 };
 
 // A failing case is named, not dumped byte by byte.
@@ -155,34 +177,72 @@ TEST_P(KhfilesFix, WritesExactlyAndLeavesTheRightConfig) {
         EXPECT_EQ(ReadFile(config), *c.after);
     }
     EXPECT_FALSE(FileExists(drives.Drive("C") + "/CONFIG.$$$"));
+    EXPECT_FALSE(FileExists(drives.Drive("C") + "/CONFIG.$$B"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KhfilesFix, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
 
-// A diskette drive with no diskette: DOS asks about the read, then about the write.
-TEST(Khfiles, EmptyDisketteDriveAsksTwiceThenFails) {
+// A diskette drive with no diskette: a CONFIG.SYS that could not be read may still be there, so
+// nothing is written.
+TEST(Khfiles, EmptyDisketteDriveFailsTheRead) {
     TempDrives drives;
     const Settings settings{{"DOSPC_A", ""}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}};
-    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "aFF");
+    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "aF");
     EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?F\r\n" +
-                           "Not ready writing drive A\r\nAbort, Retry, Fail?F\r\n" + kCreateError);
+                           kReadWriteError);
     EXPECT_EQ(run.exitCode, 1);
 }
 
-// The diskette goes in only when DOS asks about the write: the CONFIG.SYS on it, which could not
-// be read before, is kept rather than emptied for a new one.
-TEST(Khfiles, DisketteInsertedLateKeepsItsConfig) {
+// The diskette goes in while DOS asks about the read, and Retry reads the CONFIG.SYS on it.
+TEST(Khfiles, DisketteInsertedAtThePromptIsRead) {
     TempDrives drives;
     WriteFile(drives.Drive("A1") + "/CONFIG.SYS", "FILES=30\r\n");
     const Settings settings{{"DOSPC_A", ":" + drives.Drive("A1")}, {"DOSPC_C", drives.Drive("C")},
                             {"DOSPC_START", "C:\\"}};
-    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "aF<swap:A>R");
-    EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?F\r\n" +
-                           "Not ready writing drive A\r\nAbort, Retry, Fail?R\r\n" + kReadWriteError);
-    EXPECT_EQ(run.exitCode, 1);
+    const RunResult run = RunProgram(KHFILES_PROGRAM, settings, "a<swap:A>R");
+    EXPECT_EQ(run.out, kIntroduction + "A\n\n\r\n" + "Not ready reading drive A\r\nAbort, Retry, Fail?R\r\n" +
+                           kNoChange);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(ReadFile(drives.Drive("A1") + "/CONFIG.SYS"), "FILES=30\r\n");
-    EXPECT_FALSE(FileExists(drives.Drive("A1") + "/CONFIG.$$$"));
+}
+
+// A run stopped between its two renames leaves the old text as the backup and the new as the
+// scratch file; the next run brings the old one back and fixes it again.
+TEST(Khfiles, ARunStoppedBetweenItsRenamesIsPutRight) {
+    TempDrives drives;
+    const std::string root = drives.Drive("C");
+    WriteFile(root + "/CONFIG.SYS", "FILES=5\r\nBUFFERS=20\r\n");
+    const Settings settings{{"DOSPC_C", root}, {"DOSPC_START", "C:\\"}};
+    Settings stopped = settings;
+    stopped["DOSPC_FAULT"] = "rename:2:152";
+    const RunResult first = RunProgram(KHFILES_PROGRAM, stopped, "ca");
+    EXPECT_EQ(first.exitCode, 3);
+    EXPECT_FALSE(FileExists(root + "/CONFIG.SYS"));
+    EXPECT_EQ(ReadFile(root + "/CONFIG.$$B"), "FILES=5\r\nBUFFERS=20\r\n");
+    EXPECT_EQ(ReadFile(root + "/CONFIG.$$$"), "files=20\r\nBUFFERS=20\r\n");
+
+    const RunResult next = RunProgram(KHFILES_PROGRAM, settings, "c");
+    EXPECT_EQ(next.out, kIntroduction + kEchoC + kAdjusted);
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(ReadFile(root + "/CONFIG.SYS"), "files=20\r\nBUFFERS=20\r\n");
+    EXPECT_FALSE(FileExists(root + "/CONFIG.$$B"));
+    EXPECT_FALSE(FileExists(root + "/CONFIG.$$$"));
+}
+
+// What an earlier run left beside a CONFIG.SYS goes, also on a run that changes nothing.
+TEST(Khfiles, LeftoversBesideAGoodConfigAreRemoved) {
+    TempDrives drives;
+    const std::string root = drives.Drive("C");
+    WriteFile(root + "/CONFIG.SYS", "FILES=20\r\n");
+    WriteFile(root + "/CONFIG.$$B", "FILES=5\r\n");
+    WriteFile(root + "/CONFIG.$$$", "files=2");
+    const RunResult run = RunProgram(KHFILES_PROGRAM, {{"DOSPC_C", root}, {"DOSPC_START", "C:\\"}}, "c");
+    EXPECT_EQ(run.out, kIntroduction + kEchoC + kNoChange);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadFile(root + "/CONFIG.SYS"), "FILES=20\r\n");
+    EXPECT_FALSE(FileExists(root + "/CONFIG.$$B"));
+    EXPECT_FALSE(FileExists(root + "/CONFIG.$$$"));
 }
 
 }  // namespace

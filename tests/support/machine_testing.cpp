@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "machine/core.h"
+#include "machine/key_script.h"
 
 void StartMachineForTest(const std::map<std::string, std::string>& settings, ConsoleKind kind) {
     MachineSettings parsed;
@@ -17,7 +18,7 @@ void StartMachineForTest(const std::map<std::string, std::string>& settings, Con
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }
-    AttachHost(CreateScriptedHost(parsed.keys, kind));
+    AttachHost(CreateScriptedHost(parsed.keySteps));
 }
 
 std::string MakeTestDirectory(std::string_view name) {
@@ -30,4 +31,32 @@ std::string MakeTestDirectory(std::string_view name) {
         std::abort();
     }
     return pattern;
+}
+
+HostReport CountingHost::TakeKeys(bool waiting, bool block) {
+    ++calls;
+    return inner_->TakeKeys(waiting, block);
+}
+
+HostReport CountingHost::Pass(std::uint64_t micros) {
+    ++calls;
+    return inner_->Pass(micros);
+}
+
+std::uint64_t CountingHost::QuietMicros() {
+    ++calls;
+    return inner_->QuietMicros();
+}
+
+CountingHost& AttachCountingScriptedHost(std::string_view script) {
+    std::vector<ScriptStep> steps;
+    std::string error;
+    if (!ParseKeyScript(script, steps, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(kSettingsExitCode);
+    }
+    auto host = std::make_unique<CountingHost>(CreateScriptedHost(std::move(steps)));
+    CountingHost& attached = *host;
+    AttachHost(std::move(host));
+    return attached;
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "machine/host.h"
 #include "machine/machine.h"
 
 // Every call boots a fresh machine: open files closed, screen blank in light grey, heap empty,
@@ -16,3 +18,29 @@ void StartMachineForTest(const std::map<std::string, std::string>& settings = {}
 
 // A new, empty directory for one test, below $TEST_TMPDIR (or /tmp).
 std::string MakeTestDirectory(std::string_view name);
+
+// A host that counts what the core asks of the host it wraps (keys taken, time passed, quiet
+// time asked for): how much work a stretch of the program costs it.
+class CountingHost : public Host {
+public:
+    explicit CountingHost(std::unique_ptr<Host> inner) : inner_(std::move(inner)) {}
+    int calls = 0;
+
+    HostReport TakeKeys(bool waiting, bool block) override;
+    std::uint64_t NowMicros() override { return inner_->NowMicros(); }
+    HostReport Pass(std::uint64_t micros) override;
+    std::uint64_t QuietMicros() override;
+    void Show(const ScreenView& view, bool now) override { inner_->Show(view, now); }
+    void ShowDrives(const std::string& text, bool refused) override { inner_->ShowDrives(text, refused); }
+    void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
+    int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
+    void WriteStdout(char ch) override { inner_->WriteStdout(ch); }
+    void Finish(int code, const ScreenView& view) override { inner_->Finish(code, view); }
+
+private:
+    std::unique_ptr<Host> inner_;
+};
+
+// The scripted host of a key script, counted, in place of the booted machine's host; machine
+// time starts again at 0.
+CountingHost& AttachCountingScriptedHost(std::string_view script);

@@ -18,7 +18,10 @@ TEST(MakeImages, TurnsAFixtureFolderIntoADisketteInDosNames) {
     if (!HaveFatTools()) GTEST_SKIP() << "dosfstools or mtools missing";
     TempDir dir;
     ASSERT_EQ(RunFixture("install40 " + dir.path + "/hd --layout harddisk --records 2"), 0);
-    ASSERT_EQ(RunFixture("distribution " + dir.path + "/hd/Extra"), 0);
+    // A small program file of our own in place of the stand-in, which a sanitizer build makes
+    // too large for a 720 KB diskette.
+    std::ofstream(dir.path + "/kh-small") << std::string(30000, 'k');
+    ASSERT_EQ(RunFixture("distribution " + dir.path + "/hd/Extra --standin " + dir.path + "/kh-small"), 0);
     const std::string image = dir.path + "/hd.img";
     ASSERT_EQ(RunShell(std::string(MAKE_IMAGES_SCRIPT) + " " + Quoted(dir.path + "/hd") + " " + Quoted(image) + " 720"), 0);
     EXPECT_EQ(fs::file_size(image), 720u * 1024);

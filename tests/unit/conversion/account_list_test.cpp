@@ -8,6 +8,7 @@
 
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         state.accountCounts = {};
     }
     bool Read(const std::string& text) {
-        std::ofstream(dir + "/ACCTS.DAT", std::ios::binary) << text;
+        hostfiles::Write(dir + "/ACCTS.DAT", text);
         TextReader list;
         TextOpenRead(list, "C:\\Accts.dat");
         const bool fits = ConvertAccountList(list);
@@ -112,9 +113,7 @@ TEST_F(AccountListTest, EntryIsWrittenAsThreeCrLfLines) {
     TextCreate(list, "C:\\Acts.dat");
     WriteAccountEntry(list, kChg, 3);
     FileClose(list);
-    std::ifstream in(dir + "/ACTS.DAT", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "Visa Card\r\n\r\nCHG\r\n");
+    EXPECT_EQ(hostfiles::Read(dir + "/ACTS.DAT"), "Visa Card\r\n\r\nCHG\r\n");
     EXPECT_EQ(RegisterFileName(kChg, 12), "CHG12.DTA");
 }
 

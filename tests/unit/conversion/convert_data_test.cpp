@@ -14,22 +14,13 @@
 #include "installer/install_state.h"
 #include "machine/video.h"
 #include "screen/screen.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A 4.0 register of `records` data records of 281 bytes, the end marker in entry 0 of the last.
 std::string OldRegister(int records) {
@@ -79,9 +70,9 @@ protected:
         for (const Account& a : accounts) {
             list += a.name + "\r\n" + "Details of " + a.name + "\r\n" + a.type + "\r\n";
             const std::string file = a.type + std::to_string(slots[a.type]++) + ".DTA";
-            if (a.present) WriteText(dir + "/" + file, OldRegister(a.records));
+            if (a.present) hostfiles::Write(dir + "/" + file, OldRegister(a.records));
         }
-        WriteText(dir + "/ACCTS.DAT", list);
+        hostfiles::Write(dir + "/ACCTS.DAT", list);
     }
     std::string Row(int y, int x = 1, int width = 80) const {
         const std::uint8_t* screen = VideoMemory(kColorSegment);
@@ -102,26 +93,26 @@ TEST_F(ConvertDataTest, HardDisksConvertListedRegistersIntoTheDataDrivesDirector
                                       {"CHK", "Gone", 1, false},
                                       {"CHG", "Card"},
                                       {"CHK", "Business", 2}});
-    const std::string before = ReadText(root + "/c/KHAVEN/DATA/CHK0.DTA");
+    const std::string before = hostfiles::Read(root + "/c/KHAVEN/DATA/CHK0.DTA");
     ConvertData();
     EXPECT_EQ(state.installError, 0);
     // \Khaven on D: did not exist: both levels are made.
     const std::string target = root + "/d/KHAVEN/KHDATA/";
-    EXPECT_EQ(ReadText(target + "ACTS.DAT"),
+    EXPECT_EQ(hostfiles::Read(target + "ACTS.DAT"),
               "Home\r\nDetails of Home\r\nCHK\r\nBusiness\r\nDetails of Business\r\nCHK\r\n"
               "Card\r\nDetails of Card\r\nCHG\r\nSavings\r\nDetails of Savings\r\nSAV\r\n"
               "Cash\r\nDetails of Cash\r\nCSH\r\n");
-    EXPECT_EQ(ReadText(target + "CHK0.DTA").size(), 4u * 323);
-    EXPECT_EQ(ReadText(target + "CHK2.DTA").size(), 3u * 323);
+    EXPECT_EQ(hostfiles::Read(target + "CHK0.DTA").size(), 4u * 323);
+    EXPECT_EQ(hostfiles::Read(target + "CHK2.DTA").size(), 3u * 323);
     EXPECT_FALSE(fs::exists(target + "CHK1.DTA"));
-    EXPECT_EQ(ReadText(root + "/c/KHAVEN/DATA/CHK0.DTA"), before);
+    EXPECT_EQ(hostfiles::Read(root + "/c/KHAVEN/DATA/CHK0.DTA"), before);
 
     // A second run reuses the directory and writes the files again.
     fs::remove(target + "CHG0.DTA");
     Boot("C:", "D:");
     ConvertData();
     EXPECT_EQ(state.installError, 0);
-    EXPECT_EQ(ReadText(target + "CHG0.DTA").size(), 2u * 323);
+    EXPECT_EQ(hostfiles::Read(target + "CHG0.DTA").size(), 2u * 323);
 }
 
 TEST_F(ConvertDataTest, TenthAccountStartsTheProgressRowsAgain) {
@@ -215,9 +206,9 @@ TEST_F(ConvertDataTest, CopyBackPagesHoldEighteenNamesInThreeColumns) {
         EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
         for (int i = 0; i < c.files; ++i) {
             const std::string name = "CHK" + std::to_string(i) + ".DTA";
-            EXPECT_EQ(ReadText(root + "/a2/" + name).size(), 2u * 323) << name;
+            EXPECT_EQ(hostfiles::Read(root + "/a2/" + name).size(), 2u * 323) << name;
             EXPECT_FALSE(fs::exists(root + "/c/" + name)) << name;
-            EXPECT_EQ(ReadText(root + "/a1/" + name).size(), 2u * 281) << name;
+            EXPECT_EQ(hostfiles::Read(root + "/a1/" + name).size(), 2u * 281) << name;
         }
         EXPECT_FALSE(fs::exists(root + "/a1/ACTS.DAT"));
     }
@@ -229,9 +220,9 @@ TEST_F(ConvertDataTest, CopyBackKeepsTheFirstFailureAndTheFileThatDidNotFit) {
     Write40(root + "/a1", {{"CHK", "Large", 20}, {"SAV", "Small", 1}});
     ConvertData();
     EXPECT_EQ(state.installError, 101);
-    EXPECT_EQ(ReadText(root + "/c/CHK0.DTA").size(), 21u * 323);  // still in the work area
+    EXPECT_EQ(hostfiles::Read(root + "/c/CHK0.DTA").size(), 21u * 323);  // still in the work area
     EXPECT_FALSE(fs::exists(root + "/a2/CHK0.DTA"));                // no torn copy left
-    EXPECT_EQ(ReadText(root + "/a2/SAV0.DTA").size(), 2u * 323);
+    EXPECT_EQ(hostfiles::Read(root + "/a2/SAV0.DTA").size(), 2u * 323);
     EXPECT_FALSE(fs::exists(root + "/c/SAV0.DTA"));
     EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
 }
@@ -289,7 +280,7 @@ TEST_F(ConvertDataTest, AccountListFailuresStopWithARunTimeError) {
             },
             ::testing::ExitedWithCode(c.code), "")
             << c.label;
-        const std::string screen = ReadText(screenFile);
+        const std::string screen = hostfiles::Read(screenFile);
         std::string text;
         for (std::size_t k = 0; k < screen.size(); k += 2) text += screen[k];
         char message[32];
@@ -369,7 +360,7 @@ TEST_F(ConvertDataTest, EachSituationAsksForItsDiskettesInTurn) {
             },
             ::testing::ExitedWithCode(250), "")
             << c.label;
-        const std::string screen = ReadText(screenFile);
+        const std::string screen = hostfiles::Read(screenFile);
         ASSERT_EQ(screen.size(), 4000u) << c.label;
         const int top = c.color ? 13 : 14;
         const auto attrs = c.color ? std::map<char, int>{{'h', 0x02}, {'b', 0x4F}, {'d', 0x74}}

@@ -11,6 +11,7 @@
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
 #include "machine/video.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -19,11 +20,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kOld = 281;
 constexpr int kNew = 323;
-
-Bytes ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void Put16(std::uint8_t* bytes, int offset, std::int16_t value) {
     bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -93,8 +89,7 @@ protected:
     }
     // Converts OLD.DTA into NEW.DTA on progress row 2 and returns the new file.
     Bytes Convert(const Bytes& oldFile) {
-        std::ofstream(dir + "/OLD.DTA", std::ios::binary)
-            .write(reinterpret_cast<const char*>(oldFile.data()), static_cast<std::streamsize>(oldFile.size()));
+        hostfiles::WriteBytes(dir + "/OLD.DTA", oldFile);
         DataFile oldData;
         DataFile newData;
         DataFileOpen(oldData, "C:\\OLD.DTA", kOld);
@@ -102,7 +97,7 @@ protected:
         ConvertRegisterFile(oldData, newData, 2);
         DataFileCloseRaw(oldData);
         DataFileClose(newData);
-        return ReadHost(dir + "/NEW.DTA");
+        return hostfiles::ReadBytes(dir + "/NEW.DTA");
     }
     static Bytes Record(const Bytes& file, int n) {
         return Bytes(file.begin() + n * kNew, file.begin() + (n + 1) * kNew);
@@ -195,7 +190,7 @@ TEST_F(RegisterConversionTest, EndMarkerFirstGivesOneDatedRecord) {
 TEST_F(RegisterConversionTest, RegisterWithoutEndMarkerEndsWithAReadErrorPastTheLastRecord) {
     const Bytes oldFile = OldRegister({OldRecord(1), OldRecord(2), OldRecord(3)});
     EXPECT_EXIT(Convert(oldFile), ::testing::ExitedWithCode(1), "");
-    const Bytes screen = ReadHost(screenFile);
+    const Bytes screen = hostfiles::ReadBytes(screenFile);
     ASSERT_EQ(screen.size(), 4000u);
     EXPECT_EQ(ScreenText(screen.data(), 33, 10, 16), " Disk Read Error");
     EXPECT_EQ(ScreenText(screen.data(), 10, 11, 17), "File : C:\\OLD.DTA");

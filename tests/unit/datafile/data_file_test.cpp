@@ -11,21 +11,12 @@
 
 #include "datafile/datafile.h"
 #include "machine/keyboard.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteHost(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::int16_t Word(const Bytes& bytes, std::size_t offset) {
     return static_cast<std::int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -62,12 +53,12 @@ protected:
     std::string Host(const std::string& name) const { return dir + "/" + name; }
     // The text of screen row y (1-based) from the dump the machine writes at the program's end.
     std::string ScreenRow(int y) const {
-        const Bytes screen = ReadHost(screenFile);
+        const Bytes screen = hostfiles::ReadBytes(screenFile);
         std::string row;
         for (int x = 0; x < 80; ++x) row.push_back(static_cast<char>(screen.at((y - 1) * 160 + x * 2)));
         return row;
     }
-    std::uint8_t ScreenAttr(int x, int y) const { return ReadHost(screenFile).at((y - 1) * 160 + (x - 1) * 2 + 1); }
+    std::uint8_t ScreenAttr(int x, int y) const { return hostfiles::ReadBytes(screenFile).at((y - 1) * 160 + (x - 1) * 2 + 1); }
     std::string dir;
     std::string screenFile;
     std::string traceFile;
@@ -77,7 +68,7 @@ TEST_F(DataFileTest, CreateWritesAFreshHeaderAndAppendsNumberFromOne) {
     DataFile file;
     DataFileCreate(file, "C:\\REG.DTA", 323);
     KeyPressed();  // what a person could look at while the program waits for a key
-    Bytes onDisk = ReadHost(Host("REG.DTA"));
+    Bytes onDisk = hostfiles::ReadBytes(Host("REG.DTA"));
     ASSERT_EQ(onDisk.size(), 323u);
     EXPECT_EQ(Bytes(onDisk.begin(), onDisk.begin() + 8), (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(file.recordCount, 1);
@@ -91,7 +82,7 @@ TEST_F(DataFileTest, CreateWritesAFreshHeaderAndAppendsNumberFromOne) {
     EXPECT_EQ(index, 2);
     DataFileClose(file);
 
-    onDisk = ReadHost(Host("REG.DTA"));
+    onDisk = hostfiles::ReadBytes(Host("REG.DTA"));
     ASSERT_EQ(onDisk.size(), 969u);
     EXPECT_EQ(Word(onDisk, 0), -1);
     EXPECT_EQ(Word(onDisk, 2), 0);
@@ -107,7 +98,7 @@ TEST_F(DataFileTest, CreateWritesAFreshHeaderAndAppendsNumberFromOne) {
 TEST_F(DataFileTest, OpenLoadsTheHeaderAndCountsWholeRecords) {
     Bytes bytes = MadeFile(10, 281, -1, 2, 1234);
     bytes.resize(bytes.size() + 100);  // a torn last record does not count
-    WriteHost(Host("OLD.DTA"), bytes);
+    hostfiles::WriteBytes(Host("OLD.DTA"), bytes);
     DataFile file;
     DataFileOpen(file, "C:\\old.dta", 281);
     EXPECT_EQ(file.recordCount, 10);
@@ -119,13 +110,13 @@ TEST_F(DataFileTest, OpenLoadsTheHeaderAndCountsWholeRecords) {
     EXPECT_EQ(record, Bytes(281, 9));
     DataFileClose(file);
     // The header word is carried; the saved count follows the records.
-    const Bytes onDisk = ReadHost(Host("OLD.DTA"));
+    const Bytes onDisk = hostfiles::ReadBytes(Host("OLD.DTA"));
     EXPECT_EQ(Word(onDisk, 4), 1234);
     EXPECT_EQ(Word(onDisk, 6), 10);
 }
 
 TEST_F(DataFileTest, NewIndexTakesTheFreeRecordsThenAppends) {
-    WriteHost(Host("FREE.DTA"), MadeFile(8, 16, 4, 2));
+    hostfiles::WriteBytes(Host("FREE.DTA"), MadeFile(8, 16, 4, 2));
     DataFile file;
     DataFileOpen(file, "C:\\FREE.DTA", 16);
     std::int16_t index = 0;
@@ -144,7 +135,7 @@ TEST_F(DataFileTest, NewIndexTakesTheFreeRecordsThenAppends) {
 
 TEST_F(DataFileTest, CloseRawLeavesRecordZeroAsItWas) {
     const Bytes original = MadeFile(4, 281, -1, 0, 77);
-    WriteHost(Host("KEEP.DTA"), original);
+    hostfiles::WriteBytes(Host("KEEP.DTA"), original);
     DataFile file;
     DataFileOpen(file, "C:\\KEEP.DTA", 281);
     Bytes record(281);
@@ -153,7 +144,7 @@ TEST_F(DataFileTest, CloseRawLeavesRecordZeroAsItWas) {
     std::int16_t index = 0;
     DataFileNewIndex(file, index);  // changes the header in memory only
     DataFileCloseRaw(file);
-    EXPECT_EQ(ReadHost(Host("KEEP.DTA")), original);
+    EXPECT_EQ(hostfiles::ReadBytes(Host("KEEP.DTA")), original);
 }
 
 TEST_F(DataFileTest, CreatedFileCarriesTheLastOpenedFilesRecordZeroTail) {
@@ -164,17 +155,17 @@ TEST_F(DataFileTest, CreatedFileCarriesTheLastOpenedFilesRecordZeroTail) {
     Bytes fresh(323, 0);
     fresh[0] = fresh[1] = 0xFF;
     fresh[6] = 1;
-    EXPECT_EQ(ReadHost(Host("FIRST.DTA")), fresh);
+    EXPECT_EQ(hostfiles::ReadBytes(Host("FIRST.DTA")), fresh);
 
     const Bytes old = MadeFile(3, 281, 2, 1, 55);
-    WriteHost(Host("CHK0.DTA"), old);
+    hostfiles::WriteBytes(Host("CHK0.DTA"), old);
     DataFile oldFile;
     DataFile newFile;
     DataFileOpen(oldFile, "C:\\CHK0.DTA", 281);
     DataFileCreate(newFile, "C:\\NEW.DTA", 323);
     DataFileCloseRaw(oldFile);
     DataFileClose(newFile);
-    const Bytes created = ReadHost(Host("NEW.DTA"));
+    const Bytes created = hostfiles::ReadBytes(Host("NEW.DTA"));
     ASSERT_EQ(created.size(), 323u);
     EXPECT_EQ(Bytes(created.begin(), created.begin() + 8), (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 1, 0}));
     EXPECT_EQ(Bytes(created.begin() + 8, created.begin() + 281), Bytes(old.begin() + 8, old.begin() + 281));
@@ -203,7 +194,7 @@ protected:
         EXPECT_EQ(ScreenAttr(10, 12), 0x0E);
         EXPECT_EQ(ScreenAttr(10, 13), 0x0F);
         // The report is announced by one 880 Hz tone of 150 ms and as much silence.
-        const Bytes trace = ReadHost(traceFile);
+        const Bytes trace = hostfiles::ReadBytes(traceFile);
         const std::string log(trace.begin(), trace.end());
         const std::size_t tone = log.find("tone 880 Hz\n  ");
         const std::size_t sound = log.find("delay 150 ms\n", tone);
@@ -224,14 +215,14 @@ TEST_F(DataFileReportTest, MissingFileEndsWithFileNotFoundAtRecordZero) {
 }
 
 TEST_F(DataFileReportTest, EmptyFileFailsAtItsHeader) {
-    WriteHost(Host("EMPTY.DTA"), {});
+    hostfiles::WriteBytes(Host("EMPTY.DTA"), {});
     DataFile file;
     EXPECT_EXIT(DataFileOpen(file, "C:\\EMPTY.DTA", 281), ::testing::ExitedWithCode(1), "");
     ExpectReport({"empty", " Disk Read Error.....", "0"}, "C:\\EMPTY.DTA");
 }
 
 TEST_F(DataFileReportTest, ReadPastTheEndNamesTheRecord) {
-    WriteHost(Host("SHORT.DTA"), MadeFile(3, 281, -1, 0));
+    hostfiles::WriteBytes(Host("SHORT.DTA"), MadeFile(3, 281, -1, 0));
     DataFile file;
     DataFileOpen(file, "C:\\SHORT.DTA", 281);
     Bytes record(281);
@@ -257,7 +248,7 @@ TEST_F(DataFileReportTest, AFailureLeftPendingIsReportedByTheNextOperation) {
     DataFile file;
     EXPECT_EXIT(DataFileCreate(file, "C:\\NEXT.DTA", 323), ::testing::ExitedWithCode(1), "");
     ExpectReport({"pending", "Invalid File Handle..", "0"}, "C:\\NEXT.DTA");
-    EXPECT_TRUE(ReadHost(Host("NEXT.DTA")).empty());
+    EXPECT_TRUE(hostfiles::ReadBytes(Host("NEXT.DTA")).empty());
 }
 
 TEST_F(DataFileReportTest, ReportKeepsAtMost63CharactersOfTheName) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "machine/fat/fat_image.h"
+#include "support/host_files.h"
 
 namespace fattest {
 
@@ -35,18 +36,6 @@ inline int RunShell(const std::string& command, std::string& output) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-inline void WriteHostFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 inline std::string Pattern(std::size_t size, char seed) {
@@ -102,7 +91,7 @@ protected:
     // Copies bytes onto the image as the DOS path (as in "::/SUB/NAME.TXT") with mcopy.
     void Put(const std::string& image, const std::string& dosPath, const std::string& bytes) {
         const std::string host = dir + "/put.tmp";
-        WriteHostFile(host, bytes);
+        hostfiles::Write(host, bytes);
         Tool("mcopy -o -i " + Quote(image) + " " + Quote(host) + " " + Quote(dosPath));
     }
 

@@ -8,10 +8,8 @@ namespace {
 
 using fattest::FatTest;
 using fattest::Pattern;
-using fattest::ReadHostFile;
 using fattest::Slurp;
 using fattest::Store;
-using fattest::WriteHostFile;
 
 struct SizeCase {
     const char* name;
@@ -87,10 +85,10 @@ TEST_F(FatTest, OldDisketteWithoutParametersIsToldByItsMediaByte) {
         const std::string image = MakeImage("old" + std::to_string(old.kilobytes) + ".img", old.kilobytes,
                                             std::string("-F 12 ") + old.options);
         Put(image, "::/OLD.TXT", "from long ago");
-        std::string bytes = ReadHostFile(image);
+        std::string bytes = hostfiles::Read(image);
         const std::string bootSector = bytes.substr(0, 512);
         std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');  // no parameters, no name
-        WriteHostFile(image, bytes);
+        hostfiles::Write(image, bytes);
 
         auto fat = Mount(image);
         ASSERT_TRUE(fat);
@@ -98,15 +96,15 @@ TEST_F(FatTest, OldDisketteWithoutParametersIsToldByItsMediaByte) {
         ASSERT_EQ(Store(*fat, "NEW.TXT", "added"), kDosOk);
         EXPECT_EQ(fat->Commit(), "");
         // The tools need the parameters: give them back to read what was written.
-        bytes = ReadHostFile(image);
+        bytes = hostfiles::Read(image);
         bytes.replace(0, 512, bootSector);
-        WriteHostFile(image, bytes);
+        hostfiles::Write(image, bytes);
         EXPECT_EQ(Type(image, "::/NEW.TXT"), "added");
     }
 }
 
 TEST_F(FatTest, RefusesWhatIsNoFat12OrFat16Image) {
-    const std::string floppy = ReadHostFile(MakeImage("floppy.img", 1440));
+    const std::string floppy = hostfiles::Read(MakeImage("floppy.img", 1440));
     auto patched = [&](std::size_t offset, std::string bytes) {
         std::string image = floppy;
         image.replace(offset, bytes.size(), bytes);
@@ -128,7 +126,7 @@ TEST_F(FatTest, RefusesWhatIsNoFat12OrFat16Image) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string image = dir + "/refused.img";
-        WriteHostFile(image, c.bytes);
+        hostfiles::Write(image, c.bytes);
         std::string reason;
         EXPECT_FALSE(FatImage::Mount(image, reason));
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;

@@ -13,7 +13,6 @@ namespace {
 using fattest::FatTest;
 using fattest::kStamp;
 using fattest::Quote;
-using fattest::ReadHostFile;
 using fattest::Slurp;
 using fattest::Store;
 
@@ -28,7 +27,7 @@ protected:
         image = MakeImage("a.img", 1440);
         Put(image, "::/OLD.TXT", "old");
         chmod(image.c_str(), 0640);
-        old = ReadHostFile(image);
+        old = hostfiles::Read(image);
     }
     std::string image;
     std::string old;  // the image's bytes before the test
@@ -45,7 +44,7 @@ TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
     const std::string copy = fat->PrivateCopy();
     EXPECT_EQ(DirName(copy), DirName(image));
     EXPECT_EQ(BaseName(copy).substr(0, 7), ".a.img.");  // hidden
-    EXPECT_EQ(ReadHostFile(image), old);
+    EXPECT_EQ(hostfiles::Read(image), old);
 
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(fat->PrivateCopy(), "");
@@ -57,10 +56,10 @@ TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
     EXPECT_EQ(fat->Commit(), "");  // nothing more to do
 
     // The next change makes a new private copy of the new image.
-    const std::string committed = ReadHostFile(image);
+    const std::string committed = hostfiles::Read(image);
     ASSERT_EQ(Store(*fat, "THIRD.TXT", "3"), kDosOk);
     EXPECT_NE(fat->PrivateCopy(), "");
-    EXPECT_EQ(ReadHostFile(image), committed);
+    EXPECT_EQ(hostfiles::Read(image), committed);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(image, "::/THIRD.TXT"), "3");
 }
@@ -75,7 +74,7 @@ TEST_F(PrivateCopy, DiscardThrowsTheChangesAway) {
     EXPECT_EQ(fat->Discard(), "");
     EXPECT_NE(access(copy.c_str(), F_OK), 0);
     EXPECT_EQ(fat->PrivateCopy(), "");
-    EXPECT_EQ(ReadHostFile(image), old);
+    EXPECT_EQ(hostfiles::Read(image), old);
     EXPECT_EQ(Slurp(*fat, "NEW.TXT"), "#2");
     EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
     std::uint32_t length = 0;
@@ -92,7 +91,7 @@ TEST_F(PrivateCopy, AFailedReplaceKeepsTheOldImageAndNamesTheCopy) {
         const std::string report = fat->Commit();
         EXPECT_NE(report.find("is not replaced"), std::string::npos) << report;
         EXPECT_NE(report.find(copy), std::string::npos) << report;
-        EXPECT_EQ(ReadHostFile(image), old);
+        EXPECT_EQ(hostfiles::Read(image), old);
         EXPECT_EQ(fat->PrivateCopy(), copy);
     }
     // The copy is a whole image with the changes: the one the report names can be used.
@@ -126,9 +125,9 @@ TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
             ::testing::ExitedWithCode(9), "");
         if (killed == FatCommitStep::FlushDirectory) {
             EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
-            old = ReadHostFile(image);
+            old = hostfiles::Read(image);
         } else {
-            EXPECT_EQ(ReadHostFile(image), old);
+            EXPECT_EQ(hostfiles::Read(image), old);
         }
     }
     EXPECT_EQ(Bare(image), "::/OLD.TXT\n::/NEW.TXT\n");
@@ -145,7 +144,7 @@ TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     EXPECT_EQ(fat->PrivateCopy(), "");
     EXPECT_EQ(Slurp(*fat, "OLD.TXT"), "old");
     EXPECT_EQ(fat->Commit(), "");
-    EXPECT_EQ(ReadHostFile(image), old);
+    EXPECT_EQ(hostfiles::Read(image), old);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "installer/installer.h"
 #include "screen/screen.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -37,8 +38,7 @@ TEST(DetectPreviousVersion, LooksForTheSettingsOrThe40ProgramWhereTheProgramGoes
         const std::string root = MakeTestDirectory("previous");
         for (const char* drive : {"A", "B", "C", "D"}) std::filesystem::create_directories(root + "/" + drive);
         if (*c.file) {
-            std::filesystem::create_directories(std::filesystem::path(root + "/" + c.file).parent_path());
-            std::ofstream(root + "/" + c.file) << "x";
+            hostfiles::Write(root + "/" + c.file, "x");
         }
         StartMachineForTest({{"DOSPC_A", root + "/A"},
                              {"DOSPC_B", root + "/B"},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/installer.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -51,8 +52,8 @@ protected:
     void Boot(const SettingsCase& c) {
         dir = MakeTestDirectory("settings");
         if (!c.file.empty()) {
-            std::ofstream(dir + "/KH.DTA", std::ios::binary) << c.file;
-            if (c.readOnly) chmod((dir + "/KH.DTA").c_str(), 0444);
+            hostfiles::Write(dir + "/KH.DTA", c.file);
+            if (c.readOnly) hostfiles::MakeReadOnly(dir + "/KH.DTA");
         }
         StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}});
     }

@@ -9,7 +9,7 @@
 
 #include "machine/dos_emulator.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "machine/machine.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -96,6 +96,12 @@ TEST_F(DosFiles, EachFailureHasItsDosCode) {
         {"make a directory over a file", [] { MakeDir("DATA.DAT"); }, 5},
         {"make a directory in a missing one", [] { MakeDir("NODIR\\SUB"); }, 3},
         {"change to a missing directory", [] { ChangeDir("NODIR"); }, 3},
+        {"rename a missing file", [] { FileRename("NONE.DAT", "NEW.DAT"); }, 2},
+        {"rename from a missing directory", [] { FileRename("NODIR\\A.DAT", "NEW.DAT"); }, 3},
+        {"rename into a missing directory", [] { FileRename("DATA.DAT", "NODIR\\A.DAT"); }, 3},
+        {"rename onto an existing file", [] { FileRename("DATA.DAT", "locked.dat"); }, 5},
+        {"rename a directory", [] { FileRename("DIR", "NEWDIR"); }, 5},
+        {"rename to another drive", [] { FileRename("DATA.DAT", "Q:\\DATA.DAT"); }, 17},
         {"a drive with nothing behind it", [] { DosFile f; FileCreate(f, "Q:\\A.DAT"); }, 15},
         {"read a closed file", [&] { char b[4]; FileRead(closed, b, 4); }, 6},
         {"write a closed file", [&] { FileWrite(closed, "x", 1); }, 6},
@@ -112,7 +118,23 @@ TEST_F(DosFiles, EachFailureHasItsDosCode) {
     EXPECT_EQ(IoResult(), 5) << "write to a file open for reading";
     FileClose(reader);
     EXPECT_EQ(Read(c + "/Locked.dat"), "locked");
+    EXPECT_EQ(Read(c + "/DATA.DAT"), "0123456789");
     EXPECT_TRUE(Exists(c + "/Dir/Inner.txt"));
+}
+
+TEST_F(DosFiles, ARenameMovesAFileWithinItsDrive) {
+    Boot();
+    FileRename("c:data.dat", "\\dir\\moved.dat");
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_FALSE(Exists(c + "/DATA.DAT"));
+    EXPECT_EQ(Read(c + "/Dir/MOVED.DAT"), "0123456789");  // a new name is made in upper case
+    // The read-only attribute guards the bytes, not the name.
+    FileRename("LOCKED.DAT", "KEPT.DAT");
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/KEPT.DAT"), "locked");
+    DosFile file;
+    FileOpen(file, "KEPT.DAT", OpenAccess::ReadWrite);
+    EXPECT_EQ(IoResult(), 5);
 }
 
 TEST_F(DosFiles, WhileAFailureIsPendingFileCallsDoNothing) {
@@ -182,6 +204,8 @@ TEST_F(DosFiles, AWriteProtectedDriveRefusesEveryChange) {
     FileDelete("DATA.DAT");
     EXPECT_EQ(IoResult(), 150);
     MakeDir("NEWDIR");
+    EXPECT_EQ(IoResult(), 150);
+    FileRename("DATA.DAT", "NEW.DAT");
     EXPECT_EQ(IoResult(), 150);
     FileOpen(file, "DATA.DAT", OpenAccess::ReadWrite);
     EXPECT_EQ(IoResult(), 0);  // opening is allowed; writing is not

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "machine/core.h"
 #include "machine/machine.h"
-#include "machine/host.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -133,6 +137,27 @@ TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
     ChangeDir("C:\\KHAVEN\\KH.DTA");
     EXPECT_EQ(IoResult(), 3);
     EXPECT_EQ(DosGetDrive(), 3);
+}
+
+// The host refuses a ".." it cannot prove stays beneath the root while any rename happens on
+// the host at the same moment, and wants the call tried again; a link that climbs only within
+// the drive must still open every time.
+TEST_F(Drives, ALinkThatClimbsWithinTheDriveOpensWhileTheHostRenames) {
+    ASSERT_EQ(symlink("..", (c + "/Khaven/Up").c_str()), 0);
+    Write(base + "/renamed", "");
+    std::atomic<bool> stop{false};
+    std::thread renames([&] {
+        const std::string from = base + "/renamed", to = base + "/renamed2";
+        while (!stop) {
+            std::rename(from.c_str(), to.c_str());
+            std::rename(to.c_str(), from.c_str());
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 2000; ++i) failed += Content("C:\\KHAVEN\\UP\\KHAVEN\\KH.DTA") != "settings";
+    stop = true;
+    renames.join();
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(Drives, SameFileSeesThroughCaseAndPathForms) {

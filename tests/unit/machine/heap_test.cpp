@@ -3,7 +3,7 @@
 
 #include "machine/machine.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 

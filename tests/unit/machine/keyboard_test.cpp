@@ -1,12 +1,16 @@
 // The keyboard on the scripted host: when scripted keys are typed, named and extended keys,
-// virtual time of tests and pauses, and the end of a run whose keys are used up.
+// virtual time of tests and pauses, and the end of a run whose keys are used up. And what the
+// core makes of a host's reports: diskette keys and Ctrl-C that come while time passes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
-#include "machine/host.h"
+#include "machine/core.h"
 #include "machine/machine.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -117,6 +121,74 @@ TEST(KeyboardEnd, TenSecondsOfTestsWithTheScriptUsedUpEndTheRun) {
         ::testing::ExitedWithCode(250), "");
 }
 
+// A program's own loop of tests, the way KeyPressedWithin must behave.
+bool KeyPressedInALoop(std::uint32_t tests) {
+    for (std::uint32_t test = 0; test < tests; ++test) {
+        if (KeyPressed()) return true;
+    }
+    return false;
+}
+
+// What a program that waits in pauses of 200 tests, with a 3 ms step between them, sees.
+struct Waited {
+    int pauses = 0;  // before the one that found a key
+    std::uint64_t micros = 0;
+    bool operator==(const Waited&) const = default;
+};
+
+Waited WaitInPauses(bool (*pause)(std::uint32_t)) {
+    Waited waited;
+    while (!pause(200)) {
+        ++waited.pauses;
+        Delay(3);
+    }
+    waited.micros = MachineMicros();
+    return waited;
+}
+
+TEST(KeyboardQuiet, TestsInAQuietStretchPassAtOnceAndEndWhereSingleTestsEnd) {
+    // Keys due in the middle of a pause, right at the end of one, just after a step between
+    // two, at the first test, typed at once, and a minute away.
+    for (const std::string keys : {"<wait:500>a", "<wait:20>a", "<wait:23>a", "a", "<now>a", "<wait:60000>a"}) {
+        StartMachineForTest({{"DOSPC_KEYS", keys}});
+        const Waited single = WaitInPauses(KeyPressedInALoop);
+        const int singleKey = ReadKey();
+        StartMachineForTest({{"DOSPC_KEYS", keys}});
+        const Waited within = WaitInPauses(KeyPressedWithin);
+        EXPECT_EQ(within, single) << keys << ": " << within.pauses << " pauses, " << within.micros << " us";
+        EXPECT_EQ(ReadKey(), singleKey) << keys;
+    }
+}
+
+TEST(KeyboardQuiet, TheRunEndsAtTheSameMomentWhenTheKeysAreUsedUp) {
+    const std::string base = MakeTestDirectory("quietend");
+    std::string traces[2];
+    for (const bool within : {false, true}) {
+        const std::string trace = base + (within ? "/within" : "/single");
+        EXPECT_EXIT(
+            {
+                StartMachineForTest({{"DOSPC_KEYS", "<wait:1234>a"}, {"DOSPC_TRACE", trace}});
+                WaitInPauses(within ? KeyPressedWithin : KeyPressedInALoop);
+                ReadKey();
+                WaitInPauses(within ? KeyPressedWithin : KeyPressedInALoop);
+            },
+            ::testing::ExitedWithCode(250), "");
+        traces[within] = hostfiles::Read(trace);
+    }
+    EXPECT_NE(traces[0].find("used up"), std::string::npos) << traces[0];
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
+TEST(KeyboardQuiet, AWaitOfDaysCostsTheHostAFewCalls) {
+    StartMachineForTest();
+    const CountingHost& counted = AttachCountingScriptedHost("<wait:100000000>y");
+    EXPECT_TRUE(KeyPressedWithin(4'000'000'000u));
+    EXPECT_LT(counted.calls, 20);  // against two for each of a billion tests
+    EXPECT_GE(MachineMicros(), 100'000'000'000u);
+    EXPECT_LT(MachineMicros(), 100'000'000'300u);
+    EXPECT_EQ(ReadKey(), 'y');
+}
+
 TEST(KeyboardEnd, CtrlCEndsTheProgramAtItsNextMachineCall) {
     EXPECT_EXIT(
         {
@@ -126,6 +198,65 @@ TEST(KeyboardEnd, CtrlCEndsTheProgramAtItsNextMachineCall) {
             std::exit(7);
         },
         ::testing::ExitedWithCode(255), "");
+}
+
+// Reports what a test gives it from the next Pass, and keeps what the core hands down.
+class ReportingHost : public Host {
+public:
+    HostReport onPass;
+    std::vector<std::pair<std::string, bool>> drives;  // ShowDrives: text, refused
+
+    HostReport TakeKeys(bool, bool) override { return {}; }
+    std::uint64_t NowMicros() override { return clock_; }
+    HostReport Pass(std::uint64_t micros) override {
+        clock_ += micros;
+        return std::exchange(onPass, {});
+    }
+    void Show(const ScreenView&, bool) override {}
+    void ShowDrives(const std::string& text, bool refused) override { drives.emplace_back(text, refused); }
+    void Tone(std::uint16_t) override {}
+    int RunChild(const std::string&, const std::string&) override { return -1; }
+    void WriteStdout(char) override {}
+    void Finish(int, const ScreenView&) override {}
+
+private:
+    std::uint64_t clock_ = 0;
+};
+
+ReportingHost& AttachReportingHost() {
+    auto host = std::make_unique<ReportingHost>();
+    ReportingHost& attached = *host;
+    AttachHost(std::move(host));
+    return attached;
+}
+
+TEST(KeyboardReports, DisketteKeysDuringAPauseSwapAtOnceAndTheHostIsToldTheDrives) {
+    const std::string base = MakeTestDirectory("reportswap");
+    std::filesystem::create_directories(base + "/one");
+    std::filesystem::create_directories(base + "/two");
+    StartMachineForTest({{"DOSPC_A", base + "/one:" + base + "/two"}});
+    ReportingHost& host = AttachReportingHost();
+    using Told = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(host.drives, (Told{{"A: one", false}}));  // at the start
+    host.onPass.swaps = "AB";  // B has no diskette list: refused
+    Delay(10);
+    EXPECT_EQ(host.drives, (Told{{"A: one", false}, {"A: two", false}, {"A: two", true}}));
+    EXPECT_EQ(DriveStatusLine(), "A: two");
+}
+
+TEST(KeyboardReports, CtrlCOrAGoneTerminalDuringAPauseEndTheProgram) {
+    for (const bool gone : {false, true}) {
+        EXPECT_EXIT(
+            {
+                StartMachineForTest();
+                ReportingHost& host = AttachReportingHost();
+                (gone ? host.onPass.inputGone : host.onPass.interrupt) = true;
+                Delay(10);
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(255), "")
+            << gone;
+    }
 }
 
 TEST(KeyboardEnd, ABadKeyScriptStopsTheMachine) {

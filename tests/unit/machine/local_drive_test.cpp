@@ -7,7 +7,7 @@
 
 #include "machine/drive.h"
 #include "support/machine_testing.h"
-#include "host_files.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -122,6 +122,8 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
     EXPECT_FALSE(Exists(root + "/Khaven/Data/Accts.dat"));
     EXPECT_EQ(drive->CheckDirectory(Found({"KHAVEN", "DATA"})), 0);
     EXPECT_EQ(drive->CheckDirectory(Found({})), 0);
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "KH.DTA"}), Found({"khaven", "data", "moved.dta"})), 0);
+    EXPECT_EQ(Read(root + "/Khaven/Data/MOVED.DTA"), "upper");
 
     // Paths as a caller might hold them after the host changed below it.
     const MediumPath gone{{"Khaven"}, "GONE.DAT", true};
@@ -129,6 +131,8 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
     const MediumPath file{{"Khaven"}, "Kh.dta", true};
     const MediumPath dir{{"Khaven"}, "Data", true};
     const MediumPath secret{{"Out"}, "secret.txt", true};
+    const MediumPath free{{"Khaven"}, "FREE.DAT", false};
+    const MediumPath taken{{"Khaven", "Data"}, "MOVED.DTA", false};  // made since it was looked up
     std::unique_ptr<MediumFile> opened;
     EntryInfo info;
     const struct {
@@ -147,9 +151,17 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
         {"open through a link out", drive->Open(secret, OpenAccess::Read, opened, info), 5},
         {"create through a link out", drive->Create(secret, opened, info), 5},
         {"delete through a link out", drive->Delete(secret), 5},
+        {"rename a missing file", drive->Rename(gone, free), 2},
+        {"rename into a missing directory", drive->Rename(file, inMissing), 3},
+        {"rename onto an entry made meanwhile", drive->Rename(file, taken), 5},
+        {"rename through a link out", drive->Rename(secret, free), 5},
+        {"rename into a link out", drive->Rename(file, MediumPath{{"Out"}, "X.TXT", false}), 5},
     };
     for (const auto& item : cases) EXPECT_EQ(item.code, item.expected) << item.what;
     EXPECT_EQ(Read(base + "/outside/secret.txt"), "secret");
+    EXPECT_FALSE(Exists(base + "/outside/X.TXT"));
+    EXPECT_EQ(Read(root + "/Khaven/Kh.dta"), "settings");
+    EXPECT_EQ(Read(root + "/Khaven/Data/MOVED.DTA"), "upper");
 }
 
 TEST_F(LocalDrive, AProgramRunsInPlaceOnlyWithItsExecBit) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "machine/core.h"
 #include "machine/machine.h"
 #include "support/machine_testing.h"
 
@@ -28,6 +29,7 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_KEYS", "<wait:1000000000>"}}, "DOSPC_KEYS"},         // 10 digits
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
@@ -46,6 +48,13 @@ TEST(Settings, EachNumberTakesUpToItsLongest) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// StartMachine as the programs have it, but the key script always chooses the scripted host.
+void StartScriptedMachine() {
+    StartMachineWith(ConsoleKind::Screen, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
+        std::abort();  // a key script is set: no terminal host is made
+    });
+}
+
 TEST(Settings, TheProgramsNeedAStartDrive) {
     EXPECT_EXIT(
         {
@@ -53,7 +62,7 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             setenv("DOSPC_C", "/", 1);
             unsetenv("DOSPC_START");
             if (chdir("/") != 0) std::exit(9);
-            StartMachine(ConsoleKind::Screen);
+            StartScriptedMachine();
             std::exit(DosGetDrive() == 2 ? 7 : 8);  // the working directory lies in C:
         },
         ::testing::ExitedWithCode(7), "");
@@ -62,7 +71,7 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             setenv("DOSPC_KEYS", "", 1);
             unsetenv("DOSPC_START");
             unsetenv("DOSPC_C");
-            StartMachine(ConsoleKind::Screen);
+            StartScriptedMachine();
         },
         ::testing::ExitedWithCode(251), "DOSPC_START");
 }

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "machine/timing.h"
 #include "panels/panels.h"
+#include "support/machine_testing.h"
 
 namespace {
 
@@ -35,6 +37,19 @@ TEST(LogoColors, RandomBelowFollowsTheLinearCongruence) {
     EXPECT_EQ(randomSeed, 1u);
     RandomBelow(10);
     EXPECT_EQ(randomSeed, 134775814u);
+}
+
+// A pause with the next key far off is 20 ms of tests that can find nothing: it passes at once,
+// in a few calls of the host instead of a few for every test.
+TEST(LogoPause, PassesAtOnceWhileTheNextKeyIsFarOff) {
+    StartMachineForTest();
+    CountingHost& host = AttachCountingScriptedHost("<wait:3600000>y");
+    for (int pause = 1; pause <= 3; ++pause) {
+        host.calls = 0;
+        LogoPause();
+        EXPECT_LT(host.calls, 20) << pause;  // against two for each of 200 tests
+        EXPECT_EQ(MachineMicros(), pause * 20'000u);
+    }
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(DataCopyTest, EachFileIsListedOnItsOwnRow) {
     EXPECT_EQ(ScreenAttr(34, 19), 0x4F);
     EXPECT_EQ(ScreenText(26, 16, 9), std::string(9, ' '));
     EXPECT_EQ(state.installError, 0);
-    EXPECT_EQ(ReadHost(Host("C/CHK0.SPL")), "split");
+    EXPECT_EQ(hostfiles::Read(Host("C/CHK0.SPL")), "split");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TEST_F(ProgramCopyTest, CopiesIntoKhavenOrOntoTheDisketteInB) {
         state.installError = -1;
         CopyProgramFiles();
         EXPECT_EQ(state.installError, 0) << c.programDrive;
-        EXPECT_EQ(ReadHost(Host(c.targetDir) + "/KH.EXE"), "the program") << c.programDrive;
-        EXPECT_EQ(ReadHost(Host(c.targetDir) + "/KH.OVR"), "its overlay") << c.programDrive;
+        EXPECT_EQ(hostfiles::Read(Host(c.targetDir) + "/KH.EXE"), "the program") << c.programDrive;
+        EXPECT_EQ(hostfiles::Read(Host(c.targetDir) + "/KH.OVR"), "its overlay") << c.programDrive;
         EXPECT_EQ(ScreenText(23, 14, 35), " Copying new Coinhaven 4.1 program ");
         EXPECT_EQ(ScreenAttr(23, 14), 0xCF);
         EXPECT_EQ(ScreenText(28, 17, 6), "Kh.exe");
@@ -69,7 +69,7 @@ TEST_F(ProgramCopyTest, TheFirstFailureIsKept) {
         CopyProgramFiles();
         EXPECT_EQ(state.installError, c.installError) << c.fault;
         if (c.ovrPresent) {
-            EXPECT_EQ(ReadHost(Host("C/KHAVEN/KH.OVR")), "overlay") << "the second copy is made";
+            EXPECT_EQ(hostfiles::Read(Host("C/KHAVEN/KH.OVR")), "overlay") << "the second copy is made";
         }
     }
 }

@@ -17,11 +17,9 @@
 
 namespace programfiles_test {
 
-using screen_test::ReadHost;
 using screen_test::ScreenAttr;
 using screen_test::ScreenChar;
 using screen_test::ScreenRowText;
-using screen_test::WriteHost;
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -52,7 +50,7 @@ protected:
 
     void Put(const std::string& relative, const std::string& bytes = "x") {
         std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
-        WriteHost(Host(relative), bytes);
+        hostfiles::Write(Host(relative), bytes);
     }
 
     bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }

@@ -101,7 +101,7 @@ TEST_F(SampleStampTest, StampsTheRecordNumberedByTheCountInUse) {
     state.today = kToday;
     StampSampleRegister("C:\\Chk0.dta");
 
-    const std::string after = ReadHost(Host("C/CHK0.DTA"));
+    const std::string after = hostfiles::Read(Host("C/CHK0.DTA"));
     ASSERT_EQ(after.size(), file.size());
     for (int n = 0; n <= 4; ++n) {
         RegisterRecord record;

@@ -45,20 +45,20 @@ protected:
 TEST_F(FileCopyTest, CopiesEverySizeWhole) {
     Boot();
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2048}, std::size_t{5000}}) {
-        WriteHost(a + "/SRC.DAT", Pattern(size));
+        hostfiles::Write(a + "/SRC.DAT", Pattern(size));
         CopyFile("A:\\Src.dat", "C:\\Out.dat");
         EXPECT_EQ(state.installError, 0) << size;
-        EXPECT_EQ(ReadHost(c + "/OUT.DAT"), Pattern(size)) << size;
+        EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(size)) << size;
     }
 }
 
 TEST_F(FileCopyTest, EmptySourceEmptiesAnExistingTarget) {
     Boot();
-    WriteHost(a + "/EMPTY.DAT", "");
-    WriteHost(c + "/OUT.DAT", "old contents");
+    hostfiles::Write(a + "/EMPTY.DAT", "");
+    hostfiles::Write(c + "/OUT.DAT", "old contents");
     CopyFile("A:\\EMPTY.DAT", "C:\\OUT.DAT");
     EXPECT_EQ(state.installError, 0);
-    EXPECT_EQ(ReadHost(c + "/OUT.DAT"), "");
+    EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "");
 }
 
 struct OpenFailure {
@@ -69,9 +69,9 @@ struct OpenFailure {
 
 TEST_F(FileCopyTest, UnopenableSourceIsReportedOnRow10AndTheTargetLeftAlone) {
     Boot();
-    WriteHost(c + "/LOCKED.DAT", "locked");
+    hostfiles::Write(c + "/LOCKED.DAT", "locked");
     chmod((c + "/LOCKED.DAT").c_str(), 0444);
-    WriteHost(c + "/OUT.DAT", "keep");
+    hostfiles::Write(c + "/OUT.DAT", "keep");
     const OpenFailure cases[] = {
         {"A:\\X.DAT", 2, "A:\\X.DAT File Not Found......."},
         {"C:\\NODIR\\X.DAT", 3, "C:\\NODIR\\X.DAT Path Not Found......."},
@@ -83,40 +83,40 @@ TEST_F(FileCopyTest, UnopenableSourceIsReportedOnRow10AndTheTargetLeftAlone) {
         EXPECT_EQ(state.installError, f.code) << f.name;
         EXPECT_EQ(ScreenRowText(10), f.row10);
         EXPECT_EQ(ScreenRowText(3), "") << "the whole screen is cleared first";
-        EXPECT_EQ(ReadHost(c + "/OUT.DAT"), "keep");
+        EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "keep");
         EXPECT_EQ(IoResult(), 0);
     }
 }
 
 TEST_F(FileCopyTest, SuccessAfterAFailureSetsInstallErrorBackToZero) {
     Boot();
-    WriteHost(a + "/SRC.DAT", "abc");
+    hostfiles::Write(a + "/SRC.DAT", "abc");
     CopyFile("A:\\MISSING.DAT", "C:\\OUT.DAT");
     EXPECT_EQ(state.installError, 2);
     CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
     EXPECT_EQ(state.installError, 0);
-    EXPECT_EQ(ReadHost(c + "/OUT.DAT"), "abc");
+    EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "abc");
 }
 
 TEST_F(FileCopyTest, NamesAreCutTo64Characters) {
     Boot();
     // "C:\" and 61 characters make 64; what follows is cut off before DOS sees the name.
     const std::string stem(61, 'N');
-    WriteHost(c + "/" + stem, "long");
+    hostfiles::Write(c + "/" + stem, "long");
     CopyFile("C:\\" + stem + ".IGNORED", "C:\\OUT.DAT");
     EXPECT_EQ(state.installError, 0);
-    EXPECT_EQ(ReadHost(c + "/OUT.DAT"), "long");
+    EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "long");
 }
 
 // A full disk is a failure: the target takes what fits, 101 is left for the caller and the
 // report names the target.
 TEST_F(FileCopyTest, FullTargetDiskIsADiskWriteError) {
     Boot({{"DOSPC_FREE_C", "3000"}});
-    WriteHost(a + "/SRC.DAT", Pattern(5000));
+    hostfiles::Write(a + "/SRC.DAT", Pattern(5000));
     CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
     EXPECT_EQ(state.installError, 101);
     EXPECT_EQ(ScreenRowText(10), "C:\\OUT.DAT  Disk Write Error....");
-    EXPECT_EQ(ReadHost(c + "/OUT.DAT"), Pattern(3000));
+    EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(3000));
     EXPECT_EQ(IoResult(), 0);
     EXPECT_TRUE(FileExists("A:\\SRC.DAT")) << "both files were closed";
 }
@@ -124,11 +124,11 @@ TEST_F(FileCopyTest, FullTargetDiskIsADiskWriteError) {
 // Creating the target would empty the source when they are one file.
 TEST_F(FileCopyTest, CopyOntoItselfLeavesTheFileAlone) {
     Boot();
-    WriteHost(c + "/SAME.DAT", "precious");
+    hostfiles::Write(c + "/SAME.DAT", "precious");
     for (const char* target : {"C:\\SAME.DAT", "same.dat", "C:\\.\\Same.Dat"}) {
         CopyFile("C:\\SAME.DAT", target);
         EXPECT_EQ(state.installError, 0) << target;
-        EXPECT_EQ(ReadHost(c + "/SAME.DAT"), "precious") << target;
+        EXPECT_EQ(hostfiles::Read(c + "/SAME.DAT"), "precious") << target;
     }
     EXPECT_TRUE(FileExists("C:\\SAME.DAT")) << "the source was closed";
 }
@@ -146,15 +146,15 @@ class FileCopyFaultTest : public FileCopyTest, public ::testing::WithParamInterf
 TEST_P(FileCopyFaultTest, StopsWithARunTimeErrorOrCompletes) {
     const LateFault& f = GetParam();
     Boot({{"DOSPC_FAULT", f.fault}});
-    WriteHost(a + "/SRC.DAT", Pattern(5000));
+    hostfiles::Write(a + "/SRC.DAT", Pattern(5000));
     if (f.exitCode == 0) {
         CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
         EXPECT_EQ(state.installError, 0);
-        EXPECT_EQ(ReadHost(c + "/OUT.DAT"), Pattern(5000));
+        EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(5000));
         return;
     }
     EXPECT_EXIT(CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT"), ::testing::ExitedWithCode(f.exitCode), "");
-    const std::string screen = ReadHost(c + "/screen.bin");
+    const std::string screen = hostfiles::Read(c + "/screen.bin");
     std::string text;
     for (std::size_t k = 0; k < screen.size(); k += 2) text += screen[k];
     char message[32];

@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         dir = MakeTestDirectory("exists");
         StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}});
-        WriteHost(dir + "/PLAIN.DAT", "data");
-        WriteHost(dir + "/LOCKED.DAT", "data");
+        hostfiles::Write(dir + "/PLAIN.DAT", "data");
+        hostfiles::Write(dir + "/LOCKED.DAT", "data");
         chmod((dir + "/LOCKED.DAT").c_str(), 0444);
         mkdir((dir + "/SUB").c_str(), 0755);
     }

@@ -1,16 +1,15 @@
 // What the screen tests read back from the test machine: cells of the installed adapter's
 // memory, the BIOS cursor as a 1-based cell, where machine time stands in the 60 Hz beam, and
-// host files behind the test drives.
+// host files behind the test drives (support/host_files.h).
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "machine/video.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
 
 namespace screen_test {
@@ -44,14 +43,5 @@ inline std::string ScreenRowText(int y) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-inline std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteHost(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 }  // namespace screen_test

@@ -1,0 +1,38 @@
+// The last screen of a program, printed again after curses has let the terminal go (leaving
+// curses takes its picture away), with the cursor put back where the program left it so the
+// shell prompt follows from there, as it would after a PC program.
+#include "machine/cp437.h"
+#include "machine/terminal/terminal.h"
+#include "machine/video.h"
+
+std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8) {
+    std::string text;
+    for (int row = 0; row < kScreenRows; ++row) {
+        CellLook current;
+        bool started = false;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const std::uint8_t* cell = view.cells + (row * kScreenColumns + column) * 2;
+            const CellLook look =
+                view.mono ? MonoAttributeLook(cell[1], depth) : ColorAttributeLook(cell[1], depth);
+            if (!started || !(look == current)) {
+                text += LookSgr(look, depth);
+                current = look;
+                started = true;
+            }
+            const std::uint8_t code = look.invisible ? ' ' : cell[0];
+            if (utf8) {
+                AppendUtf8(text, Cp437Glyph(code));
+            } else {
+                const GlyphFallback fallback = Cp437Fallback(code);
+                text += fallback.acs ? AcsAsAscii(fallback.ascii) : fallback.ascii;
+            }
+        }
+        text += "\x1b[0m";
+        if (row + 1 < kScreenRows) text += "\r\n";
+    }
+    text += '\r';
+    const int up = kScreenRows - 1 - view.cursorRow;
+    if (up > 0) text += "\x1b[" + std::to_string(up) + "A";
+    if (view.cursorColumn > 0) text += "\x1b[" + std::to_string(view.cursorColumn) + "C";
+    return text;
+}

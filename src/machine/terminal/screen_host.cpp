@@ -1,0 +1,492 @@
+// The terminal host of the screen programs: the 80x25 text screen drawn with curses (only the
+// cells that changed, at most about 60 pictures a second), the status row with the drives and
+// the diskette keys, keys from the terminal, real time that sleeps while the program polls the
+// keyboard, the terminal given to a child program, and the last screen left behind at the end.
+#include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "machine/cp437.h"
+#include "machine/host_program.h"
+#include "machine/terminal/terminal.h"
+#include "machine/video.h"
+
+namespace {
+
+constexpr int kStatusRow = kScreenRows;  // the row below the screen, 0-based
+constexpr std::uint64_t kFrameMicros = 16667;
+constexpr std::uint64_t kInputCheckMicros = 1000;
+constexpr std::uint64_t kBlockedWakeMicros = 250000;
+constexpr int kEscapeDelayMs = 25;
+constexpr int kStdin = 0;
+constexpr int kStdout = 1;
+
+constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
+
+// Cursor shape numbers of the DECSCUSR sequence: blinking block and blinking underline.
+constexpr int kShapeBlock = 1;
+constexpr int kShapeUnderline = 3;
+
+// A terminfo string, or empty when the terminal has none.
+std::string TerminfoString(const char* name) {
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+bool CodesetIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// The character set decides how glyphs are drawn; nothing else of the locale matters here, so
+// only LC_CTYPE is set, and to C.UTF-8 where possible so that the rest of the machine keeps the
+// plain C rules for letters. A terminal in a locale of another character set gets ASCII and
+// line drawing in the C locale.
+bool ChooseUtf8Ctype() {
+    const char* user = setlocale(LC_CTYPE, "");
+    const std::string userName = user != nullptr ? user : "C";
+    const bool userUtf8 = user != nullptr && CodesetIsUtf8();
+    if (userUtf8 || userName == "C" || userName == "POSIX") {
+        if (setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8()) return true;
+        if (userUtf8 && setlocale(LC_CTYPE, userName.c_str()) != nullptr) return true;
+    }
+    setlocale(LC_CTYPE, "C");
+    return false;
+}
+
+bool TerminalSize(int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(kStdout, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+std::string TooSmallText(int columns, int rows) {
+    return "The screen needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+           std::to_string(kScreenRows) + "; this one is " + std::to_string(columns) + " x " +
+           std::to_string(rows) + ". Please make it larger.";
+}
+
+class CursesHost : public Host {
+public:
+    bool Start(std::string& error);
+
+    HostReport TakeKeys(bool waiting, bool block) override;
+    std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
+    HostReport Pass(std::uint64_t micros) override;
+    void Show(const ScreenView& view, bool now) override;
+    void ShowDrives(const std::string& drives, bool refused) override;
+    void Tone(std::uint16_t hertz) override;
+    int RunChild(const std::string& hostPath, const std::string& workDir) override;
+    void WriteStdout(char) override {}
+    void Finish(int exitCode, const ScreenView& view) override;
+
+private:
+    void InitColors();
+    void ReadInput();
+    void HandleKey(int status, wint_t code);
+    void CheckSize();
+    void ShowTooSmall();
+    void ForgetShown();
+    void Paint(const ScreenView& view);
+    void DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, bool mono);
+    void DrawCursor(const ScreenView& view);
+    void DrawStatusRow();
+    void ShowHeldPicture(bool force);
+
+    RealTimePacer pacer_;
+    SCREEN* screen_ = nullptr;
+    ColorDepth depth_ = ColorDepth::None;
+    bool utf8_ = true;
+    bool ended_ = false;
+    bool inputGone_ = false;
+    bool interrupted_ = false;
+    bool tooSmall_ = false;
+    bool alternateScreen_ = true;  // leaving curses brings back the shell's screen
+    std::string cursorShapeFormat_;  // DECSCUSR where the terminal has it
+    std::string cursorShapeReset_;
+    std::string cursorShapeSequence_;  // to send after the update under way
+
+    HostReport seen_;  // what came, keys included, not yet reported
+    std::uint64_t lastInputCheck_ = 0;
+
+    ScreenView latest_;  // the program's screen as last told
+    std::string drives_;  // the drives as last told, for the status row
+    bool havePicture_ = false;
+    bool held_ = false;  // latest_ is newer than what the terminal shows
+    std::uint64_t lastPaint_ = 0;
+    bool painted_ = false;
+
+    std::array<std::uint8_t, kScreenBytes> shown_{};  // what the terminal shows now
+    bool shownValid_ = false;
+    bool shownMono_ = false;
+    int shownCursor_ = -1;  // CursorLook as int; -1 unknown
+    int shownCursorRow_ = -1;
+    int shownCursorColumn_ = -1;
+};
+
+bool CursesHost::Start(std::string& error) {
+    if (!isatty(kStdin) || !isatty(kStdout)) {
+        error = kNoTerminal;
+        return false;
+    }
+    int columns = 0;
+    int rows = 0;
+    if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+        error = "terminal: " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " is too small; the screen needs at least " + std::to_string(kScreenColumns) + " x " +
+                std::to_string(kScreenRows);
+        return false;
+    }
+    utf8_ = ChooseUtf8Ctype();
+    ArmTerminalRescue(kStdin);
+    // In raw mode Ctrl-Z is a key, not a stop; with no stop to handle, curses also leaves out
+    // the signal juggling it otherwise does around every update.
+    signal(SIGTSTP, SIG_IGN);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        DisarmTerminalRescue();
+        const char* term = std::getenv("TERM");
+        error = std::string("TERM: no terminal description for \"") + (term ? term : "") + "\"";
+        return false;
+    }
+    set_term(screen_);
+    // Curses has its resize handler now; from here on a resize wakes the next sleep.
+    HoldResizeSignal();
+    set_escdelay(kEscapeDelayMs);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    // No look at the keyboard between the lines of an update: one write a picture.
+    typeahead(-1);
+    leaveok(stdscr, FALSE);
+    InitColors();
+    const std::string shape = TerminfoString("Ss");
+    if (!shape.empty()) {
+        cursorShapeFormat_ = shape;
+        cursorShapeReset_ = TerminfoString("Se");
+    }
+    alternateScreen_ = !TerminfoString("smcup").empty();
+    SetTerminalRescueText(PaddedTerminfo(TerminfoString("sgr0").c_str()) + PaddedTerminfo(cursorShapeReset_.c_str()) +
+                          PaddedTerminfo(TerminfoString("cnorm").c_str()) + PaddedTerminfo(TerminfoString("rmcup").c_str()));
+    PacerStart(pacer_);
+    CheckSize();
+    return true;
+}
+
+void CursesHost::InitColors() {
+    depth_ = ColorDepth::None;
+    if (!has_colors() || start_color() != OK) return;
+    if (COLORS >= 16 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Sixteen)) {
+        depth_ = ColorDepth::Sixteen;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= ColorPairsNeeded(ColorDepth::Eight)) {
+        depth_ = ColorDepth::Eight;
+    } else {
+        return;
+    }
+    const int foregrounds = depth_ == ColorDepth::Sixteen ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < foregrounds; ++fg) {
+            CellLook look;
+            look.fg = static_cast<std::uint8_t>(fg);
+            look.bg = static_cast<std::uint8_t>(bg);
+            const int pair = ColorPairNumber(look, depth_);
+            if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
+    }
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+void CursesHost::ReadInput() {
+    if (inputGone_) return;
+    wint_t code = 0;
+    int status;
+    bool any = false;
+    while ((status = wget_wch(stdscr, &code)) != ERR) {
+        any = true;
+        if (status == OK && code == 27) {
+            // Alt-A and Alt-B arrive as Esc and the letter at once; Esc alone stands by itself.
+            wint_t next = 0;
+            const int nextStatus = wget_wch(stdscr, &next);
+            if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
+                seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
+                continue;
+            }
+            seen_.keys += '\x1b';
+            if (nextStatus != ERR) HandleKey(nextStatus, next);
+            continue;
+        }
+        HandleKey(status, code);
+    }
+    if (!any && TerminalGone(kStdin)) {
+        // The terminal has gone: nobody can type any more.
+        inputGone_ = true;
+        seen_.inputGone = true;
+    }
+}
+
+void CursesHost::HandleKey(int status, wint_t code) {
+    const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
+    switch (key.action) {
+        case KeyAction::None: break;
+        case KeyAction::Bytes: seen_.keys += key.bytes; break;
+        case KeyAction::SwapA: seen_.swaps += 'A'; break;
+        case KeyAction::SwapB: seen_.swaps += 'B'; break;
+        case KeyAction::Interrupt:
+            interrupted_ = true;
+            seen_.interrupt = true;
+            break;
+        case KeyAction::Resize: CheckSize(); break;
+    }
+}
+
+HostReport CursesHost::TakeKeys(bool, bool block) {
+    ShowHeldPicture(false);
+    const std::uint64_t now = NowMicros();
+    if (block || now - lastInputCheck_ >= kInputCheckMicros) {
+        lastInputCheck_ = now;
+        if (InputWaiting(kStdin) || ResizeWaiting()) ReadInput();
+    }
+    // A diskette key goes back at once, so that the swap is made while the program waits; after
+    // Ctrl-C the program ends at its next machine call, so a read goes back empty-handed.
+    while (block && !HasNews(seen_) && !interrupted_ && !inputGone_) {
+        ShowHeldPicture(true);
+        if (SleepUntilInput(kStdin, kBlockedWakeMicros)) ReadInput();
+    }
+    return std::exchange(seen_, {});
+}
+
+// ---- Time -------------------------------------------------------------------------------------
+
+HostReport CursesHost::Pass(std::uint64_t micros) {
+    const std::uint64_t sleep = PacerOwe(pacer_, micros);
+    if (sleep != 0) {
+        ShowHeldPicture(true);
+        if (SleepUntilInput(inputGone_ ? -1 : kStdin, sleep)) ReadInput();
+        lastInputCheck_ = NowMicros();
+    }
+    return ReportAllButKeys(seen_);
+}
+
+void CursesHost::Tone(std::uint16_t hertz) {
+    if (hertz != 0) beep();
+}
+
+// ---- The screen -------------------------------------------------------------------------------
+
+void CursesHost::Show(const ScreenView& view, bool now) {
+    latest_ = view;
+    havePicture_ = true;
+    held_ = true;
+    ShowHeldPicture(now);
+}
+
+void CursesHost::ShowDrives(const std::string& drives, bool refused) {
+    drives_ = drives;
+    if (refused) beep();
+    // Before the first picture there is no row to change: the first picture draws it.
+    if (!painted_) return;
+    DrawStatusRow();
+    refresh();
+}
+
+// The colour adapter's display-enable bit off: the terminal keeps its last picture until the
+// display is on again. Pictures come at most one a frame unless forced.
+void CursesHost::ShowHeldPicture(bool force) {
+    if (!held_ || !latest_.displayEnabled) return;
+    if (!force && painted_ && NowMicros() - lastPaint_ < kFrameMicros) return;
+    held_ = false;
+    Paint(latest_);
+}
+
+void CursesHost::ForgetShown() {
+    shownValid_ = false;
+    shownCursor_ = -1;
+    shownCursorRow_ = -1;
+}
+
+void CursesHost::Paint(const ScreenView& view) {
+    lastPaint_ = NowMicros();
+    painted_ = true;
+    if (tooSmall_ || view.cells == nullptr) return;
+    const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));
+    const int cursorRow = std::min<int>(view.cursorRow, kScreenRows - 1);
+    const int cursorColumn = std::min<int>(view.cursorColumn, kScreenColumns - 1);
+    const bool all = !shownValid_ || shownMono_ != view.mono;
+    // The program asks for the picture at every keyboard test while it waits: most of the time
+    // nothing has changed.
+    if (!all && shape == shownCursor_ && cursorRow == shownCursorRow_ &&
+        cursorColumn == shownCursorColumn_ && std::memcmp(shown_.data(), view.cells, kScreenBytes) == 0) {
+        return;
+    }
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const int at = (row * kScreenColumns + column) * 2;
+            if (!all && shown_[at] == view.cells[at] && shown_[at + 1] == view.cells[at + 1]) continue;
+            DrawCell(row, column, view.cells[at], view.cells[at + 1], view.mono);
+        }
+    }
+    std::memcpy(shown_.data(), view.cells, kScreenBytes);
+    shownValid_ = true;
+    shownMono_ = view.mono;
+    if (all) DrawStatusRow();
+    DrawCursor(view);
+    shownCursorRow_ = cursorRow;
+    shownCursorColumn_ = cursorColumn;
+    refresh();
+    if (!cursorShapeSequence_.empty()) {
+        WriteAll(kStdout, cursorShapeSequence_);
+        cursorShapeSequence_.clear();
+    }
+}
+
+void CursesHost::DrawCell(int row, int column, std::uint8_t code, std::uint8_t attribute, bool mono) {
+    const CellLook look = mono ? MonoAttributeLook(attribute, depth_) : ColorAttributeLook(attribute, depth_);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.underline) attrs |= A_UNDERLINE;
+    if (look.reverse) attrs |= A_REVERSE;
+    const short pair = static_cast<short>(ColorPairNumber(look, depth_));
+    const std::uint8_t shownCode = look.invisible ? ' ' : code;
+    if (utf8_) {
+        wchar_t glyph[2] = {static_cast<wchar_t>(Cp437Glyph(shownCode)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, glyph, attrs, pair, nullptr);
+        mvadd_wch(row, column, &cell);
+    } else {
+        const GlyphFallback fallback = Cp437Fallback(shownCode);
+        const chtype glyph = fallback.acs ? NCURSES_ACS(fallback.ascii)
+                                          : static_cast<chtype>(static_cast<unsigned char>(fallback.ascii));
+        mvaddch(row, column, glyph | attrs | COLOR_PAIR(pair));
+    }
+}
+
+void CursesHost::DrawCursor(const ScreenView& view) {
+    const CursorLook shape = CursorShape(view.cursorStart, view.cursorEnd, view.mono);
+    if (static_cast<int>(shape) != shownCursor_) {
+        if (shape == CursorLook::Hidden) {
+            curs_set(0);
+        } else if (!cursorShapeFormat_.empty()) {
+            curs_set(1);
+            // Sent after the update: curses has no place for it in its own output.
+            const char* sequence =
+                tiparm(cursorShapeFormat_.c_str(), shape == CursorLook::Block ? kShapeBlock : kShapeUnderline);
+            cursorShapeSequence_ = PaddedTerminfo(sequence);
+        } else {
+            curs_set(shape == CursorLook::Block ? 2 : 1);
+        }
+        shownCursor_ = static_cast<int>(shape);
+    }
+    move(std::min<int>(view.cursorRow, kScreenRows - 1), std::min<int>(view.cursorColumn, kScreenColumns - 1));
+}
+
+void CursesHost::DrawStatusRow() {
+    if (tooSmall_ || LINES <= kStatusRow) return;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    getyx(stdscr, cursorRow, cursorColumn);
+    const std::string status = StatusRowText(drives_, kScreenColumns);
+    attrset(A_REVERSE);
+    mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
+    attrset(A_NORMAL);
+    move(cursorRow, cursorColumn);
+}
+
+// A resize: below 80x25 a message stands until the terminal is large enough again; then, and
+// after any other resize, the whole screen is drawn afresh.
+void CursesHost::CheckSize() {
+    const bool small = COLS < kScreenColumns || LINES < kScreenRows;
+    tooSmall_ = small;
+    ForgetShown();
+    erase();
+    clearok(curscr, TRUE);
+    if (small) {
+        ShowTooSmall();
+        return;
+    }
+    if (havePicture_) {
+        Paint(latest_);
+    } else {
+        refresh();
+    }
+}
+
+void CursesHost::ShowTooSmall() {
+    curs_set(0);
+    shownCursor_ = -1;
+    const std::string text = TooSmallText(COLS, LINES);
+    const int width = std::max(COLS, 1);
+    attrset(A_NORMAL);
+    for (int row = 0; row * width < static_cast<int>(text.size()) && row < LINES; ++row) {
+        mvaddnstr(row, 0, text.c_str() + row * width, width);
+    }
+    refresh();
+}
+
+// ---- Child program and end --------------------------------------------------------------------
+
+int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir) {
+    ShowHeldPicture(true);
+    def_prog_mode();
+    endwin();
+    const int status = RunHostProgram(hostPath, workDir);
+    reset_prog_mode();
+    // The child may have left anything on the terminal, or resized it: draw everything again.
+    int columns = COLS;
+    int rows = LINES;
+    if (TerminalSize(columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
+    CheckSize();
+    return status;
+}
+
+void CursesHost::Finish(int, const ScreenView& view) {
+    if (ended_) return;
+    ended_ = true;
+    const std::string cursorAddress = TerminfoString("cup");
+    if (alternateScreen_ || cursorAddress.empty() || tooSmall_) {
+        // Leaving curses takes the picture away: it is printed again in the shell's screen.
+        endwin();
+        std::fflush(stdout);
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
+    } else {
+        // A terminal without a second screen keeps the picture: only the status row goes, and
+        // the cursor goes back where the program left it.
+        Paint(view);
+        if (LINES > kStatusRow) {
+            move(kStatusRow, 0);
+            clrtoeol();
+            refresh();
+        }
+        endwin();
+        std::fflush(stdout);
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
+                 PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
+    }
+    DisarmTerminalRescue();
+}
+
+}  // namespace
+
+std::unique_ptr<Host> CreateCursesHost(std::string& error) {
+    auto host = std::make_unique<CursesHost>();
+    if (!host->Start(error)) return nullptr;
+    return host;
+}

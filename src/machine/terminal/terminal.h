@@ -1,0 +1,176 @@
+// The terminal host's parts: the two hosts of a real terminal (screen_host.cpp, curses, for the
+// screen programs; stream_host.cpp, raw bytes, for the stream programs) and the pieces they are
+// made of, most of which do not touch the terminal and are tested alone: glyph stand-ins, how a
+// PC attribute looks, key translation, the status row, real-time pacing, the rescue on a fatal
+// signal, the last screen. Each section names its file. Internal to the machine: the core never
+// includes this header, and this library is the only one that links curses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "machine/host.h"
+
+// ---- Glyphs (glyphs.cpp; the glyphs themselves are the core's cp437.h) -----------------------
+
+// How a byte is drawn on a terminal without UTF-8: a plain ASCII character, or a letter of the
+// VT100 line-drawing set (acs true) that curses turns into a box or block piece.
+struct GlyphFallback {
+    char ascii = '?';
+    bool acs = false;
+};
+GlyphFallback Cp437Fallback(std::uint8_t code);
+// The ASCII character that stands for a line-drawing letter where no line drawing is possible.
+char AcsAsAscii(char acsLetter);
+
+// ---- Colours and attributes (colors.cpp) ----------------------------------------------------
+
+enum class ColorDepth {
+    None,     // no colours: attributes only
+    Eight,    // ANSI 0-7; a bright foreground is drawn bold
+    Sixteen,  // ANSI 0-15; bright foregrounds are SGR 90-97
+};
+
+// How one cell looks on the terminal. fg and bg are ANSI colour numbers.
+struct CellLook {
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool bold = false;
+    bool blink = false;
+    bool underline = false;
+    bool reverse = false;
+    bool invisible = false;  // the character is not shown: draw a blank
+};
+
+inline bool operator==(const CellLook& a, const CellLook& b) {
+    return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink &&
+           a.underline == b.underline && a.reverse == b.reverse && a.invisible == b.invisible;
+}
+
+// CGA colour number 0-15 to ANSI colour number 0-15 (red and blue trade places).
+int AnsiFromCga(int cga);
+// A colour adapter's attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
+CellLook ColorAttributeLook(std::uint8_t attribute, ColorDepth depth);
+// A monochrome adapter's attribute byte: normal, bright, reverse, underline, blink, invisible.
+CellLook MonoAttributeLook(std::uint8_t attribute, ColorDepth depth);
+// The curses colour pair of a look's colours (1 and up), 0 when the depth has no colours.
+int ColorPairNumber(const CellLook& look, ColorDepth depth);
+// Pairs that ColorPairNumber can give for a depth.
+int ColorPairsNeeded(ColorDepth depth);
+// The SGR sequence that sets a look on an ANSI terminal, starting from the default ("\e[0;...m").
+std::string LookSgr(const CellLook& look, ColorDepth depth);
+
+// ---- Cursor (colors.cpp) --------------------------------------------------------------------
+
+enum class CursorLook { Hidden, Underline, Block };
+// The cursor's look from its scan lines; a cell is 8 lines high in colour, 14 in monochrome.
+CursorLook CursorShape(std::uint8_t startLine, std::uint8_t endLine, bool mono);
+
+// ---- Keys (keys.cpp) ------------------------------------------------------------------------
+
+// What a key of the terminal means to the machine.
+enum class KeyAction {
+    None,       // not a key of the PC: dropped
+    Bytes,      // bytes for the program
+    SwapA,      // the next diskette into A:
+    SwapB,      // the next diskette into B:
+    Interrupt,  // Ctrl-C: the program ends
+    Resize,     // the terminal changed size
+};
+
+struct TranslatedKey {
+    KeyAction action = KeyAction::None;
+    std::string bytes;
+};
+
+// A key as curses' wget_wch returns it: keyCode true for KEY_* codes, else a character.
+TranslatedKey TranslateCursesKey(bool keyCode, std::uint32_t code);
+
+// Raw terminal bytes (stream console) to keys. Consumes whole keys from the front of input and
+// leaves an unfinished escape sequence or UTF-8 character there, unless escapeTimedOut (nothing
+// more came): then a lone Esc is the Esc key and a broken character is dropped.
+struct DecodedKeys {
+    std::string bytes;       // for the program
+    bool interrupt = false;  // a Ctrl-C was among them (it ends the keys taken)
+    int swapA = 0;           // diskette keys, how many of each
+    int swapB = 0;
+};
+DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
+
+// ---- The status row (status_row.cpp) --------------------------------------------------------
+
+// The row below the screen: the drives on the left, the diskette keys on the right, width
+// columns in all (the drives are cut when both do not fit).
+std::string StatusRowText(std::string_view drives, int width);
+
+// ---- Time (real_time.cpp) -------------------------------------------------------------------
+
+// Machine time is real time. Short costs (keyboard tests) are gathered until they add up to a
+// real sleep, so that a program polling the keyboard sleeps instead of spinning.
+struct RealTimePacer {
+    std::uint64_t startNanos = 0;
+    std::uint64_t owedMicros = 0;
+};
+void PacerStart(RealTimePacer& pacer);
+std::uint64_t PacerNowMicros(const RealTimePacer& pacer);
+// How long to sleep now for a cost of micros: 0 while short costs are still gathering.
+std::uint64_t PacerOwe(RealTimePacer& pacer, std::uint64_t micros);
+// Sleeps up to micros, waking early when fd has input or a signal comes; true then.
+bool SleepUntilInput(int fd, std::uint64_t micros);
+// A resize signal that came while the program was busy, between two sleeps, would be noticed
+// only at the next key. Held back, it waits for the next sleep, which it wakes, or for
+// ResizeWaiting, which lets it in and says so.
+void HoldResizeSignal();
+bool ResizeWaiting();
+// Whether fd has input right now.
+bool InputWaiting(int fd);
+// Whether the terminal behind fd has gone (hung up or closed).
+bool TerminalGone(int fd);
+
+// ---- Leaving the terminal (rescue.cpp) ------------------------------------------------------
+
+// Saves the terminal modes of fd as they are now; on a fatal signal from then on, the leave text
+// is written to fd, the modes are put back and the signal takes its course, so that a killed
+// program does not leave the terminal raw.
+void ArmTerminalRescue(int fd);
+void SetTerminalRescueText(const std::string& leave);
+void DisarmTerminalRescue();
+
+// ---- The last screen (final_screen.cpp) -----------------------------------------------------
+
+// The screen as text for a terminal that has left curses: 25 rows with their colours, then the
+// cursor moved back to where the program left it, so that the shell prompt follows from there.
+std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
+
+// ---- Writing past curses (raw_output.cpp) ---------------------------------------------------
+
+// Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
+void WriteAll(int fd, std::string_view bytes);
+// A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
+std::string PaddedTerminfo(const char* capability);
+
+// ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
+
+// Whether a report holds anything for the core; a key read waits until it does.
+inline bool HasNews(const HostReport& report) {
+    return !report.keys.empty() || !report.swaps.empty() || report.interrupt || report.inputGone ||
+           report.scriptUsedUp;
+}
+
+// What a host reports from Pass: all it has seen but the keys, which stay in seen until the
+// program looks for them (TakeKeys).
+inline HostReport ReportAllButKeys(HostReport& seen) {
+    HostReport report = std::exchange(seen, {});
+    seen.keys = std::move(report.keys);
+    report.keys.clear();
+    return report;
+}
+
+std::unique_ptr<Host> CreateCursesHost(std::string& error);
+std::unique_ptr<Host> CreateStreamHost(std::string& error);
+// The terminal host of a console kind; error receives one line naming the problem when the
+// terminal cannot be used.
+std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error);

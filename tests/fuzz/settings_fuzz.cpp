@@ -1,0 +1,171 @@
+// Any bytes as DOSPC_ settings, one NAME=VALUE a line, read and then booted with. Host paths
+// (the drives, the screen and trace files) are taken beneath a scratch tree of our own, so
+// that nothing outside it is ever looked at or opened. A refused setting is named in its
+// error; an accepted one holds exactly what its text says.
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "machine/core.h"
+#include "support/host_files.h"
+
+namespace {
+
+using fuzz::Require;
+
+constexpr std::string_view kFaultOps[kFaultOpCount] = {"open",   "create", "read",  "write", "seek",
+                                                       "close",  "delete", "mkdir", "chdir", "exec"};
+
+// Directories and files the settings may name: drives with a little tree, a file where a
+// directory is wanted, an existing output file.
+struct SettingsTree {
+    SettingsTree() {
+        hostfiles::Write(dir.path() + "/c/KHAVEN/DATA/Accts.dat", "");
+        hostfiles::Write(dir.path() + "/d/readme.txt", "d");
+        hostfiles::Write(dir.path() + "/a1/Kh.exe", "");
+        hostfiles::Write(dir.path() + "/a2/.keep", "");
+        hostfiles::Write(dir.path() + "/file", "not a directory");
+        hostfiles::Write(dir.path() + "/trace.txt", "");
+    }
+    fuzz::ScratchDirectory dir{"settings-fuzz"};
+};
+
+const fuzz::ScratchDirectory& Tree() {
+    static const SettingsTree tree;
+    return tree.dir;
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    while (true) {
+        const std::size_t end = text.find(separator);
+        parts.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) return parts;
+        text.remove_prefix(end + 1);
+    }
+}
+
+bool NamesHostPath(const std::string& name) {
+    return (name.size() == 7 && name.starts_with("DOSPC_") && name[6] >= 'A' && name[6] <= 'Z') ||
+           name == "DOSPC_SCREEN" || name == "DOSPC_TRACE";
+}
+
+// A path beneath the tree; false for one that could climb out of it.
+bool BeneathTree(std::string& path) {
+    if (path.empty()) return true;
+    for (const std::string& part : Split(path, '/')) {
+        if (part == "..") return false;
+    }
+    path = Tree().path() + "/" + path;
+    return true;
+}
+
+bool ReadSettings(std::string_view text, std::map<std::string, std::string>& values) {
+    for (const std::string& line : Split(text, '\n')) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        std::string value = line.substr(eq + 1);
+        if (NamesHostPath(name)) {
+            // A and B take a list of diskettes.
+            const bool list = name == "DOSPC_A" || name == "DOSPC_B";
+            std::string mapped;
+            for (std::string& part : list ? Split(value, ':') : std::vector<std::string>{value}) {
+                if (!BeneathTree(part)) return false;
+                mapped += (mapped.empty() ? "" : ":") + part;
+            }
+            value = mapped;
+        }
+        values[name] = value;
+    }
+    return true;
+}
+
+std::string WithoutLeadingZeros(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CheckDate(const std::string& text, const DosDate& date) {
+    using namespace std::chrono;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%04u-%02u-%02u", date.year, date.month, date.day);
+    Require(text == expected, "the date is the one given");
+    const year_month_day day{year{date.year}, month{date.month}, std::chrono::day{date.day}};
+    Require(day.ok(), "the date exists");
+    Require(weekday{sys_days{day}}.c_encoding() == date.dayOfWeek, "the day of the week");
+}
+
+void CheckAccepted(const std::map<std::string, std::string>& values, const MachineSettings& settings) {
+    Require(settings.raw == values, "every setting is kept as given");
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
+        Require(settings.mapped[drive] == values.contains(name), "a drive is mapped when it is named");
+        for (const std::string& dir : settings.drives[drive]) {
+            Require((dir.empty() && drive < 2) || IsDirectory(dir), "a drive is a directory");
+        }
+        const auto free = values.find("DOSPC_FREE_" + std::string(1, static_cast<char>('A' + drive)));
+        if (free != values.end()) {
+            Require(settings.freeBytes[drive] && std::to_string(*settings.freeBytes[drive]) ==
+                                                     WithoutLeadingZeros(free->second),
+                    "the free bytes are the number given");
+        }
+    }
+    if (const auto date = values.find("DOSPC_DATE"); date != values.end()) {
+        Require(settings.date.has_value(), "a date given is taken");
+        CheckDate(date->second, *settings.date);
+    }
+    const auto faults = values.find("DOSPC_FAULT");
+    if (faults == values.end() || faults->second.empty()) {
+        Require(settings.faults.empty(), "no failures are injected unless given");
+    } else {
+        const std::vector<std::string> items = Split(faults->second, ',');
+        Require(items.size() == settings.faults.size(), "one failure for each item");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::vector<std::string> fields = Split(items[i], ':');
+            const FaultRule& rule = settings.faults[i];
+            Require(kFaultOps[rule.op] == fields[0], "the failure's operation");
+            Require(std::to_string(rule.call) == WithoutLeadingZeros(fields[1]), "the failure's call number");
+            Require(std::to_string(rule.code) == WithoutLeadingZeros(fields[2]), "the failure's code");
+        }
+    }
+    Require(settings.scripted == values.contains("DOSPC_KEYS"), "a key script chooses the scripted host");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::map<std::string, std::string> values;
+    if (!ReadSettings(std::string_view(reinterpret_cast<const char*>(data), size), values)) return 0;
+
+    MachineSettings settings;
+    std::string error;
+    if (!ParseSettings(values, settings, error)) {
+        bool named = false;
+        for (const auto& [name, value] : values) named = named || error.starts_with(name + ": ");
+        Require(named, "a refused setting is named first in its error");
+        return 0;
+    }
+    CheckAccepted(values, settings);
+
+    // The trace would leave a new file for every name tried; the boot is the same without it.
+    settings.traceFile.clear();
+    if (!BootMachine(settings, ConsoleKind::Stream, true, error)) {
+        Require(error.starts_with("DOSPC_START: "), "only the start directory can fail the boot");
+        return 0;
+    }
+    Require(DosGetDrive() >= 0 && TheMachine().drives[DosGetDrive()].mapped, "the start drive is mapped");
+    return 0;
+}

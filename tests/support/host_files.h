@@ -1,0 +1,60 @@
+// Host-side helpers for the tests: building drive folders and reading them back, as text or as
+// bytes. Every test folder uses these; none keeps a twin of its own.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostfiles {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Writes a whole file, making the folders on the way and replacing what was there.
+inline void Write(const std::string& path, std::string_view bytes) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+    Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A whole file; "" (or no bytes) when it is missing.
+inline std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+    const std::string text = Read(path);
+    return Bytes(text.begin(), text.end());
+}
+
+// Whether the entry is there (a dangling symbolic link counts).
+inline bool Exists(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// The names in a host directory, sorted.
+inline std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline void MakeReadOnly(const std::string& path) { chmod(path.c_str(), 0444); }
+
+}  // namespace hostfiles
