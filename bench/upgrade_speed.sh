@@ -3,8 +3,10 @@
 # 1,000 records on C: (28 MB), upgraded headless on the scripted host, against `cp -r` of its
 # data folder, in interleaved runs; then the same upgrade in a real terminal (tmux) against the
 # headless one. The upgrade's fixed cost (the same installation with every register left out)
-# is taken off before the ratio to the copy; the terminal run is timed from the last key to
-# the end, less the 200 ms pause the confirmation makes in real time there.
+# is taken off before the ratio to the copy. The terminal run is timed from the last key to the
+# end, less the machine time the program lets pass after that key (the confirmation's 200 ms
+# pause and the wait for the retrace after it), which is real time there and virtual time on
+# the scripted host; a headless run's trace tells how much it is.
 # Usage: bench/upgrade_speed.sh BUILD_DIR [RUNS]   (default 7 runs; prints the medians)
 set -euo pipefail
 
@@ -66,8 +68,18 @@ waitfor() {
   return 1
 }
 
+# The machine time from the last key to the end of a headless upgrade, in ns: the trace stamps
+# both in milliseconds.
+paused() {
+  fresh full
+  DOSPC_A="$work/A" DOSPC_C="$work/C" DOSPC_START='A:\' DOSPC_DATE=1991-07-14 DOSPC_KEYS=YYCCY \
+    DOSPC_TRACE="$work/trace" "$build/install" >/dev/null
+  awk '$2 == "ms" && $3 == "typed" { typed = $1 } $2 == "ms" && $3 == "exit" { end = $1 }
+       END { printf "%d\n", (end - typed) * 1e6 }' "$work/trace"
+}
+
 # One upgrade of C: in a tmux pane at 80x26, each key sent once its question shows; prints the
-# time from the last key to the end in ns, less the confirmation's pause.
+# time from the last key to the end in ns, less the machine time passed after it.
 terminal() {
   local start end
   rm -f "$work/ended"
@@ -86,7 +98,7 @@ terminal() {
   while [ ! -s "$work/ended" ]; do sleep 0.005; done
   end=$(cat "$work/ended")
   tmux -L "$server" kill-session -t bench
-  echo $((end - start - 200000000))
+  echo $((end - start - pause))
 }
 
 echo "install: $build/install, $runs runs"
@@ -108,6 +120,8 @@ if ! tmux -V >/dev/null 2>&1; then
   exit 0
 fi
 : >"$work/tratio.t"
+pause=$(paused)
+echo "machine time after the last key: $(millis "$pause") ms"
 for run in $(seq 1 "$runs"); do
   fresh full; h=$(headless)
   cp -a "$work/C/KHAVEN/KHDATA" "$work/headless.out"

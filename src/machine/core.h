@@ -142,7 +142,10 @@ struct Machine {
     ConsoleKind kind = ConsoleKind::Screen;
     std::unique_ptr<Host> host;
     MachineSettings settings;
-    std::uint64_t bootMicros = 0;
+    // Machine time: what the program has let pass since it started (delays, tones, keyboard
+    // tests, status-port reads, waiting in a key read). Time spent working is not in it, so
+    // the retrace does not move while the program moves files.
+    std::uint64_t machineMicros = 0;
 
     std::array<Drive, kDriveCount> drives;
     int currentDrive = -1;

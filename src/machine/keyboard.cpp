@@ -37,7 +37,11 @@ void Apply(const HostReport& report) {
 
 }  // namespace
 
-void PassTime(std::uint64_t micros) { Apply(TheMachine().host->Pass(micros)); }
+void PassTime(std::uint64_t micros) {
+    Machine& m = TheMachine();
+    m.machineMicros += micros;
+    Apply(m.host->Pass(micros));
+}
 
 bool KeyPressed() {
     Machine& m = TheMachine();
@@ -79,7 +83,11 @@ std::uint8_t ReadKey() {
     LookAgainAtDrives();
     while (m.keys.empty()) {
         m.host->Show(CurrentView(), true);
-        Apply(m.host->TakeKeys(true, true));
+        // The time the read waits for a key is time the program lets pass.
+        const std::uint64_t before = m.host->NowMicros();
+        const HostReport report = m.host->TakeKeys(true, true);
+        m.machineMicros += m.host->NowMicros() - before;
+        Apply(report);
         CheckInterrupt();
     }
     const std::uint8_t key = m.keys.front();

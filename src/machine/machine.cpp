@@ -60,7 +60,6 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
 void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = theMachine;
     m.host = std::move(host);
-    m.bootMicros = m.host->NowMicros();
     m.host->ShowDrives(DriveStatusLine(), false);
     WriteOutAtFatalSignals();
     TraceLine(std::string("start, current directory ") +

@@ -311,7 +311,7 @@ void CursesHost::ShowDrives(const std::string& drives, bool refused) {
 // display is on again. Pictures come at most one a frame unless forced.
 void CursesHost::ShowHeldPicture(bool force) {
     if (!held_ || !latest_.displayEnabled) return;
-    if (!force && painted_ && NowMicros() - lastPaint_ < kFrameMicros) return;
+    if (!force && painted_ && PacerCoarseMicros(pacer_) - lastPaint_ < kFrameMicros) return;
     held_ = false;
     Paint(latest_);
 }
@@ -323,7 +323,7 @@ void CursesHost::ForgetShown() {
 }
 
 void CursesHost::Paint(const ScreenView& view) {
-    lastPaint_ = NowMicros();
+    lastPaint_ = PacerCoarseMicros(pacer_);
     painted_ = true;
     if (tooSmall_ || view.cells == nullptr) return;
     const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));
