@@ -71,10 +71,11 @@ public:
     virtual std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) = 0;
     // What an existing entry is.
     virtual std::uint16_t Entry(const MediumPath& path, EntryInfo& info) = 0;
-    // Opens an existing file and tells what it opened; anything but a file (a directory, a
-    // special file) fails with 5 and is not opened. Create makes a new file or empties an
-    // existing one, for reading and writing. Neither checks the other DOS rules (the read-only
-    // attribute, a write-protected drive): the caller does, before Create has emptied anything.
+    // Opens an existing file; Create makes a new file or empties an existing one, for reading
+    // and writing. Both tell what they opened. Anything but a file (a directory, a FIFO, a
+    // socket, a device) fails with 5 and is neither opened nor emptied. Neither checks the other
+    // DOS rules (the read-only attribute, a write-protected drive): the caller does, before
+    // Create has emptied anything.
     virtual std::uint16_t Open(const MediumPath& path, OpenAccess access,
                                std::unique_ptr<MediumFile>& file, EntryInfo& info) = 0;
     virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file,

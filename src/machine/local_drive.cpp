@@ -225,14 +225,7 @@ public:
 
     std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
                        EntryInfo& info) override {
-        // A directory or a special file answers as DOS answers a directory opened as a file,
-        // and is not opened: opening a device or a FIFO can block or act on its own.
-        const EntryType type = ListedType(path);
-        if (type == DT_DIR || Special(type)) return kDosAccessDenied;
-        if (type != DT_REG) {
-            if (std::uint16_t code = Entry(path, info)) return code;
-            if (info.directory || info.special) return kDosAccessDenied;
-        }
+        if (std::uint16_t code = CheckRegular(path, info)) return code;
         const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
         int fd = -1;
         if (std::uint16_t code = OpenRegular(RootFd(), Relative(path), flags, kDosFileNotFound, fd, info)) {
@@ -243,6 +236,11 @@ public:
     }
 
     std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
+        if (path.exists) {
+            // An entry gone since it was found is simply made anew.
+            const std::uint16_t code = CheckRegular(path, info);
+            if (code != kDosOk && code != kDosFileNotFound) return code;
+        }
         int fd = -1;
         if (std::uint16_t code =
                 OpenRegular(RootFd(), Relative(path), O_RDWR | O_CREAT | O_TRUNC, kDosPathNotFound, fd, info)) {
@@ -378,6 +376,17 @@ private:
             return kDosOk;
         }
         return kDosOk;
+    }
+
+    // A directory or a special file answers as DOS answers a directory opened as a file, and is
+    // not opened: opening a device or a FIFO can block or act on its own. An entry the listing
+    // cannot tell is looked at without opening it.
+    std::uint16_t CheckRegular(const MediumPath& path, EntryInfo& info) {
+        const EntryType type = ListedType(path);
+        if (type == DT_DIR || Special(type)) return kDosAccessDenied;
+        if (type == DT_REG) return kDosOk;
+        if (std::uint16_t code = Entry(path, info)) return code;
+        return info.directory || info.special ? std::uint16_t{kDosAccessDenied} : std::uint16_t{kDosOk};
     }
 
     // What the listing says the entry is; DT_UNKNOWN when its directory is not listed or the
