@@ -73,9 +73,14 @@ TEST(ProgramFiles, ASpecialFileOnTheDistributionIsRefusedAtOnce) {
         } else if (mknod(special.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
             continue;  // no devices can be made here
         }
-        const RunResult run = RunProgram(
-            INSTALL_PROGRAM, {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}},
-            kProgramAndDataOnC);
+        // C: takes a megabyte at most, so that a program which did read the device could not
+        // fill the host's disk.
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", drives.Drive("A")},
+                                          {"DOSPC_C", drives.Drive("C")},
+                                          {"DOSPC_FREE_C", "1000000"},
+                                          {"DOSPC_START", "A:\\"}},
+                                         kProgramAndDataOnC);
         EXPECT_EQ(run.exitCode, 0) << item.file << run.err;
         EXPECT_EQ(run.RowText(10), item.report);
         EXPECT_FALSE(FileExists(drives.Path("C/KHAVEN/") + item.copy)) << item.file;
