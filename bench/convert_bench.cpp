@@ -65,27 +65,6 @@ void BM_ConvertRegister30000(benchmark::State& bench) {
 }
 BENCHMARK(BM_ConvertRegister30000)->Unit(benchmark::kMillisecond);
 
-// One record through the codec alone, as the conversion moves it: the 4.0 bytes decoded, the
-// 4.1 record encoded. No file, no screen.
-void BM_RecordCodec(benchmark::State& bench) {
-    std::string dir;
-    BootBenchMachine(dir);
-    WriteLargeRegister(dir + "/OLD.DTA");
-    std::ifstream in(dir + "/OLD.DTA", std::ios::binary);
-    std::vector<std::uint8_t> old(kOldRegisterRecordSize);
-    in.seekg(kOldRegisterRecordSize);
-    in.read(reinterpret_cast<char*>(old.data()), kOldRegisterRecordSize);
-    OldRegisterRecord record;
-    std::uint8_t bytes[kRegisterRecordSize];
-    for (auto _ : bench) {
-        DecodeOldRegisterRecord(old.data(), record);
-        EncodeRegisterRecord(record, bytes);
-        benchmark::DoNotOptimize(bytes);
-    }
-    bench.SetItemsProcessed(bench.iterations());
-}
-BENCHMARK(BM_RecordCodec);
-
 // The counter of one large conversion by itself: GotoXY and a six-column number per record.
 void BM_ProgressCounter30000(benchmark::State& bench) {
     std::string dir;

@@ -15,24 +15,21 @@ bool IsDepositOrPayment(std::string_view description) {
     return description == kDepositText || description.starts_with(kPaymentPrefix);
 }
 
-// Turns a 4.0 record into its 4.1 form in place: the entries up to and including the end
-// marker keep their fields, but for the codes of deposits and payments and the marker's
-// date and amount; entries after the marker and the lead word are zero, and the fields new in
-// 4.1 stay zero. True when the marker was among the entries.
-bool ConvertEntries(RegisterRecord& record) {
-    record.leadWord = 0;
+// Converts one 4.0 record into the 4.1 layout, entry by entry up to and including the end
+// marker; true when the marker was among them. Entries after it stay zero, and so do the lead
+// word and the fields new in 4.1.
+bool ConvertRecord(const std::uint8_t* old, std::uint8_t* converted) {
+    StartConvertedRecord(old, converted);
     for (int i = 0; i < kRegisterEntries; ++i) {
-        RegisterEntry& entry = record.entries[i];
-        if (entry.code == kEndMarker) {
+        CarryOldEntry(old, converted, i);
+        if (EntryCode(old, i) == kEndMarker) {
             // The end marker is dated with the month of the conversion and carries no amount.
-            entry.day = 0;
-            entry.month = static_cast<std::uint8_t>(state.today.month);
-            entry.year = static_cast<std::int16_t>(state.today.year);
-            entry.amount = {};
-            for (int after = i + 1; after < kRegisterEntries; ++after) record.entries[after] = RegisterEntry{};
+            SetEntryDate(converted, i, static_cast<std::int16_t>(state.today.year),
+                         static_cast<std::uint8_t>(state.today.month), 0);
+            ClearEntryAmount(converted, i);
             return true;
         }
-        if (IsDepositOrPayment(entry.description.View())) entry.code = kDepositCode;
+        if (IsDepositOrPayment(EntryDescription(old, i))) SetEntryCode(converted, i, kDepositCode);
     }
     return false;
 }
@@ -42,16 +39,13 @@ bool ConvertEntries(RegisterRecord& record) {
 void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row) {
     std::uint8_t oldBytes[kOldRegisterRecordSize];
     std::uint8_t newBytes[kRegisterRecordSize];
-    RegisterRecord record;
     std::int16_t recNo = 0;
     std::int16_t written = 0;
     bool end = false;
     while (!end) {
         ++recNo;
         DataFileRead(oldFile, recNo, oldBytes);
-        DecodeOldRegisterRecord(oldBytes, record);
-        end = ConvertEntries(record);
-        EncodeRegisterRecord(record, newBytes);
+        end = ConvertRecord(oldBytes, newBytes);
         DataFileAppend(newFile, written, newBytes);
         GotoXY(kCounterColumn, state.panelTop + row);
         ConsoleWriteNumber(written, kCounterWidth);

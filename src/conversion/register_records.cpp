@@ -1,8 +1,7 @@
-// The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets and the
-// explicit little-endian reading and writing of both. Entry i of a field lies at its offset
-// plus i times its width. The fields fill each layout without a gap, so that every byte is
-// written from its field and every field read from its bytes: a record is decoded and encoded
-// once for every record a conversion moves, with nothing cleared beforehand.
+// The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets, the
+// explicit little-endian reading and writing of both, and the fields of one entry read and
+// written in place. Entry i of a field lies at its offset plus i times its width. The fields
+// fill each layout without a gap, so every byte is written from its field.
 #include <algorithm>
 #include <cstring>
 
@@ -83,6 +82,41 @@ void EncodeCommon(const RegisterRecord& record, std::uint8_t* bytes) {
 }
 
 }  // namespace
+
+void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes) {
+    std::memset(bytes, 0, kRegisterRecordSize);
+    std::memcpy(bytes + kTrailer, old + kOldTrailer, kTrailerWidth);
+}
+
+void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry) {
+    for (const int field : {kMonth, kDay, kByteA, kByteB, kByteC}) bytes[field + entry] = old[field + entry];
+    for (const int field : {kYear, kCode}) std::memcpy(bytes + field + 2 * entry, old + field + 2 * entry, 2);
+    std::memcpy(bytes + kAmount + kAmountWidth * entry, old + kAmount + kAmountWidth * entry, kAmountWidth);
+    const int description = kDescription + kDescriptionWidth * entry;
+    const std::uint8_t length = std::min<std::uint8_t>(old[description], EntryText::kMaxLength);
+    bytes[description] = length;
+    std::memcpy(bytes + description + 1, old + description + 1, length);
+}
+
+std::int16_t EntryCode(const std::uint8_t* bytes, int entry) { return GetWord(bytes, kCode + 2 * entry); }
+
+std::string_view EntryDescription(const std::uint8_t* bytes, int entry) {
+    const int description = kDescription + kDescriptionWidth * entry;
+    return {reinterpret_cast<const char*>(bytes + description + 1),
+            std::min<std::size_t>(bytes[description], EntryText::kMaxLength)};
+}
+
+void SetEntryCode(std::uint8_t* bytes, int entry, std::int16_t code) { PutWord(bytes, kCode + 2 * entry, code); }
+
+void SetEntryDate(std::uint8_t* bytes, int entry, std::int16_t year, std::uint8_t month, std::uint8_t day) {
+    PutWord(bytes, kYear + 2 * entry, year);
+    bytes[kMonth + entry] = month;
+    bytes[kDay + entry] = day;
+}
+
+void ClearEntryAmount(std::uint8_t* bytes, int entry) {
+    std::memset(bytes + kAmount + kAmountWidth * entry, 0, kAmountWidth);
+}
 
 void DecodeOldRegisterRecord(const std::uint8_t* bytes, OldRegisterRecord& record) {
     DecodeCommon(bytes, record);
