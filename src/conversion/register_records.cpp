@@ -89,8 +89,13 @@ void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes) {
 }
 
 void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry) {
-    for (const int field : {kMonth, kDay, kByteA, kByteB, kByteC}) bytes[field + entry] = old[field + entry];
-    for (const int field : {kYear, kCode}) std::memcpy(bytes + field + 2 * entry, old + field + 2 * entry, 2);
+    bytes[kMonth + entry] = old[kMonth + entry];
+    bytes[kDay + entry] = old[kDay + entry];
+    bytes[kByteA + entry] = old[kByteA + entry];
+    bytes[kByteB + entry] = old[kByteB + entry];
+    bytes[kByteC + entry] = old[kByteC + entry];
+    std::memcpy(bytes + kYear + 2 * entry, old + kYear + 2 * entry, 2);
+    std::memcpy(bytes + kCode + 2 * entry, old + kCode + 2 * entry, 2);
     std::memcpy(bytes + kAmount + kAmountWidth * entry, old + kAmount + kAmountWidth * entry, kAmountWidth);
     const int description = kDescription + kDescriptionWidth * entry;
     const std::uint8_t length = std::min<std::uint8_t>(old[description], EntryText::kMaxLength);

@@ -43,6 +43,7 @@ void SetUpDrives(const MachineSettings& settings) {
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
     Machine& m = TheMachine();
     out = ResolvedName{};
+    m.filesTouched = true;  // the medium may keep what it looks up now
     // DOS takes a name as an ASCIIZ string: it ends at its first NUL. Without this cut a part
     // would be compared whole but opened only up to the NUL, so that a new name could empty an
     // existing file past its checks.
