@@ -1,13 +1,16 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
-# terminal; `make test` builds and runs every test; `make fuzz` runs every fuzz target for
-# FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on any finding.
+# terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep. Both
+# show only their progress and outcome (the whole output is in $(BUILD)/build.log and
+# $(BUILD)/test.log); VERBOSE=1 shows it all.
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on
+# any finding.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: all build deps test fuzz demo demo-upgrade demo-floppy demo-khfiles clean
+.PHONY: all build deps test sweep fuzz demo demo-upgrade demo-floppy demo-khfiles pictures clean
 
 all: build
 
@@ -15,11 +18,15 @@ deps:
 	@tools/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@tools/quietly.sh build $(BUILD)/build.log sh -c \
+	  'cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS)'
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The failure sweep with every call, not only the stride that make test takes.
+sweep: build
+	SWEEP_FULL=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -37,6 +44,11 @@ demo-floppy: build
 
 demo-khfiles: build
 	@tools/demo.sh khfiles $(BUILD)
+
+# The README's pictures, drawn with the PC console fonts, which only this target installs.
+pictures: build
+	@tools/install-deps.sh --pictures
+	@tools/pictures.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-* demo

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Makes fresh demo drives under demo/<mode>/ with khfixture and runs install (or khfiles) on
-# them in this terminal. Usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR
+# them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
+# DOSPC_DATE, DOSPC_SCREEN, DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_
+# setting (the drives above all) is cleared first.
+# Usage: tools/demo.sh first|upgrade|floppy|khfiles BUILD_DIR
 set -euo pipefail
 
 mode=${1:-first}
@@ -24,7 +27,12 @@ rm -rf -- "$demo"
 mkdir -p "$demo"
 d=demo/$mode  # as the line below shows it
 
-unset DOSPC_A DOSPC_B DOSPC_C DOSPC_D DOSPC_KEYS DOSPC_SCREEN DOSPC_TRACE DOSPC_PROTECT DOSPC_FAULT
+for setting in $(compgen -e | grep '^DOSPC_' || true); do
+  case $setting in
+    DOSPC_KEYS | DOSPC_SCREEN | DOSPC_TRACE | DOSPC_SUMMARY | DOSPC_DISPLAY | DOSPC_DATE) ;;
+    *) unset "$setting" ;;
+  esac
+done
 export DOSPC_START='A:\'
 
 case $mode in

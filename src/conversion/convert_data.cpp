@@ -74,6 +74,14 @@ void AskPrompt(const PromptPanel& panel) {
     WaitKey();
 }
 
+// A prompt for a diskette to write the 4.1 data onto: shown until a key is pressed with one in
+// drive that is neither the distribution nor a 4.0 data diskette.
+void AskForBlank(const PromptPanel& panel, char drive) {
+    ShowPanel(kPromptBox);
+    DrawPromptPanel(panel);
+    WaitForDiskette(drive, DisketteWanted::Blank);
+}
+
 // ---- Situation and directories ----
 
 constexpr std::size_t kDirLength = 64;
@@ -98,7 +106,7 @@ Situation ChooseSituation() {
     const char program = DriveLetter(state.programDrive);
     const char data = DriveLetter(state.dataDrive);
     if (data == 'B' && program == 'A') {
-        AskPrompt(kProgramOutBlankInPanel);
+        AskForBlank(kProgramOutBlankInPanel, 'B');
         AskForDataDiskette();
         return Situation::Diskettes;
     }
@@ -106,7 +114,7 @@ Situation ChooseSituation() {
     if (IsHardDiskLetter(data)) return Situation::HardDisks;
     AskForDataDiskette();
     if (data != 'B') return Situation::WorkArea;
-    AskPrompt(kBlankIntoBPanel);
+    AskForBlank(kBlankIntoBPanel, 'B');
     return Situation::Diskettes;
 }
 
@@ -158,7 +166,9 @@ int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::s
         for (int slot = 0; slot < state.accountCounts[type]; ++slot) {
             const std::string name = RegisterFileName(type, slot);
             convertedFiles[count] = name;
-            if (!FileExists(sourceDir + name)) continue;
+            // Only a register that is not there is left out; one that is there but cannot be
+            // opened stops the conversion at its open with the data-file report.
+            if (!FileIsThere(sourceDir + name)) continue;
             ++count;
             WriteAccountEntry(newList, type, slot);
             ConvertAccount(sourceDir, targetDir, name, accountNames[type][slot], row);
@@ -176,45 +186,36 @@ int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::s
 
 constexpr std::int16_t kDiskWriteError = 101;
 
-// Reported the way a failed copy is: the screen cleared, the name and the code's text on row 10.
-void ReportFileFailure(const std::string& name, std::uint16_t code) {
-    ClrScr();
-    GotoXY(1, 10);
-    ConsoleWrite(name + " ");
-    WriteIOErrorText(code);
-}
-
-// Copies one work-area file to drive A and removes it from the work area only once the copy
-// succeeded, so that a converted file is never lost: it stays in the work area otherwise. A
-// copy the diskette could not take in full is taken off it again, which also gives its room
-// back to the files that follow. A failed delete of the work-area file is taken at once and
-// counts as a failure: left pending, it would make the next file's existence test fail, and
-// that file would be left off the diskette without a word.
-void CopyToDiskette(const std::string& workDir, const std::string& name, std::int16_t& firstFailure) {
+// Copies one work-area file to drive A and removes it from the work area once the copy
+// succeeded. False at a failure, whose report is then on the screen and its code in
+// installError: the work-area file stays, so that a converted file is never lost, and a copy the
+// diskette could not take in full is taken off it again.
+bool CopyToDiskette(const std::string& workDir, const std::string& name) {
     const std::string source = workDir + name;
     const std::string target = "A:\\" + name;
     CopyFile(source, target);
     if (state.installError != 0) {
-        if (firstFailure == 0) firstFailure = state.installError;
         if (state.installError == kDiskWriteError) {
             FileDelete(target);
             IoResult();
         }
-        return;
+        return false;
     }
     FileDelete(source);
     const std::uint16_t deleteResult = IoResult();
     if (deleteResult != 0) {
-        if (firstFailure == 0) firstFailure = static_cast<std::int16_t>(deleteResult);
+        state.installError = static_cast<std::int16_t>(deleteResult);
         ReportFileFailure(source, deleteResult);
+        return false;
     }
+    return true;
 }
 
+// The results onto a fresh diskette in A. It stops at the first failure, leaving its report on
+// the screen: the next page of names would draw over it.
 void CopyBack(const std::string& workDir, int count) {
-    // A failure to close the new list counts as the first failure too.
-    std::int16_t firstFailure = state.installError;
-    AskPrompt(kCopyBackPanel);
-    CopyToDiskette(workDir, kNewListName, firstFailure);
+    AskForBlank(kCopyBackPanel, 'A');
+    if (!CopyToDiskette(workDir, kNewListName)) return;
     for (int i = 0; i < count; ++i) {
         const int onPage = i % kCopyPageNames;
         const int column = onPage < kCopyColumnNames ? 25 : onPage < 2 * kCopyColumnNames ? 35 : 45;
@@ -224,11 +225,10 @@ void CopyBack(const std::string& workDir, int count) {
             ShowProgressLine("Copying Converted files to A:", 1, static_cast<std::uint8_t>(state.barAttr + 128));
         }
         const std::string& name = convertedFiles[i];
-        if (!FileExists(workDir + name)) continue;
+        if (!FileIsThere(workDir + name)) continue;
         ScreenWrite('H', name, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), state.barAttr);
-        CopyToDiskette(workDir, name, firstFailure);
+        if (!CopyToDiskette(workDir, name)) return;
     }
-    if (firstFailure != 0) state.installError = firstFailure;
 }
 
 }  // namespace
@@ -274,5 +274,10 @@ void ConvertData() {
     const int count = ConvertAccounts(newList, sourceDir, targetDir);
     FileClose(newList);
     state.installError = static_cast<std::int16_t>(IoResult());
+    if (state.installError != 0) {
+        // The list may not have reached the disk whole: nothing is copied or started on it.
+        ReportFileFailure(targetDir + kNewListName, static_cast<std::uint16_t>(state.installError));
+        return;
+    }
     if (situation == Situation::WorkArea) CopyBack(targetDir, count);
 }

@@ -63,7 +63,9 @@ void ShowProgramDiskettePanel() {
     DrawPromptPanel(kProgramDiskettePanel);
     // A previous installation without the 4.0 program: its data diskette is asked for too.
     if (state.oldVersionFound && !state.oldProgramFound) DrawPromptPanel(kOldDataDiskettePanel, state.dataDrive);
-    WaitKey();
+    // The settings and the hand-off file are written onto this diskette and the program started
+    // from it: a data diskette left in the drive must not receive them.
+    WaitForDiskette('A', DisketteWanted::Program);
 }
 
 void RunDataPhase() {
@@ -170,6 +172,8 @@ void RunInstall() {
     if (state.installError != 0) EndInstall(0);  // the failing phase's message stays on the screen
 
     if (state.programDrive == "A:") ShowProgramDiskettePanel();
+    // The data is converted: from now on the installation no longer counts as a 4.0 one.
+    if (state.oldProgramFound) RemoveUpgradeMark();
     const std::string programDir = DriveLetter(state.programDrive) >= 'C' ? "\\KHaven" : "\\";
     HeapRelease(state.heapMark);
     state.screenBuf = nullptr;

@@ -240,9 +240,11 @@ void EditDrives() {
 void DetectPreviousVersion() {
     ShowPanel(kPromptBox);
     state.oldVersionFound = false;
+    // A file that is there counts also when it cannot be opened: an installation taken for none
+    // would be installed anew beside its untouched data.
     if (IsHardDiskLetter(DriveLetter(state.programDrive))) {
-        const bool settings = FileExists(state.programDrive + "\\Khaven\\kh.Dta");
-        const bool program = FileExists(state.programDrive + "\\Khaven\\kh.Com");
+        const bool settings = FileIsThere(state.programDrive + "\\Khaven\\kh.Dta");
+        const bool program = FileIsThere(state.programDrive + "\\Khaven\\kh.Com");
         state.oldVersionFound = settings || program;
         return;
     }
@@ -261,8 +263,8 @@ void DetectPreviousVersion() {
     CanvasPaint(*state.screenBuf, 24, state.panelTop + 10, 50, state.panelTop + 10, state.barAttr);
     WaitKey();
     // The new program diskette is always the one in drive B.
-    const bool settings = FileExists("B:\\kh.Dta");
-    const bool program = FileExists("B:\\Khaven\\kh.Com");
+    const bool settings = FileIsThere("B:\\kh.Dta");
+    const bool program = FileIsThere("B:\\Khaven\\kh.Com");
     state.oldVersionFound = settings || program;
 }
 

@@ -47,11 +47,13 @@ inline constexpr const char* kFaultOpNames[kFaultOpCount] = {MACHINE_FAULT_OPS(M
 #undef MACHINE_FAULT_OP_NAME
 #undef MACHINE_FAULT_OPS
 
-// One injected failure: the Nth call of an operation fails with code.
+// One injected failure: the Nth call of an operation fails with code, or with cut the power
+// fails at that call.
 struct FaultRule {
     int op = 0;  // a FaultOp
     int call = 0;
     std::uint16_t code = 0;
+    bool cut = false;
 };
 
 struct MachineSettings {
@@ -70,6 +72,7 @@ struct MachineSettings {
     std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
     std::string traceFile;
+    bool summary = true;  // DOSPC_SUMMARY: the changes to the drives are told at the end
 };
 
 // Reads settings from name=value pairs; false with one line naming the setting on failure.
@@ -115,8 +118,11 @@ std::string HostDirectory(int drive);
 // The DOS form of a drive's current directory, "C:\KHAVEN".
 std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
-// The drives as the status row names them, e.g. "A: dist  B: blank1  C: /tmp/c".
-std::string DriveStatusLine();
+// The mapped drives, as the status row and the title name them.
+std::vector<DriveView> DriveViews();
+// How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
+// same diskette in either drive, by the folder it is: "\KHDATA on b-blank1".
+std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
 // The next diskette of the list into A or B; false when the drive has no list.
 bool SwapDiskette(char drive);
 
@@ -128,6 +134,16 @@ constexpr std::uint16_t kAbortExitCode = 3;      // "Abort" at the critical-erro
 constexpr std::uint16_t kInterruptExitCode = 255;  // Ctrl-C, as a DOS program ended by Ctrl-Break
 constexpr int kScriptUsedUpExitCode = 250;
 constexpr int kSettingsExitCode = 251;
+constexpr int kPowerCutExitCode = 252;
+
+// What went through a handle, for the trace line of its close.
+struct TransferCounts {
+    std::uint32_t reads = 0;
+    std::uint32_t writes = 0;
+    std::uint32_t seeks = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesWritten = 0;
+};
 
 // A handle's open file; the handle is free when it has no file.
 struct OpenFile {
@@ -135,6 +151,50 @@ struct OpenFile {
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
+    std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace
+    std::string changeKey = {};  // its entry in the record of changes; "" for a file only read
+    TransferCounts counts = {};
+};
+
+// One file or directory the program changed, as it was before the first change and as it is now.
+struct ChangedEntry {
+    std::string directory;  // the directory it lies in, as the summary names it ("C:\KHAVEN")
+    std::string self;       // for a directory, how the summary names it
+    bool isDirectory = false;
+    bool existedBefore = false;
+    std::uint64_t sizeBefore = 0;
+    bool existsNow = false;
+    std::uint64_t sizeNow = 0;
+    bool written = false;  // created, emptied or written to
+};
+
+// How a run ended, as the end line tells it.
+enum class EndKind {
+    Halt,          // the program ended itself
+    RunTimeError,  // a run-time error stop
+    Interrupt,     // Ctrl-C
+    InputGone,     // the terminal went away: nobody is there to read a line
+    Abort,         // "Abort" at the critical-error prompt
+    ScriptUsedUp,  // the key script ran out while the program waited
+    PowerCut,      // a DOSPC_FAULT rule cut the power
+};
+
+// The last program start: what was asked for and how it went.
+struct ChildStart {
+    bool tried = false;
+    bool ran = false;
+    std::string dosPath;           // "C:\KHAVEN\KH.EXE"
+    std::uint16_t startError = 0;  // the DOS error of a failed start
+    std::string why;               // more on a failed start, in words; "" for the code's name
+    std::uint16_t returnCode = 0;
+};
+
+// The failure that is pending now: which call, on what, for the end line of a run-time error.
+struct FailureNote {
+    std::string verb;     // "create"
+    std::string dosPath;  // "C:\KHAVEN\KHDATA\ACTS.DAT", or the name as given
+    int drive = -1;       // the drive the name named, -1 for none
+    std::uint16_t code = 0;
 };
 
 struct Machine {
@@ -169,9 +229,15 @@ struct Machine {
     std::array<OpenFile, kMaxHandles> files;
     std::array<SharedFile, kMaxHandles> sharedFiles;  // at most one for each handle
     std::uint16_t pending = 0;
+    FailureNote pendingFailure;  // what left the pending code, when a file call did
     std::array<int, kFaultOpCount> faultCalls{};
     bool criticalHandler = false;
     std::uint16_t childReturn = 0;
+    ChildStart child;
+    EndKind endKind = EndKind::Halt;
+
+    std::vector<ChangedEntry> changes;             // in the order of their first change
+    std::map<std::string, std::size_t> changeKeys;  // where each entry stands in changes
 
     alignas(16) std::array<std::uint8_t, kHeapSize> heap{};
     std::uint16_t heapTop = 0;
@@ -189,7 +255,13 @@ void AttachHost(std::unique_ptr<Host> host);
 using TerminalHostMaker = std::unique_ptr<Host> (*)(ConsoleKind kind, std::string& error);
 // StartMachine with the terminal host that makeTerminalHost makes: the core does not link the
 // terminal library, whose StartMachine (terminal/start.cpp) hands its maker in.
-void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost);
+void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
+                      TerminalHostMaker makeTerminalHost);
+// The program the machine runs, as it told StartMachine; a plain "program" before that.
+const ProgramAbout& TheProgram();
+void SetProgram(const ProgramAbout& about);
+// --help, -h and --version answered (exit 0), any other argument refused (exit 251).
+void AnswerArguments(int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.
@@ -199,7 +271,11 @@ void CheckInterrupt();
 void PassTime(std::uint64_t micros);
 // The key script is used up while the program waits: the run ends with 250.
 [[noreturn]] void EndRunScriptUsedUp();
-// Counts a call of op; the injected code when this call is to fail, else 0.
+// The power fails (a DOSPC_FAULT rule with cut): the program stops at once with 252. Nothing
+// more reaches the drives: no file is closed, and bytes not yet written out are lost.
+[[noreturn]] void PowerCut();
+// Counts a call of op; the injected code when this call is to fail, else 0. A cut at this
+// call does not return.
 std::uint16_t InjectedFault(FaultOp op);
 // Records a failure as the pending result (the first failure stays until it is taken).
 // File calls do nothing while a failure is pending; a close still lets its file go.
@@ -212,6 +288,39 @@ void WriteScreenDump();
 
 // Critical errors: returns true to retry the call, false to fail it with code.
 bool CriticalError(std::uint16_t code, int drive, bool writing);
+
+// ---- What the file calls did (file_calls.cpp) ---------------------------------------------
+// Each DOS file call, once it is over: a trace line with its result, its change to the record
+// of what changed on the drives, and, for a failure that is now pending, a note of it. Called on
+// the DOS side of every service (dos_files.cpp), never by a medium. skipped: a failure was
+// pending, so the call did nothing. target: where the name led, null when it led nowhere.
+
+std::string DosPathName(const ResolvedName& name);  // "C:\KHAVEN\KH.EXE"
+void NoteOpen(std::string_view name, const ResolvedName* target, OpenAccess access,
+              const DosFile& file, std::uint64_t size, std::uint16_t code, bool skipped);
+void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile& file,
+                bool existed, std::uint64_t oldSize, std::uint16_t code, bool skipped);
+void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::uint32_t done,
+                  std::uint16_t code, bool skipped);
+void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped);
+// Before the handle lets its file go: closing is its open file, null for a bad handle.
+void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code);
+void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t size,
+                std::uint16_t code, bool skipped);
+// A rename moves the file: its old name is gone, its new one holds what it held (size bytes).
+void NoteRename(std::string_view from, std::string_view to, const ResolvedName* source,
+                const ResolvedName* target, std::uint64_t size, std::uint16_t code, bool skipped);
+void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_t code, bool skipped);
+void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped);
+
+// ---- The end of a run, in words (end_report.cpp) -----------------------------------------
+
+// DOS's name for an error code (and the run-time errors' names): "file not found".
+std::string DosCodeName(std::uint16_t code);
+// The line that says how the run ended, and the summary of what changed on the drives.
+EndReport BuildEndReport(int exitCode);
+// The summary alone: a heading and a line for each directory, at most a few lines.
+std::vector<std::string> ChangeSummary();
 
 // ---- Trace ------------------------------------------------------------------------------------
 

@@ -28,7 +28,10 @@ bool CriticalError(std::uint16_t code, int drive, bool writing) {
         const char answer = static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
         if (answer != 'A' && answer != 'R' && answer != 'F') continue;
         ConsoleWrite(std::string(1, static_cast<char>(key)) + "\r\n");
-        if (answer == 'A') Halt(kAbortExitCode);
+        if (answer == 'A') {
+            TheMachine().endKind = EndKind::Abort;
+            Halt(kAbortExitCode);
+        }
         return answer == 'R';
     }
 }

@@ -4,7 +4,8 @@
 // Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
 // the shared file records (shared_files.h) and the medium in the drive (drive.h) do the host
 // side. A call that names a file first writes out every file's window, so that what others
-// see of the drives at that moment is all the program wrote.
+// see of the drives at that moment is all the program wrote. Once a call is over, what it did
+// goes to the trace and the record of changes (file_calls.cpp).
 #include <algorithm>
 
 #include "machine/core.h"
@@ -63,13 +64,20 @@ std::uint16_t Perform(FaultOp op, int drive, bool writing, Attempt&& attempt) {
     }
 }
 
-std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess access) {
-    ResolvedName target;
+// Whether a failure is pending, so that the next call will do nothing.
+bool FailurePending() { return TheMachine().pending != kDosOk; }
+
+// The attempts fill in where the name led (target, valid once resolved is true) and what they
+// found there, for the notes of the call.
+std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess access, ResolvedName& target,
+                          bool& resolved, std::uint64_t& size) {
     if (std::uint16_t code = ResolveName(name, target)) return code;
+    resolved = true;
     if (!target.path.exists) return kDosFileNotFound;
     std::unique_ptr<MediumFile> opened;
     EntryInfo entry;
     if (std::uint16_t code = target.medium->Open(target.path, access, opened, entry)) return code;
+    size = entry.size;
     if (access != OpenAccess::Read && entry.readOnly) return kDosAccessDenied;
     const int slot = FreeSlot();
     if (slot < 0) return kDosTooManyFiles;
@@ -78,11 +86,11 @@ std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess acces
     return kDosOk;
 }
 
-std::uint16_t CreateAttempt(DosFile& file, std::string_view name) {
-    ResolvedName target;
+std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& target, bool& resolved,
+                            std::uint64_t& oldSize) {
     if (std::uint16_t code = ResolveName(name, target)) return code;
+    resolved = true;
     if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
-    std::uint64_t oldSize = 0;
     if (target.path.exists) {
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
@@ -129,19 +137,40 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
 void FileOpen(DosFile& file, std::string_view name, OpenAccess access) {
     WriteOutFileBuffers();
     file.handle = -1;
-    Perform(kOpOpen, DriveOfName(name), false, [&] { return OpenAttempt(file, name, access); });
+    const bool skipped = FailurePending();
+    ResolvedName target;
+    bool resolved = false;
+    std::uint64_t size = 0;
+    const std::uint16_t code = Perform(kOpOpen, DriveOfName(name), false, [&] {
+        resolved = false;
+        return OpenAttempt(file, name, access, target, resolved, size);
+    });
+    NoteOpen(name, resolved ? &target : nullptr, access, file, size, code, skipped);
 }
 
 void FileCreate(DosFile& file, std::string_view name) {
     WriteOutFileBuffers();
     file.handle = -1;
-    Perform(kOpCreate, DriveOfName(name), true, [&] { return CreateAttempt(file, name); });
+    const bool skipped = FailurePending();
+    ResolvedName target;
+    bool resolved = false;
+    std::uint64_t oldSize = 0;
+    bool existed = false;
+    const std::uint16_t code = Perform(kOpCreate, DriveOfName(name), true, [&] {
+        resolved = false;
+        oldSize = 0;
+        const std::uint16_t result = CreateAttempt(file, name, target, resolved, oldSize);
+        existed = resolved && target.path.exists;
+        return result;
+    });
+    NoteCreate(name, resolved ? &target : nullptr, file, existed, oldSize, code, skipped);
 }
 
 std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
     OpenFile* open = FileOf(file);
     std::uint32_t transferred = 0;
-    Perform(kOpRead, open ? open->drive : -1, false, [&]() -> std::uint16_t {
+    const bool skipped = FailurePending();
+    const std::uint16_t code = Perform(kOpRead, open ? open->drive : -1, false, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
         if (open->access == OpenAccess::Write) return kDosAccessDenied;
         // A retry after a read fault goes on where the fault stopped the transfer.
@@ -152,27 +181,32 @@ std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
         transferred += done;
         return code;
     });
+    NoteTransfer(false, file, count, transferred, code, skipped);
     return transferred;
 }
 
 std::uint32_t FileWrite(DosFile& file, const void* buffer, std::uint32_t count) {
     OpenFile* open = FileOf(file);
     std::uint32_t written = 0;
-    Perform(kOpWrite, open ? open->drive : -1, true, [&]() -> std::uint16_t {
+    const bool skipped = FailurePending();
+    const std::uint16_t code = Perform(kOpWrite, open ? open->drive : -1, true, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
         if (open->access == OpenAccess::Read) return kDosAccessDenied;
         return WriteAttempt(*open, buffer, count, written);
     });
+    NoteTransfer(true, file, count, written, code, skipped);
     return written;
 }
 
 void FileSeek(DosFile& file, std::uint32_t position) {
     OpenFile* open = FileOf(file);
-    Perform(kOpSeek, -1, false, [&]() -> std::uint16_t {
+    const bool skipped = FailurePending();
+    const std::uint16_t code = Perform(kOpSeek, -1, false, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
         open->position = position;
         return kDosOk;
     });
+    NoteSeek(file, code, skipped);
 }
 
 std::uint32_t FileLength(DosFile& file) {
@@ -189,72 +223,97 @@ std::uint32_t FileLength(DosFile& file) {
 
 void FileClose(DosFile& file) {
     // A close always lets the file go, also with a failure pending, so that no handle is ever
-    // lost; an injected failure is reported all the same, and so is a failure to write out
-    // what the file's window still held.
+    // lost; an injected failure is reported all the same, and so is a failure to write out what
+    // the file's window still held. A power cut at the close comes before the file is let go,
+    // which would write it out.
     OpenFile* open = FileOf(file);
-    std::uint16_t writeOut = kDosOk;
-    if (open) {
-        writeOut = ReleaseFile(*open->file);
-        *open = OpenFile{};
-        file.handle = -1;
-    }
     NoteBusy();
     std::uint16_t code = InjectedFault(kOpClose);
     if (code == kDosOk && !open) code = kDosBadHandle;
-    if (code == kDosOk) code = writeOut;
+    if (open) {
+        const std::uint16_t writeOut = ReleaseFile(*open->file);
+        if (code == kDosOk) code = writeOut;
+    }
+    NoteClose(file, open, code);
+    if (open) {
+        *open = OpenFile{};
+        file.handle = -1;
+    }
     if (code != kDosOk) Fail(code);
 }
 
 void FileDelete(std::string_view name) {
     WriteOutFileBuffers();
-    Perform(kOpDelete, DriveOfName(name), true, [&]() -> std::uint16_t {
-        ResolvedName target;
+    const bool skipped = FailurePending();
+    ResolvedName target;
+    bool resolved = false;
+    std::uint64_t size = 0;
+    const std::uint16_t result = Perform(kOpDelete, DriveOfName(name), true, [&]() -> std::uint16_t {
+        resolved = false;
         if (std::uint16_t code = ResolveName(name, target)) return code;
+        resolved = true;
         if (!target.path.exists) return kDosFileNotFound;
         if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
         if (entry.directory || entry.readOnly) return kDosAccessDenied;
+        size = entry.size;
         if (std::uint16_t code = target.medium->Delete(target.path)) return code;
         GiveBackSpace(target.drive, entry.size);
         return kDosOk;
     });
+    NoteDelete(name, resolved ? &target : nullptr, size, result, skipped);
 }
 
 void FileRename(std::string_view from, std::string_view to) {
     WriteOutFileBuffers();
-    Perform(kOpRename, DriveOfName(from), true, [&]() -> std::uint16_t {
-        ResolvedName source;
+    const bool skipped = FailurePending();
+    ResolvedName source;
+    ResolvedName target;
+    bool resolved = false;
+    std::uint64_t size = 0;
+    const std::uint16_t result = Perform(kOpRename, DriveOfName(from), true, [&]() -> std::uint16_t {
+        resolved = false;
         if (std::uint16_t code = ResolveName(from, source)) return code;
         if (!source.path.exists) return kDosFileNotFound;
         // The other drive is not even looked at.
         if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
-        ResolvedName target;
         if (std::uint16_t code = ResolveName(to, target)) return code;
+        resolved = true;
         if (TheMachine().drives[source.drive].writeProtected) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = source.medium->Entry(source.path, entry)) return code;
+        size = entry.size;
         // A name in another case is the same DOS name, and so taken too.
         if (entry.directory || target.path.exists) return kDosAccessDenied;
         return source.medium->Rename(source.path, target.path);
     });
+    NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
 }
 
 void MakeDir(std::string_view name) {
     WriteOutFileBuffers();
-    Perform(kOpMkdir, DriveOfName(name), true, [&]() -> std::uint16_t {
-        ResolvedName target;
+    const bool skipped = FailurePending();
+    ResolvedName target;
+    bool resolved = false;
+    const std::uint16_t result = Perform(kOpMkdir, DriveOfName(name), true, [&]() -> std::uint16_t {
+        resolved = false;
         if (std::uint16_t code = ResolveName(name, target)) return code;
+        resolved = true;
         if (target.path.exists) return kDosAccessDenied;
         if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
         return target.medium->MakeDirectory(target.path);
     });
+    NoteMakeDir(name, resolved ? &target : nullptr, result, skipped);
 }
 
 void ChangeDir(std::string_view path) {
     const bool withDrive = path.size() >= 2 && path[1] == ':';
     WriteOutFileBuffers();
-    Perform(kOpChdir, DriveOfName(path), false, [&] { return SetCurrentDirectory(path, withDrive); });
+    const bool skipped = FailurePending();
+    const std::uint16_t code =
+        Perform(kOpChdir, DriveOfName(path), false, [&] { return SetCurrentDirectory(path, withDrive); });
+    NoteChangeDir(path, code, skipped);
 }
 
 int DosGetDrive() { return TheMachine().currentDrive; }

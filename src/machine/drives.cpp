@@ -145,22 +145,32 @@ std::string DosDirectory(int drive) {
     return path;
 }
 
-std::string DriveStatusLine() {
+std::vector<DriveView> DriveViews() {
     const Machine& m = TheMachine();
-    std::string line;
+    std::vector<DriveView> views;
     for (int i = 0; i < kDriveCount; ++i) {
         const Drive& d = m.drives[i];
         if (!d.mapped) continue;
-        if (!line.empty()) line += "  ";
-        line += DriveLetterName(i) + " ";
-        if (d.diskette) {
-            line += d.root.empty() ? "(empty)" : BaseName(d.root);
-        } else {
-            line += d.root;
-        }
-        if (d.writeProtected) line += " (protected)";
+        DriveView view;
+        view.letter = static_cast<char>('A' + i);
+        view.diskette = d.diskette;
+        view.folder = d.root.empty() ? "" : BaseName(d.root);
+        view.name = d.diskette ? view.folder : d.root;
+        view.inserted = static_cast<int>(d.inserted) + 1;
+        view.count = static_cast<int>(d.diskettes.size());
+        view.writeProtected = d.writeProtected;
+        views.push_back(view);
     }
-    return line;
+    return views;
+}
+
+std::string DosPathLabel(int drive, const std::vector<std::string>& parts) {
+    std::string path = "\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) path += (i > 0 ? "\\" : "") + UpperAscii(parts[i]);
+    // A diskette is the same diskette in either drive: it is named by its folder.
+    const Drive& d = TheMachine().drives[drive];
+    if (d.diskette && !d.root.empty()) return path + " on " + BaseName(d.root);
+    return DriveLetterName(drive) + path;
 }
 
 bool SwapDiskette(char drive) {

@@ -95,9 +95,15 @@ std::uint16_t ExecProgram(std::string_view name) {
     // The program may read what this one wrote, and change the drives itself.
     LookAgainAtDrives();
     TraceLine("start " + std::string(name));
+    m.child = ChildStart{};
+    m.child.tried = true;
+    m.child.dosPath = std::string(name);
     std::uint16_t code = InjectedFault(kOpExec);
     ResolvedName target;
-    if (code == kDosOk) code = ResolveName(name, target);
+    if (code == kDosOk) {
+        code = ResolveName(name, target);
+        if (code == kDosOk) m.child.dosPath = DosPathName(target);
+    }
     if (code == kDosOk && !target.path.exists) code = kDosFileNotFound;
     std::unique_ptr<MediumFile> program;
     EntryInfo entry;
@@ -111,7 +117,10 @@ std::uint16_t ExecProgram(std::string_view name) {
         const bool complete = program->ReadAt(0, magic, sizeof magic, read) == kDosOk && read == sizeof magic;
         const bool elf = complete && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
         const bool script = magic[0] == '#' && magic[1] == '!';
-        if (!elf && !script) code = kDosBadFormat;
+        if (!elf && !script) {
+            code = kDosBadFormat;
+            m.child.why = "it is no program this PC can run";
+        }
     }
     std::string path;
     std::string tempDir;
@@ -129,6 +138,7 @@ std::uint16_t ExecProgram(std::string_view name) {
     if (code != kDosOk) {
         RemoveCopy(tempDir);
         TraceLine("start failed with " + std::to_string(code));
+        m.child.startError = code;
         return code;
     }
     m.host->Show(CurrentView(), true);
@@ -143,9 +153,13 @@ std::uint16_t ExecProgram(std::string_view name) {
     RemoveCopy(tempDir);
     if (status < 0) {
         TraceLine("start failed: the host could not run it");
+        m.child.startError = kDosBadFormat;
+        m.child.why = "the host could not run it";
         return kDosBadFormat;
     }
     m.childReturn = static_cast<std::uint16_t>(status & 0xFF);
+    m.child.ran = true;
+    m.child.returnCode = m.childReturn;
     TraceLine("program ended with return code " + std::to_string(m.childReturn));
     return kDosOk;
 }

@@ -9,13 +9,14 @@
 // reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
 // (keyboard.cpp) decides what follows: it queues the keys, swaps the diskettes, ends the
 // program. What the host shows comes down to it the same way: the screen in a ScreenView, the
-// drives through ShowDrives. To change the status row below the screen: the names of the drives
-// are DriveStatusLine (drives.cpp), the row around them is StatusRowText
-// (terminal/status_row.cpp), and the screen host draws it (terminal/screen_host.cpp).
+// drives through ShowDrives, how the run ended through Finish. To change the status row below
+// the screen: what it knows of each drive is DriveViews (drives.cpp), the words are
+// StatusRowText (terminal/status_row.cpp), and the screen host draws it (terminal/screen_host.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/console_kind.h"
 
@@ -28,6 +29,26 @@ struct ScreenView {
     std::uint8_t cursorStart = 6;         // scan lines; bit 5 of start hides the cursor
     std::uint8_t cursorEnd = 7;
     bool displayEnabled = true;           // bit 3 of the colour adapter's mode control port
+};
+
+// One mapped drive, as the status row and the terminal's title name it.
+struct DriveView {
+    char letter = 'A';
+    bool diskette = false;  // A: or B:, whose folders are a list of diskettes
+    std::string name;       // the diskette's folder name ("" for an empty drive); for other
+                            // drives the host directory
+    std::string folder;     // the last part of the host directory ("" for an empty drive)
+    int inserted = 0;       // which diskette of the list is in the drive, 1-based
+    int count = 0;          // diskettes in the list
+    bool writeProtected = false;
+};
+
+// How the run ended, for the terminal after the last screen (never into video memory).
+struct EndReport {
+    int exitCode = 0;
+    std::string line;                  // "install finished ... Exit code 0."; "" to say nothing
+    std::vector<std::string> changes;  // what changed on the drives: a heading, then a line for
+                                       // each directory; empty when DOSPC_SUMMARY=off
 };
 
 // What a host saw since the core last asked: the core applies it in this order.
@@ -65,10 +86,9 @@ public:
     // so the picture must be current; otherwise the host may hold it back (about 60 a second).
     virtual void Show(const ScreenView& view, bool now) = 0;
 
-    // The drives as the row below the screen names them ("A: dist  B: blank1  C: /tmp/c"):
-    // told once at the start and again after every diskette key; refused: the key had no
-    // diskette list behind it, so nothing changed.
-    virtual void ShowDrives(const std::string& drives, bool refused) = 0;
+    // The mapped drives, told once at the start and again after every diskette key; refused:
+    // the key had no diskette list behind it, so nothing changed.
+    virtual void ShowDrives(const std::vector<DriveView>& drives, bool refused) = 0;
 
     // Speaker: a tone of hertz, 0 switches it off.
     virtual void Tone(std::uint16_t hertz) = 0;
@@ -81,6 +101,7 @@ public:
     // Stream console: one byte to standard output.
     virtual void WriteStdout(char ch) = 0;
 
-    // The program ends: restore the terminal, keep the last screen visible.
-    virtual void Finish(int exitCode, const ScreenView& view) = 0;
+    // The program ends: restore the terminal, keep the last screen visible, and say below it
+    // how the run ended.
+    virtual void Finish(const ScreenView& view, const EndReport& report) = 0;
 };

@@ -21,9 +21,13 @@ constexpr NamedKey kNamedKeys[] = {
     {"F10", "\0\x44", 2},
 };
 
-// A wait takes at most nine digits of milliseconds (under twelve days), which its count of
-// microseconds holds with room to spare.
-constexpr std::size_t kMaxWaitDigits = 9;
+// A wait is at most 999,999,999 ms (under twelve days), which its count of microseconds holds
+// with room to spare. Longer digit strings are read as far as a 64-bit count goes, so that a
+// wait too long is told apart from one that is no number.
+constexpr std::uint64_t kMaxWaitMs = 999'999'999;
+constexpr std::size_t kMaxParsedDigits = 18;
+
+std::string At(std::size_t position) { return " at position " + std::to_string(position + 1); }
 
 }  // namespace
 
@@ -43,21 +47,35 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
         }
         const std::size_t close = script.find('>', i);
         if (close == std::string_view::npos) {
-            error = "\"<\" at position " + std::to_string(i + 1) + " is not closed (a literal < is <lt>)";
+            error = "\"<\"" + At(i) + " is not closed (a literal < is <lt>)";
             return false;
         }
         const std::string_view name = script.substr(i + 1, close - i - 1);
+        const std::string token = Quoted(script.substr(i, close - i + 1));
+        const std::size_t start = i;
         i = close + 1;
-        std::uint64_t ms = 0;
-        if (SameIgnoringCase(name.substr(0, 5), "wait:") &&
-            ParseDecimal(name.substr(5), kMaxWaitDigits, ms)) {
+        if (SameIgnoringCase(name.substr(0, 5), "wait:")) {
+            const std::string_view digits = name.substr(5);
+            std::uint64_t ms = 0;
+            const bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+            if (!number) {
+                error = token + At(start) + ": a wait is a number of milliseconds, e.g. <wait:500>";
+                return false;
+            }
+            if (!ParseDecimal(digits, kMaxParsedDigits, ms) || ms > kMaxWaitMs) {
+                error = token + At(start) + " is out of range: a wait is 0 to " + std::to_string(kMaxWaitMs) + " ms";
+                return false;
+            }
             step.waitMicros += ms * 1000;
             stepped = true;
             continue;
         }
-        if (name.size() == 6 && SameIgnoringCase(name.substr(0, 5), "swap:") &&
-            (name[5] == 'A' || name[5] == 'B' || name[5] == 'a' || name[5] == 'b')) {
-            step.swaps += static_cast<char>(name[5] & ~0x20);
+        if (SameIgnoringCase(name.substr(0, 5), "swap:")) {
+            if (name.size() != 6 || (UpperAscii(name[5]) != 'A' && UpperAscii(name[5]) != 'B')) {
+                error = token + At(start) + ": only A: and B: take diskettes, <swap:A> or <swap:B>";
+                return false;
+            }
+            step.swaps += UpperAscii(name[5]);
             stepped = true;
             continue;
         }
@@ -70,7 +88,7 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
             if (SameIgnoringCase(name, named.name)) key = &named;
         }
         if (!key) {
-            error = "unknown key <" + std::string(name) + ">";
+            error = "unknown key " + token + At(start) + " (a literal < is <lt>; --help lists the keys)";
             return false;
         }
         step.keys = std::string(key->bytes, key->length);

@@ -17,7 +17,7 @@ struct ScriptStep {
     std::string keys;   // bytes typed together (an extended key is two)
     bool now = false;   // typed at once, not when the program waits
 };
-// False with error naming the first fault ("unknown key <Foo>").
+// False with error naming the first fault and where it is ("unknown key \"<Foo>\" at position 3").
 bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string& error);
 // A readable name of the key bytes for the trace: "Y", "<Enter>", "<Up>".
 std::string KeyName(std::string_view bytes);

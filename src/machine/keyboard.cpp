@@ -27,9 +27,10 @@ void Apply(const HostReport& report) {
     Machine& m = TheMachine();
     for (char drive : report.swaps) {
         const bool swapped = SwapDiskette(drive);
-        m.host->ShowDrives(DriveStatusLine(), !swapped);
+        m.host->ShowDrives(DriveViews(), !swapped);
     }
     // Nobody can type into a terminal that has gone: the program ends as after Ctrl-C.
+    if (report.inputGone) m.endKind = EndKind::InputGone;
     if (report.interrupt || report.inputGone) RequestInterrupt();
     if (report.scriptUsedUp) EndRunScriptUsedUp();
     Typed(report.keys);

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "machine/core.h"
+#include "machine/text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
     if (!settings.start.empty()) {
         const std::string& start = settings.start;
         if (start.size() < 2 || start[1] != ':' || SetCurrentDirectory(start, true) != kDosOk) {
-            error = "DOSPC_START: \"" + start + "\" is no directory on a mapped drive";
+            error = "DOSPC_START: " + Quoted(start) + " is no directory on a mapped drive";
             return false;
         }
     } else {
@@ -48,7 +49,16 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
             m.currentDrive = drive;
             m.drives[drive].currentDir = parts;
         } else if (requireStart) {
-            error = "DOSPC_START: not set, and the working directory lies in no mapped drive";
+            bool anyDrive = false;
+            for (const bool mapped : settings.mapped) anyDrive = anyDrive || mapped;
+            const std::string name = TheProgram().name;
+            if (!anyDrive) {
+                error = "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
+                        "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (" + name + " --help shows every setting)";
+            } else {
+                error = "DOSPC_START: not set, and the working directory lies in no mapped drive; "
+                        "give the start directory, e.g. DOSPC_START='A:\\'";
+            }
             return false;
         }
     }
@@ -60,7 +70,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
 void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = theMachine;
     m.host = std::move(host);
-    m.host->ShowDrives(DriveStatusLine(), false);
+    m.host->ShowDrives(DriveViews(), false);
     WriteOutAtFatalSignals();
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
@@ -85,16 +95,22 @@ void CheckInterrupt() {
     // Every machine call asks; only a request that is there is taken, with the exchange.
     if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
+        Machine& m = theMachine;
+        if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
         Halt(kInterruptExitCode);
     }
 }
 
 namespace {
 
-// Kept out of InjectedFault, which every file call runs through.
-[[gnu::noinline]] std::uint16_t TraceInjected(std::uint16_t code) {
-    TraceLine("injected failure " + std::to_string(code));
-    return code;
+// The rule that hits this call, kept out of InjectedFault, which every file call runs through.
+[[gnu::noinline]] std::uint16_t Injected(const FaultRule& rule, int call) {
+    if (rule.cut) {
+        TraceLine(std::string("power cut at ") + kFaultOpNames[rule.op] + " call " + std::to_string(call));
+        PowerCut();
+    }
+    TraceLine("injected failure " + std::to_string(rule.code));
+    return rule.code;
 }
 
 }  // namespace
@@ -103,7 +119,7 @@ std::uint16_t InjectedFault(FaultOp op) {
     Machine& m = theMachine;
     const int call = ++m.faultCalls[op];
     for (const FaultRule& rule : m.settings.faults) {
-        if (rule.op == op && rule.call == call) return TraceInjected(rule.code);
+        if (rule.op == op && rule.call == call) return Injected(rule, call);
     }
     return kDosOk;
 }

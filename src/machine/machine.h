@@ -10,8 +10,31 @@
 #include "machine/timing.h"
 #include "machine/video.h"
 
-// Reads the DOSPC_ settings, picks the host (scripted when DOSPC_KEYS is set, else the
-// terminal) and boots the machine. A missing or unusable setting ends the process with one
-// line on standard error and exit code 251 before the program starts. A program links the
-// library machine_terminal for it (machine/terminal/start.cpp), the one that links curses.
-void StartMachine(ConsoleKind kind);
+// What one of the program's own exit codes means: for --help, and for the line that tells at
+// the end how the run ended ("install stopped at the data-file error screen. Exit code 1.").
+struct ExitMeaning {
+    int code;
+    const char* help;  // "the data-file error screen was shown"
+    const char* end;   // how the end line says it, after the program's name; null: the
+                       // machine's own words (with a started program: whether it ran)
+};
+
+// What a program tells the machine of itself, for --help, --version and the end line.
+struct ProgramAbout {
+    const char* name;       // "install": how it is started, and how the end line names it
+    const char* version;    // "4.10 (...)"
+    const char* purpose;    // what it does, a few lines for --help
+    const char* example;    // command lines for --help, each indented two blanks
+    const char* childName;  // what it starts, "the finance program"; null when it starts nothing
+    const ExitMeaning* exitCodes;  // its own codes besides the machine's (250, 251, 255)
+    int exitCodeCount;
+    bool runTimeErrors;     // it can stop with a run-time error, whose number is the exit code
+};
+
+// Answers the program's arguments (--help, -h, --version print and exit 0; any other is
+// refused with exit code 251), reads the DOSPC_ settings, picks the host (scripted when
+// DOSPC_KEYS is set, else the terminal) and boots the machine. A missing or unusable setting
+// ends the process with one line on standard error and exit code 251 before the program
+// starts. A program links the library machine_terminal for it (machine/terminal/start.cpp),
+// the one that links curses.
+void StartMachine(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about);

@@ -1,5 +1,6 @@
-// The ends of a program: Halt (DOS 4Ch) with the screen dump and the trace, the run-time error
-// stop, and the end of a scripted run whose keys are used up.
+// The ends of a program: Halt (DOS 4Ch) with the screen dump, the trace and the host's end (the
+// last screen, and below it how the run ended), the run-time error stop, the end of a scripted
+// run whose keys are used up, and a power cut.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +22,9 @@ void WriteScreenDump() {
     }
 }
 
-void Halt(int exitCode) {
+// Every end but the process exit itself: the screen shown and dumped, the trace closed with the
+// exit code, the terminal given back.
+static void RecordEnd(int exitCode) {
     Machine& m = TheMachine();
     WriteOutFileBuffers();
     if (m.host) m.host->Show(CurrentView(), true);
@@ -29,8 +32,12 @@ void Halt(int exitCode) {
     TraceScreen();
     TraceLine("exit " + std::to_string(exitCode));
     TraceClose();
-    if (m.host) m.host->Finish(exitCode, CurrentView());
+    if (m.host) m.host->Finish(CurrentView(), BuildEndReport(exitCode));
     std::fflush(stdout);
+}
+
+void Halt(int exitCode) {
+    RecordEnd(exitCode);
     std::exit(exitCode);
 }
 
@@ -39,10 +46,22 @@ void RunError(std::uint16_t code) {
     std::snprintf(text, sizeof text, "Runtime error %03u at %s.", static_cast<unsigned>(code), kErrorLocation);
     TraceLine(text);
     ConsoleWriteLine(text);
+    TheMachine().endKind = EndKind::RunTimeError;
     Halt(code);
 }
 
 void EndRunScriptUsedUp() {
     TraceLine("the key script is used up and the program waits for a key");
+    TheMachine().endKind = EndKind::ScriptUsedUp;
     Halt(kScriptUsedUpExitCode);
+}
+
+void PowerCut() {
+    DropUnwrittenBuffers();
+    TheMachine().endKind = EndKind::PowerCut;
+    // The drives get nothing more, but what the tests and the user look at afterwards still
+    // records the moment: the screen as it was, the trace, a terminal given back in order.
+    RecordEnd(kPowerCutExitCode);
+    // No exit handlers and no destructors: nothing may close a file or write it out now.
+    std::_Exit(kPowerCutExitCode);
 }

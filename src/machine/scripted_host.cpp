@@ -2,7 +2,11 @@
 // time that a delay, a tone or a loop of keyboard tests only moves forward, and that a wait
 // which can bring nothing passes at once; no terminal.
 // When the keys are used up and the program waits, it reports the script used up, and the
-// core ends the run with exit code 250.
+// core ends the run with exit code 250. How the run ended goes to standard error, and only when
+// that is a terminal: a person who ran a script sees it, a test's captured output stays as the
+// program wrote it.
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -55,13 +59,23 @@ public:
         return {};
     }
     void Show(const ScreenView&, bool) override {}
-    void ShowDrives(const std::string&, bool) override {}
+    void ShowDrives(const std::vector<DriveView>&, bool) override {}
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string& hostPath, const std::string& workDir) override {
         return RunHostProgram(hostPath, workDir);
     }
-    void WriteStdout(char ch) override { std::fputc(ch, stdout); }
-    void Finish(int, const ScreenView&) override { std::fflush(stdout); }
+    void WriteStdout(char ch) override {
+        std::fputc(ch, stdout);
+        lastOut_ = ch;
+    }
+    void Finish(const ScreenView&, const EndReport& report) override {
+        std::fflush(stdout);
+        if (report.line.empty() || !isatty(2)) return;
+        // On a line of its own, also after output that did not end its line.
+        if (lastOut_ != '\0' && lastOut_ != '\n') std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s\n", report.line.c_str());
+        for (const std::string& line : report.changes) std::fprintf(stderr, "%s\n", line.c_str());
+    }
 
 private:
     // With the keys used up: whether the program waits for one all the same, with a read or
@@ -81,6 +95,7 @@ private:
     std::uint64_t clock_ = 0;
     std::optional<std::uint64_t> dueAt_;      // when the next key may be typed
     std::optional<std::uint64_t> idleSince_;  // first test that found nothing, keys used up
+    char lastOut_ = '\0';                     // the last byte written to standard output
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "machine/core.h"
 #include "machine/text.h"
@@ -99,8 +100,9 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
         }
         std::uint64_t call = 0, code = 0;
         // The calls are counted in an int: a larger number would wrap to another call.
-        if (rule.op < 0 || !ParseNumber(fields[1], call) || !ParseNumber(fields[2], code) ||
-            call == 0 || call > INT_MAX || code == 0 || code > 255) {
+        rule.cut = fields[2] == "cut";
+        if (rule.op < 0 || !ParseNumber(fields[1], call) || call == 0 || call > INT_MAX ||
+            (!rule.cut && (!ParseNumber(fields[2], code) || code == 0 || code > 255))) {
             return false;
         }
         rule.call = static_cast<int>(call);
@@ -108,6 +110,21 @@ bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
         faults.push_back(rule);
     }
     return true;
+}
+
+// A host directory named from the root. The finance program starts in a directory of its own,
+// so a drive given relative to the working directory would lead it elsewhere.
+std::string AbsoluteDirectory(const std::string& dir) {
+    if (dir.empty() || dir[0] == '/') return dir;
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(dir, failed);
+    return failed ? dir : absolute.lexically_normal().string();
+}
+
+std::string JoinList(const std::vector<std::string>& parts, char separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? std::string(1, separator) : "") + parts[i];
+    return text;
 }
 
 bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettings& settings,
@@ -122,16 +139,51 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
         } else {
             dirs.push_back(it->second);
         }
-        for (const std::string& dir : dirs) {
+        for (std::string& dir : dirs) {
             // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
             if (!IsDirectory(dir)) {
-                error = name + ": \"" + dir + "\" is not a directory";
+                error = name + ": " + Quoted(dir) + " is not a directory";
                 return false;
             }
+            dir = AbsoluteDirectory(dir);
         }
         settings.drives[drive] = dirs;
         settings.mapped[drive] = true;
+        settings.raw[name] = JoinList(dirs, ':');  // what a started program is handed
+    }
+    return true;
+}
+
+// Every setting the machine reads; a DOSPC_ name outside these is a mistake worth a stop (a
+// misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word). name begins
+// with DOSPC_.
+bool KnownSetting(const std::string& name) {
+    static constexpr const char* kNames[] = {"DOSPC_START",  "DOSPC_DISPLAY", "DOSPC_DATE",
+                                             "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_KEYS",
+                                             "DOSPC_SCREEN",  "DOSPC_TRACE",  "DOSPC_SUMMARY"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    const auto driveLetter = [](std::string_view rest) {
+        return rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z';
+    };
+    const std::string_view rest = std::string_view(name).substr(6);
+    return driveLetter(rest) || (rest.substr(0, 5) == "FREE_" && driveLetter(rest.substr(5)));
+}
+
+constexpr char kKnownSettings[] =
+    "DOSPC_A .. DOSPC_Z, DOSPC_START, DOSPC_DISPLAY, DOSPC_DATE, DOSPC_PROTECT, "
+    "DOSPC_FREE_A .. DOSPC_FREE_Z, DOSPC_FAULT, DOSPC_KEYS, DOSPC_SCREEN, DOSPC_TRACE, DOSPC_SUMMARY";
+
+bool CheckNames(const std::map<std::string, std::string>& values, std::string& error) {
+    for (const auto& [name, value] : values) {
+        if (name.rfind("DOSPC_", 0) != 0 || KnownSetting(name)) continue;  // only DOSPC_ names are ours
+        const std::string upper = UpperAscii(name);
+        const std::string hint = KnownSetting(upper) ? " (did you mean " + upper + "?)" : "";
+        error = Escaped(name) + ": no such setting" + hint +
+                "; the settings are " + kKnownSettings;
+        return false;
     }
     return true;
 }
@@ -154,6 +206,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
                    std::string& error) {
     settings = MachineSettings{};
     settings.raw = values;
+    if (!CheckNames(values, error)) return false;
     auto get = [&](const char* name) -> const std::string* {
         auto it = values.find(name);
         return it == values.end() ? nullptr : &it->second;
@@ -164,14 +217,14 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (*display == "mono") {
             settings.mono = true;
         } else if (*display != "color") {
-            error = "DOSPC_DISPLAY: \"" + *display + "\" is neither color nor mono";
+            error = "DOSPC_DISPLAY: " + Quoted(*display) + " is neither color nor mono";
             return false;
         }
     }
     if (const std::string* date = get("DOSPC_DATE")) {
         DosDate parsed{};
         if (!ParseDate(*date, parsed)) {
-            error = "DOSPC_DATE: \"" + *date + "\" is no date YYYY-MM-DD between 1980 and 2099";
+            error = "DOSPC_DATE: " + Quoted(*date) + " is no date YYYY-MM-DD between 1980 and 2099";
             return false;
         }
         settings.date = parsed;
@@ -180,7 +233,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         for (char c : *protect) {
             const char letter = static_cast<char>(c & ~0x20);
             if (letter < 'A' || letter > 'Z') {
-                error = "DOSPC_PROTECT: \"" + *protect + "\" is not a list of drive letters";
+                error = "DOSPC_PROTECT: " + Quoted(*protect) + " is not a list of drive letters";
                 return false;
             }
             settings.protect[letter - 'A'] = true;
@@ -191,7 +244,8 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (const std::string* free = get(name.c_str())) {
             std::uint64_t bytes = 0;
             if (!ParseNumber(*free, bytes)) {
-                error = name + ": \"" + *free + "\" is not a number of bytes";
+                error = name + ": " + Quoted(*free) + " is not a number of bytes (at most " +
+                        std::to_string(kMaxSettingDigits) + " digits)";
                 return false;
             }
             settings.freeBytes[drive] = bytes;
@@ -199,7 +253,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* faults = get("DOSPC_FAULT")) {
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
-            error = "DOSPC_FAULT: \"" + *faults + "\" is not a list of OP:N:CODE";
+            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE";
             return false;
         }
     }
@@ -211,6 +265,14 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
             return false;
         }
     }
+    if (const std::string* summary = get("DOSPC_SUMMARY")) {
+        if (*summary == "off") {
+            settings.summary = false;
+        } else if (*summary != "on") {
+            error = "DOSPC_SUMMARY: " + Quoted(*summary) + " is neither on nor off";
+            return false;
+        }
+    }
     const struct {
         const char* name;
         std::string& target;
@@ -219,7 +281,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         const std::string* file = get(output.name);
         if (!file || file->empty()) continue;
         if (!WritableFile(*file)) {
-            error = std::string(output.name) + ": \"" + *file + "\" cannot be written";
+            error = std::string(output.name) + ": " + Quoted(*file) + " cannot be written";
             return false;
         }
         output.target = *file;
@@ -227,14 +289,13 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     return true;
 }
 
-void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost) {
+void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
+                      TerminalHostMaker makeTerminalHost) {
+    SetProgram(about);
+    AnswerArguments(argc, argv);
     MachineSettings settings;
     std::string error;
-    if (!ParseSettings(EnvironmentSettings(), settings, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(kSettingsExitCode);
-    }
-    if (!BootMachine(settings, kind, true, error)) {
+    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, true, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }
@@ -244,8 +305,7 @@ void StartMachineWith(ConsoleKind kind, TerminalHostMaker makeTerminalHost) {
     } else {
         host = makeTerminalHost(kind, error);
         if (!host) {
-            std::fprintf(stderr, "%s\n", error.empty() ? "DOSPC_KEYS: no key script and no terminal"
-                                                       : error.c_str());
+            std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(kSettingsExitCode);
         }
     }

@@ -84,6 +84,21 @@ void WaitKey();
 // Reads a key into lastKey; an extended key leaves its scan code there.
 void ReadKeyIntoLastKey();
 
+// ---- Diskette prompts ----
+
+// What a diskette prompt asks for, and so which diskettes it must not go on with.
+enum class DisketteWanted {
+    // One to write data onto. Not one that holds "Kh.exe" or "Kh.ovr" (the distribution, a
+    // program diskette) or a 4.0 account list "Accts.dat" (a 4.0 data diskette); a file that
+    // cannot be told missing (FileIsThere) counts, so an empty drive or a drive error asks again.
+    Blank,
+    // The new program diskette, to start the finance program from: "Kh.exe" opens on it.
+    Program,
+};
+// WaitKey; then, as long as the diskette in drive ('A' or 'B') is not one the prompt may go on
+// with, a beep and WaitKey again. The prompt stays on the screen throughout.
+void WaitForDiskette(char drive, DisketteWanted wanted);
+
 // The nine logo letters take new colours one after another, straight on the screen, until a
 // key is waiting; the key is left for the caller to read.
 void AnimateLogoUntilKey();

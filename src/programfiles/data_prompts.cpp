@@ -52,5 +52,11 @@ const PromptPanel sampleDiskPrompt{
 
 void AskBlankDiskInA() {
     DrawPromptPanel(distributionSwapPrompt);
-    WaitKey();
+    // Shown also when the data goes to a hard disk (Esc at the sample prompt); nothing is
+    // written to A then, so any diskette may stay there.
+    if (DriveLetter(state.dataDrive) == 'A') {
+        WaitForDiskette('A', DisketteWanted::Blank);
+    } else {
+        WaitKey();
+    }
 }

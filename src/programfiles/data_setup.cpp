@@ -63,13 +63,13 @@ bool PrepareDataDisk() {
             DrawPromptPanel(blankDiskPrompt, "B:");
         }
         dataSetup.dataSetupCase = kCaseBlankInB;
-        WaitKey();
+        WaitForDiskette('B', DisketteWanted::Blank);
     } else if (DataLetter() == 'A' && DriveLetter(state.sourceDrive) == 'A') {
         ShowPanel(kPromptBox);
         if (!dataSetup.sampleWanted) {
             AskBlankDiskInA();
             SetTarget("A:");
-            CreateEmptyAccountList();  // the diskette just put in is the blank one
+            CreateEmptyAccountList();  // the diskette just put in is a blank one
             return false;
         }
         dataSetup.dataSetupCase = kCaseThroughProgram;
@@ -77,7 +77,7 @@ bool PrepareDataDisk() {
         ShowPanel(kPromptBox);
         DrawPromptPanel(blankDiskPrompt, "A:");
         dataSetup.dataSetupCase = kCaseBlankInA;
-        WaitKey();
+        WaitForDiskette('A', DisketteWanted::Blank);
     } else {
         dataSetup.dataSetupCase = kCaseHardDisk;
     }
@@ -117,7 +117,6 @@ void EmptyDataUnlessPresent() {
 // diskette while they are missing. False when the user gave up with Esc.
 bool FindSampleFiles() {
     state.barAttr = state.colorMode ? 0x4F : 0x0F;
-    dataSetup.sampleDiskAsked = false;
     ShowPanel(kPromptBox);
     if (FileExists("Acts.dat")) return true;
     DrawPromptPanel(sampleDiskPrompt);
@@ -125,9 +124,7 @@ bool FindSampleFiles() {
         Alert();
         WaitKey();
     } while (!FileExists("Acts.dat") && state.lastKey != kEsc);
-    if (state.lastKey == kEsc) return false;
-    dataSetup.sampleDiskAsked = true;
-    return true;
+    return state.lastKey != kEsc;
 }
 
 void GiveUpSampleData() {
@@ -149,7 +146,9 @@ bool CopySampleFiles() {
     ShowCopyPanel();
     SetTarget(dataSetup.dataTarget + "\\");
     for (int i = 1; i <= kDataFileCount; ++i) {
-        if (!FileExists(dataFileNames[i - 1])) continue;  // its row of the list stays empty
+        // A file that is not there is skipped and its row stays empty; one that is there but
+        // cannot be opened is copied, and its failure reported, rather than left out unseen.
+        if (!FileIsThere(dataFileNames[i - 1])) continue;
         CopyDataFile(i);
         if (state.installError != 0) return false;
         if (i == kSampleRegister) StampSampleRegister(dataSetup.dataTarget + "Chk0.dta");
@@ -158,12 +157,11 @@ bool CopySampleFiles() {
 }
 
 // From the temporary copies on the program drive to the diskette in A, each temporary copy
-// removed once it has reached A.
+// removed once it has reached A. The blank diskette is asked for also when the sample files
+// came from the distribution itself, which would otherwise be the diskette written.
 void CopyTemporaryFilesToA() {
-    if (dataSetup.sampleDiskAsked) {
-        AskBlankDiskInA();  // over the empty copy panel
-        Alert();
-    }
+    AskBlankDiskInA();  // over the empty copy panel
+    Alert();
     dataSetup.dataSetupCase = kCaseBlankInA;  // this pass carries the title of a copy to A
     dataSetup.secondPass = true;
     ShowCopyPanel();

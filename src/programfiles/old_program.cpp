@@ -1,5 +1,6 @@
 // The program of an earlier version at the program location: the check for the 4.0 program
-// file, and the removal of every earlier program file with the list of what was removed.
+// file, the removal of every earlier program file with the list of what was removed, and the
+// removal of the 4.0 program file itself once its data is converted.
 #include "machine/dos.h"
 #include "panels/panels.h"
 #include "programfiles/programfiles.h"
@@ -27,6 +28,11 @@ std::string EraseDirectory() {
 // deleting them would leave nothing to copy.
 bool IsCopySource(const std::string& name) { return SameFile(name, "Kh.exe") || SameFile(name, "Kh.ovr"); }
 
+// The 4.0 program file is what makes a run an upgrade. It stays until the data is converted, so
+// that a run which stops before (a failure, a power cut) leaves an installation that the next
+// run upgrades again from the untouched 4.0 data.
+bool IsUpgradeMark(std::string_view name) { return name == oldProgramFiles[0]; }
+
 }  // namespace
 
 void CheckOldProgram() {
@@ -36,7 +42,9 @@ void CheckOldProgram() {
     }
     const std::string path =
         Cut(IsFloppyProgram() ? std::string("B:\\Kh.COM") : state.programDrive + "\\KHaven\\Kh.COM", kMaxPathLength);
-    if (FileExists(path)) state.oldProgramFound = true;
+    // A program file that is there counts also when it cannot be opened (read-only, a passing
+    // drive error): taken for missing, its data would never be converted.
+    if (FileIsThere(path)) state.oldProgramFound = true;
 }
 
 void EraseOldProgram() {
@@ -58,13 +66,23 @@ void EraseOldProgram() {
         const std::string path = directory + std::string(name);
         if (!FileExists(path) || IsCopySource(path)) continue;
         ScreenWrite('H', name, kListColumn + columnOffset, state.panelTop + 3 + row, state.barAttr);
-        FileDelete(path);
-        // A failed delete is not reported, and must not be mistaken later for a failure of the
-        // next file operation.
-        IoResult();
+        if (!(state.oldProgramFound && IsUpgradeMark(name))) {
+            FileDelete(path);
+            // A failed delete is not reported, and must not be mistaken later for a failure of
+            // the next file operation.
+            IoResult();
+        }
         if (++row > kListRows) {
             row = 1;
             columnOffset += kColumnStep;
         }
     }
+}
+
+void RemoveUpgradeMark() {
+    // On diskettes the program diskette is back in drive A by now (the program-diskette prompt).
+    const std::string path = Cut(
+        IsFloppyProgram() ? std::string("A:\\Kh.Com") : state.programDrive + "\\Khaven\\Kh.Com", kMaxPathLength);
+    FileDelete(path);
+    IoResult();  // a program file that cannot be deleted is left where it is
 }

@@ -13,8 +13,13 @@
 struct RegisterRecord;
 
 void CheckOldProgram();
+// Deletes the earlier program files, all but the 4.0 program file of an upgrade: that one goes
+// only with RemoveUpgradeMark, once the data is converted.
 void EraseOldProgram();
 void CopyProgramFiles();
+// Deletes the 4.0 program file of an upgrade whose data is converted: from the program
+// directory on a hard disk, from the program diskette in drive A on diskettes.
+void RemoveUpgradeMark();
 
 // The files of earlier program versions, in the order they are looked for and listed.
 constexpr int kOldProgramFileCount = 10;
@@ -38,7 +43,6 @@ struct DataSetupWork {
     std::int16_t dataSetupCase = kCaseUndecided;
     std::string dataTarget;  // the data location of the current step, at most 64 characters
     bool sampleWanted = false;
-    bool sampleDiskAsked = false;  // the "Sample Data" prompt was shown and left with the files found
     bool secondPass = false;       // copying the temporary copies on to drive A
 };
 extern DataSetupWork dataSetup;
@@ -46,7 +50,8 @@ extern DataSetupWork dataSetup;
 constexpr int kDataFileCount = 4;
 extern const std::array<std::string_view, kDataFileCount> dataFileNames;  // index 1..4 is [0]..[3]
 
-// Draws the distribution-swap prompt into the canvas over what it holds and waits for a key.
+// Draws the distribution-swap prompt into the canvas over what it holds and waits for a key;
+// when the data goes onto drive A, until the diskette there is a blank one (WaitForDiskette).
 void AskBlankDiskInA();
 // Creates dataTarget\Acts.dat empty (an existing one is emptied).
 void CreateEmptyAccountList();

@@ -15,15 +15,6 @@ constexpr std::uint32_t kCopyBufferBytes = 2048;
 constexpr std::uint16_t kDiskWriteError = 101;
 constexpr int kReportRow = 10;
 
-// The whole console cleared in the current colours, then the name and the code's text on
-// row 10. Nothing waits for a key: the caller decides what follows.
-void ReportCopyFailure(const std::string& name, std::uint16_t code) {
-    ClrScr();
-    GotoXY(1, kReportRow);
-    ConsoleWrite(name + " ");
-    WriteIOErrorText(code);
-}
-
 // Copies the open source into the open target. False when the target took fewer bytes than
 // it was handed, which is how a full disk shows.
 bool CopyContents(DosFile& from, DosFile& to) {
@@ -40,6 +31,14 @@ bool CopyContents(DosFile& from, DosFile& to) {
 
 }  // namespace
 
+// Nothing waits for a key: the caller decides what follows.
+void ReportFileFailure(std::string_view name, std::uint16_t code) {
+    ClrScr();
+    GotoXY(1, kReportRow);
+    ConsoleWrite(Cut(std::string(name), kMaxNameLength) + " ");
+    WriteIOErrorText(code);
+}
+
 void CopyFile(std::string_view source, std::string_view target) {
     const std::string sourceName = Cut(std::string(source), kMaxNameLength);
     const std::string targetName = Cut(std::string(target), kMaxNameLength);
@@ -48,7 +47,7 @@ void CopyFile(std::string_view source, std::string_view target) {
     FileOpen(from, sourceName, OpenAccess::ReadWrite);
     state.installError = static_cast<std::int16_t>(IoResult());
     if (state.installError != 0) {
-        ReportCopyFailure(sourceName, static_cast<std::uint16_t>(state.installError));
+        ReportFileFailure(sourceName, static_cast<std::uint16_t>(state.installError));
         return;
     }
 
@@ -70,6 +69,6 @@ void CopyFile(std::string_view source, std::string_view target) {
 
     if (!complete) {
         state.installError = kDiskWriteError;
-        ReportCopyFailure(targetName, kDiskWriteError);
+        ReportFileFailure(targetName, kDiskWriteError);
     }
 }

@@ -51,9 +51,19 @@ void Beep(std::uint16_t freq, std::uint16_t duration, std::int16_t count);
 bool IsMonoAdapter();
 
 // ---- Files ----
-// True when the file can be opened for reading and writing; no result is left pending.
+// The code with which opening the file for reading and writing fails, 0 when it opens (it is
+// closed again). No result is left pending.
+std::uint16_t FileOpenCode(std::string_view name);
+// True when the file can be opened for reading and writing.
 bool FileExists(std::string_view name);
+// False only when DOS says there is no such file (2), path (3) or drive (15). A file that is
+// there but cannot be opened (read-only, a passing drive error) counts as there: the tests that
+// decide what becomes of the user's data take it so, and leave the failure to the open itself.
+bool FileIsThere(std::string_view name);
 // Copies source to target and leaves the outcome in installError (see file_copy.cpp).
 void CopyFile(std::string_view source, std::string_view target);
+// The report of a failed file operation, as CopyFile gives it: the console cleared in the current
+// colours, then on row 10 the name (cut to 64 characters), a blank and the code's text.
+void ReportFileFailure(std::string_view name, std::uint16_t code);
 // The text of an I/O result code, written at the console cursor.
 void WriteIOErrorText(std::uint16_t code);

@@ -56,6 +56,7 @@ int PropertyCallback(VTermProp property, VTermValue* value, void* user) {
     auto* cursor = static_cast<PtyTerminal::CursorState*>(user);
     if (property == VTERM_PROP_CURSORVISIBLE) cursor->visible = value->boolean != 0;
     if (property == VTERM_PROP_CURSORSHAPE) cursor->shape = value->number;
+    if (property == VTERM_PROP_TITLE) cursor->title = value->string != nullptr ? value->string : "";
     return 1;
 }
 

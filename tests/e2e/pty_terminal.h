@@ -43,6 +43,7 @@ public:
     // did not end in time (it is then killed), 128 + n after signal n.
     int WaitForExit(int timeoutMs = 5000);
     pid_t Pid() const { return child_; }
+    int Rows() const { return rows_; }
     std::uint64_t BytesReceived() const { return received_; }  // all the program wrote so far
 
     TerminalCell Cell(int row, int column) const;
@@ -51,11 +52,13 @@ public:
     void Cursor(int& row, int& column) const;
     bool CursorVisible() const { return cursor_.visible; }
     int CursorShape() const { return cursor_.shape; }  // VTERM_PROP_CURSORSHAPE_*
+    const std::string& Title() const { return cursor_.title; }  // the window title last set
 
-    // What the program set of the cursor through the terminal's properties.
+    // What the program set of the cursor and the window through the terminal's properties.
     struct CursorState {
         bool visible = true;
         int shape = 1;
+        std::string title;
     };
 
 private:

@@ -21,6 +21,7 @@ constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kLightGreen = 10,
 
 constexpr int kRows = 26;
 constexpr int kColumns = 80;
+constexpr int kScreenRowsOfProgram = 25;
 
 class InstallInTerminal : public testing::Test {
 protected:
@@ -60,12 +61,47 @@ protected:
             << "after " << key << ": " << T().Row(row);
     }
 
-    bool ScreenHas(const std::string& text) {
-        for (int row = 0; row < kRows; ++row) {
-            if (T().Row(row).find(text) != std::string::npos) return true;
+    bool ScreenHas(const std::string& text) { return RowWith(text) >= 0; }
+
+    // The first row that holds text, -1 for none.
+    int RowWith(const std::string& text) {
+        for (int row = 0; row < T().Rows(); ++row) {
+            if (T().Row(row).find(text) != std::string::npos) return row;
         }
-        return false;
+        return -1;
     }
+
+    // After the end: the line that says how the run ended (joined again where it is longer than
+    // the terminal), and the lines after it up to the cursor, which stands at the start of the
+    // line below them. Rows of the program's last screen stand just above, moved up as far as
+    // the words took.
+    std::vector<std::string> EndWords() {
+        const auto trimmed = [](std::string line) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            return line;
+        };
+        int row = 0, column = 0;
+        T().Cursor(row, column);
+        EXPECT_EQ(column, 0);
+        const int first = EndLineRow();
+        const int last = RowWith(". Exit code ");
+        if (first < 0 || last < 0) return {};
+        std::string line;
+        for (int at = first; at <= last; ++at) line += T().Row(at);
+        std::vector<std::string> words = {trimmed(line)};
+        for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
+        return words;
+    }
+    // The first row of the end line, which begins with the program's name.
+    int EndLineRow() {
+        const int last = RowWith(". Exit code ");
+        for (int row = last; row >= 0 && row > last - 3; --row) {
+            if (T().Row(row).rfind("install ", 0) == 0) return row;
+        }
+        return last;
+    }
+    // How far the last screen's rows moved up for the words below it.
+    int Shift() { return kScreenRowsOfProgram - EndLineRow(); }
 
     // Types key after a moment and waits for text anywhere on the screen.
     void AnswerUntil(const std::string& key, const std::string& text) {
@@ -225,50 +261,47 @@ TEST_F(InstallInTerminal, MonochromeAdapter) {
     EXPECT_FALSE(T().Cell(16, 10).reverse);
 }
 
-TEST_F(InstallInTerminal, WarningRefusedLeavesTheLastScreenAndTheCursor) {
+TEST_F(InstallInTerminal, WarningRefusedEndsBelowTheLastScreenInWords) {
     Start();
     WaitForTitleScreen();
     T().Type("y");
     ASSERT_TRUE(WaitForWarning(13));
     T().Type("n");
     EXPECT_EQ(T().WaitForExit(), 0);
-    // Out of the full-screen mode the last picture is there again, cursor where it was left.
-    EXPECT_EQ(T().Text(9, 4, 16), U"Backup your data");
-    EXPECT_EQ(T().Text(10, 4, 11), U"and restart");
-    int row = 0, column = 0;
-    T().Cursor(row, column);
-    EXPECT_EQ(row, 12);
-    EXPECT_EQ(column, 0);
+    // Out of the full-screen mode the last picture is there again, and below it, never inside
+    // it, how the run ended and what it changed; the shell goes on below those.
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
+                                                    "Nothing on the drives was changed."}));
+    const int shift = Shift();
+    EXPECT_EQ(T().Text(9 - shift, 4, 16), U"Backup your data");
+    EXPECT_EQ(T().Text(10 - shift, 4, 11), U"and restart");
 }
 
 TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
-    Start();
+    Start({{"DOSPC_SUMMARY", "off"}});
     WaitForTitleScreen();
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(T().Text(2, 3, 4), U"╔═══");
-    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
-    EXPECT_EQ(T().Cell(19, 21).fg, kWhite);
-    EXPECT_EQ(T().Row(25).find("F11"), std::string::npos);  // the status row is not kept
-    int row = 0, column = 0;
-    T().Cursor(row, column);
-    EXPECT_EQ(row, 20);
-    EXPECT_EQ(column, 57);
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    const int shift = Shift();
+    EXPECT_EQ(shift, 1);  // the row the status row had, and one for the shell
+    EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
+    EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
+    EXPECT_EQ(T().Cell(19 - shift, 21).fg, kWhite);
+    EXPECT_EQ(RowWith("F11"), -1);  // the status row is not kept
 }
 
-TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureWhereItIs) {
-    Start({{"TERM", "vt100"}});
+TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureAndEndsBelowIt) {
+    Start({{"TERM", "vt100"}, {"DOSPC_SUMMARY", "off"}});
     WaitForTitleScreen();
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(T().Text(2, 3, 4), U"╔═══");
-    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
-    EXPECT_EQ(T().Row(25).find("F11"), std::string::npos);  // the status row is gone
-    int row = 0, column = 0;
-    T().Cursor(row, column);
-    EXPECT_EQ(row, 20);
-    EXPECT_EQ(column, 57);
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    const int shift = Shift();
+    EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
+    EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
+    EXPECT_EQ(RowWith("F11"), -1);  // the status row is gone
 }
 
 TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
@@ -358,8 +391,9 @@ TEST_F(InstallInTerminal, NonUtf8LocaleGetsLineDrawing) {
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
     // The last screen printed again in plain ASCII.
-    EXPECT_EQ(T().Text(0, 0, 3), U"+--");
-    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    const int shift = Shift();
+    EXPECT_EQ(T().Text(24 - shift, 0, 3), U"+--");
+    EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
 }
 
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
@@ -380,6 +414,14 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     LeaveTheFinanceProgram();
     EXPECT_EQ(T().WaitForExit(10000), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/C/KHAVEN/KHSTANDIN.LOG"));
+    // Below the last screen: how it ended, and what was installed where, with the sizes.
+    const std::vector<std::string> words = EndWords();
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[1], "What changed on the drives:");
+    EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
+    EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
+    EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
 }
 
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
@@ -444,6 +486,12 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     EXPECT_EQ(T().WaitForExit(), 5);
     EXPECT_TRUE(ScreenHas("Runtime error 005 at")) << T().Row(16);
     EXPECT_TRUE(ScreenHas("Do you want sample data files (Y/N) ?"));
+    // The end line gives the error's name and the call that failed.
+    const std::vector<std::string> words = EndWords();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
+                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
+        << words[0];
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
@@ -458,6 +506,40 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     T().Type("\x1b");  // a lone Esc, not the start of a key's sequence
     EXPECT_EQ(T().WaitForExit(), 0);
+}
+
+// A key script run by hand at a terminal: no screen, but how it ended on standard error.
+TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
+    Start({{"DOSPC_KEYS", "yn"}});
+    EXPECT_EQ(T().WaitForExit(), 0);
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
+                                                    "Nothing on the drives was changed."}));
+}
+
+TEST_F(InstallInTerminal, ATerminalThatCannotMoveTheCursorIsRefused) {
+    Start({{"TERM", "dumb"}});
+    EXPECT_EQ(T().WaitForExit(), 251);
+    EXPECT_TRUE(ScreenHas("TERM: \"dumb\" cannot move the cursor")) << T().Row(0);
+}
+
+// On a terminal of 25 rows there is no row for the drives: they are in the title, and a diskette
+// key, here Shift-F11, shows them on the bottom row for a few seconds.
+TEST_F(InstallInTerminal, WithoutAStatusRowTheDrivesAreInTheTitleAndShowOnADisketteKey) {
+    const std::string first = dir_.Make("dist");
+    const std::string second = dir_.Make("data40");
+    Start({{"DOSPC_A", first + ":" + second}}, kScreenRowsOfProgram);
+    WaitForTitleScreen();
+    EXPECT_TRUE(T().WaitFor([&] { return T().Title().find("A: dist 1/2") != std::string::npos; })) << T().Title();
+    EXPECT_NE(T().Title().find("F11 or Shift-F11: swap A:"), std::string::npos) << T().Title();
+    T().Type("\x1b[23;2~");  // Shift-F11
+    ASSERT_TRUE(T().WaitFor([&] { return T().Row(24).find("A: data40 2/2") != std::string::npos; })) << T().Row(24);
+    EXPECT_TRUE(T().Cell(24, 2).reverse);
+    EXPECT_NE(T().Title().find("A: data40 2/2"), std::string::npos) << T().Title();
+    // Then the program's own bottom row again; it still waits for its answer.
+    EXPECT_TRUE(T().WaitForText(24, 78, U"─┘", 6000)) << T().Row(24);
+    EXPECT_EQ(T().Text(19, 21, 7), U"A color");
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
 }
 
 // khfiles started in a fresh C: and waiting at its drive question.
@@ -516,6 +598,13 @@ TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "files=20\r\n");
+    // Its own lines, then on lines of their own how it ended and what changed.
+    int row = 0, column = 0;
+    terminal.Cursor(row, column);
+    EXPECT_EQ(column, 0);
+    ASSERT_GE(row, 3);
+    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished. Exit code 0."), 0u) << terminal.Row(row - 3);
+    EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file; 10 bytes written"), 0u) << terminal.Row(row - 1);
     bool echoed = false, created = false;
     for (int row = 0; row < kRows; ++row) {
         const std::string line = terminal.Row(row);

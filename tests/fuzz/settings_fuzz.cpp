@@ -14,6 +14,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "machine/core.h"
+#include "machine/text.h"
 #include "support/host_files.h"
 
 namespace {
@@ -154,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (!ParseSettings(values, settings, error)) {
         bool named = false;
-        for (const auto& [name, value] : values) named = named || error.starts_with(name + ": ");
+        // Named as it is, control characters shown escaped, so that the message stays one line.
+        for (const auto& [name, value] : values) named = named || error.starts_with(Escaped(name) + ": ");
+        Require(error.find_first_of("\r\n") == std::string::npos, "the error is one line");
         Require(named, "a refused setting is named first in its error");
         return 0;
     }
@@ -163,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The trace would leave a new file for every name tried; the boot is the same without it.
     settings.traceFile.clear();
     if (!BootMachine(settings, ConsoleKind::Stream, true, error)) {
-        Require(error.starts_with("DOSPC_START: "), "only the start directory can fail the boot");
+        Require(error.starts_with("DOSPC_START: ") || error.starts_with("DOSPC_A .. DOSPC_Z: "),
+                "only the start directory, or no drive at all, can fail the boot");
         return 0;
     }
     Require(DosGetDrive() >= 0 && TheMachine().drives[DosGetDrive()].mapped, "the start drive is mapped");

@@ -1,6 +1,7 @@
 // install on the scripted host, the data of a first installation: the sample-data question,
 // an empty account list or the sample files on a hard disk, on a diskette in B or in A, and the
 // way through temporary copies when the data diskette has to replace the installer's in A.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -416,6 +417,79 @@ TEST(FirstInstall, ASampleFileMissingFromTheSetStopsTheSecondPass) {
     EXPECT_EQ(FilesIn(drives.Drive("C")), std::vector<std::string>{"CHK0.SPL"}) << "only the copy not yet made";
     EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
     EXPECT_FALSE(FileExists(drives.Path("C/KHAVEN/1A.TMP")));
+}
+
+// Data for A while the installer runs from A: the distribution diskette is asked out of the
+// drive before anything is written to A, also when the sample files come from the distribution
+// itself and pass through the program drive. A key pressed with the distribution still in A
+// beeps and asks again; the distribution is never written.
+TEST(FirstInstall, TheDistributionLeftInAIsAskedOutAgain) {
+    struct Case {
+        const char* answer;
+        bool leftIn;  // a key is pressed once without changing the diskette
+        std::vector<const char*> data;  // host names on the blank diskette afterwards
+    };
+    const std::vector<const char*> sample = {"ACTS.DAT", "CHK0.DTA", "CHK0.NTE", "CHK0.SPL"};
+    const Case cases[] = {
+        {"N", true, {"ACTS.DAT"}},
+        {"Y", false, sample},
+        {"Y", true, sample},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+        const std::string blank = drives.Drive("BLANK");
+        std::vector<std::pair<std::string, std::string>> distribution;
+        for (const std::string& name : FilesIn(drives.Path("A"))) {
+            distribution.push_back({name, ReadFile(drives.Path("A/") + name)});
+        }
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", drives.Drive("A") + ":" + blank},
+                                          {"DOSPC_C", drives.Drive("C")},
+                                          {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_DATE", kToday}},
+                                         DrivesKeys('C', 'A') + c.answer + (c.leftIn ? "k" : "") + "<swap:A>k");
+
+        const std::string label = std::string(c.answer) + (c.leftIn ? ", left in" : "");
+        EXPECT_EQ(run.exitCode, 0) << label << run.err;
+        const std::string asked = TraceFrom(run, "Remove distribution diskette");
+        ASSERT_FALSE(asked.empty()) << label;
+        // Left in: the next key finds the same prompt again, after a beep.
+        const std::string afterFirstKey = asked.substr(asked.find("typed"));
+        const std::string untilNext = afterFirstKey.substr(0, afterFirstKey.find("typed", 1));
+        EXPECT_EQ(Contains(untilNext, "screen unchanged"), c.leftIn) << label;
+        for (const auto& [name, bytes] : distribution) {
+            EXPECT_EQ(ReadFile(drives.Path("A/") + name), bytes) << label << " " << name;
+        }
+        EXPECT_EQ(FilesIn(drives.Path("A")).size(), distribution.size()) << label;
+        std::vector<std::string> expected(c.data.begin(), c.data.end());
+        std::vector<std::string> onBlank = FilesIn(blank);
+        std::sort(onBlank.begin(), onBlank.end());
+        EXPECT_EQ(onBlank, expected) << label;
+        if (c.data.size() > 1) {
+            EXPECT_EQ(ReadFile(blank + "/CHK0.DTA"), StampedRegister(ReadFile(drives.Path("A/Chk0.dta")), 2031, 7));
+        }
+        EXPECT_TRUE(FilesIn(drives.Drive("C")).empty()) << "temporary copies left on C:\\";
+        EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << label;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Drives named relative to the working directory, as a person types them: the finance program
+// starts in C:\KHAVEN, yet finds the data drive, since the machine hands it the drives named
+// from the root.
+TEST(FirstInstall, DrivesGivenRelativeToTheWorkingDirectoryReachTheFinanceProgram) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    drives.Drive("C");
+    const RunResult run = RunProgram(INSTALL_PROGRAM, {{"DOSPC_A", "A"}, {"DOSPC_C", "./C"}, {"DOSPC_START", "A:\\"}},
+                                     DrivesKeys('C', 'C') + "N", drives.root);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFile(drives.Path("C/KHAVEN/KHSTANDIN.LOG"));
+    EXPECT_NE(log.find("datadir: " + drives.root + "/C/KHAVEN/KHDATA"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -126,6 +126,22 @@ RunResult RunProgram(const std::string& program, const Settings& settings, const
     return result;
 }
 
+RunResult RunWithArguments(const std::string& program, const std::vector<std::string>& args,
+                           const Settings& settings) {
+    const std::string scratch = MakeTempDir("khargs");
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    for (const auto& [name, value] : settings) env.push_back(name + "=" + value);
+    RunResult result;
+    result.exitCode = Spawn(argv, env, scratch + "/stdout", scratch + "/stderr", {});
+    result.out = ReadFile(scratch + "/stdout");
+    result.err = ReadFile(scratch + "/stderr");
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return result;
+}
+
 int RunFixture(const std::vector<std::string>& args) {
     const std::string scratch = MakeTempDir("khfixture");
     std::vector<std::string> argv{FIXTURE_PROGRAM};

@@ -51,6 +51,12 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
                      const std::string& workDir = {});
 
+// Runs a built program with these arguments and exactly these environment variables (no key
+// script, screen dump or trace unless given), standard input from /dev/null: what a person gets
+// who starts it by hand without a terminal. Only the exit code and the output are filled in.
+RunResult RunWithArguments(const std::string& program, const std::vector<std::string>& args,
+                           const Settings& settings = {});
+
 // Runs the fixture maker with these arguments; its exit code.
 int RunFixture(const std::vector<std::string>& args);
 

@@ -282,4 +282,190 @@ TEST(Upgrade, DataDisketteThroughTheWorkAreaAndBackOntoAFreshOne) {
     ExpectProgressRows(run.trace, {converted[18].name, converted[19].name}, "     2");
 }
 
+// ---- Interrupted upgrades, diskettes left in the drive, files that cannot be opened ----
+
+enum class Where { HardDisks, Diskettes, WorkArea };
+
+// The drives of an upgrade in one of its three situations, and the keys of a run that does what
+// every prompt asks.
+struct Upgrade {
+    Settings settings;
+    std::string keys;
+    std::string data40;   // host folder of the 4.0 data
+    std::string data41;   // where the 4.1 data ends up
+    std::string program;  // host folder that holds the 4.0 program file KH.COM
+};
+
+Upgrade MakeUpgrade(const TempDrives& drives, Where where, const std::vector<Account>& accounts) {
+    const std::string list = AccountsOption(accounts);
+    Upgrade u;
+    switch (where) {
+        case Where::HardDisks:
+            EXPECT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+            EXPECT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk", "--accounts", list}), 0);
+            u.settings = {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}};
+            u.keys = "YYCCY";
+            u.data40 = drives.Path("C/KHAVEN/DATA");
+            u.data41 = drives.Path("C/KHAVEN/KHDATA");
+            u.program = drives.Path("C/KHAVEN");
+            break;
+        case Where::Diskettes:
+            EXPECT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
+            EXPECT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", list}), 0);
+            EXPECT_EQ(RunFixture({"install40", drives.Drive("B1"), "--layout", "program-diskette"}), 0);
+            EXPECT_EQ(RunFixture({"blank", drives.Drive("B2")}), 0);
+            u.settings = {{"DOSPC_A", drives.Drive("A1") + ":" + drives.Drive("A2") + ":" + drives.Drive("B1")},
+                          {"DOSPC_B", drives.Drive("B1") + ":" + drives.Drive("B2")}};
+            // The program diskette in B; a blank one into B; the 4.0 data into A; the program
+            // diskette into A.
+            u.keys = "YYABYx<swap:B>x<swap:A>x<swap:A>x";
+            u.data40 = drives.Drive("A2");
+            u.data41 = drives.Drive("B2");
+            u.program = drives.Drive("B1");
+            break;
+        case Where::WorkArea:
+            EXPECT_EQ(RunFixture({"distribution", drives.Drive("A1")}), 0);
+            EXPECT_EQ(RunFixture({"install40", drives.Drive("A2"), "--layout", "data-diskette", "--accounts", list}), 0);
+            EXPECT_EQ(RunFixture({"blank", drives.Drive("A3")}), 0);
+            EXPECT_EQ(RunFixture({"install40", drives.Drive("C"), "--layout", "harddisk"}), 0);
+            u.settings = {{"DOSPC_A", drives.Drive("A1") + ":" + drives.Drive("A2") + ":" + drives.Drive("A3")},
+                          {"DOSPC_C", drives.Drive("C")}};
+            // The 4.0 data diskette into A; a blank one into A for the copy back.
+            u.keys = "YYCAY<swap:A>x<swap:A>x";
+            u.data40 = drives.Drive("A2");
+            u.data41 = drives.Drive("A3");
+            u.program = drives.Path("C/KHAVEN");
+            break;
+    }
+    u.settings["DOSPC_START"] = "A:\\";
+    u.settings = With(kDated, u.settings);
+    return u;
+}
+
+const std::vector<Account> kThreeAccounts = Accounts({{"CHK", "Home"}, {"SAV", "Savings"}, {"CHG", "Card"}});
+
+// The run stops part way through the conversion, after the old program files were erased; the
+// user runs install again with the same answers, and that run finishes the job.
+TEST(Upgrade, AnUpgradeStoppedPartWayIsFinishedByTheNextRun) {
+    struct Case {
+        Where where;
+        const char* fault;
+        int exitCode;
+        const char* report;  // on the screen when the first run ends
+    };
+    const Case cases[] = {
+        // Creates: Kh.exe, Kh.ovr, Acts.dat, CHK0.DTA, then CHG0.DTA.
+        {Where::HardDisks, "create:5:5", 1, "File : C:\\Khaven\\Khdata\\CHG0.DTA"},
+        {Where::Diskettes, "create:5:5", 1, "File : B:CHG0.DTA"},
+        // Deletes: the seven old program pieces, then the list's work copy in the copy back.
+        {Where::WorkArea, "delete:8:5", 0, "C:\\Acts.dat File Access Denied..."},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        const auto before = Snapshot(u.data40);
+        const RunResult first = RunProgram(INSTALL_PROGRAM, With(u.settings, {{"DOSPC_FAULT", c.fault}}), u.keys);
+        EXPECT_EQ(first.exitCode, c.exitCode) << c.fault << first.err;
+        EXPECT_TRUE(Contains(first.RowText(10) + first.RowText(11), c.report)) << first.RowText(10);
+        EXPECT_FALSE(Contains(first.trace, "start kh.exe")) << c.fault;
+        EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << "the installation still counts as a 4.0 one";
+
+        const RunResult second = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+        EXPECT_EQ(second.exitCode, 0) << c.fault << second.err;
+        ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
+        EXPECT_TRUE(Contains(second.trace, "start kh.exe")) << c.fault;
+        EXPECT_FALSE(FileExists(u.program + "/KH.COM")) << c.fault;
+        EXPECT_EQ(Snapshot(u.data40), before) << "the 4.0 data stays as it was";
+        if (c.where == Where::WorkArea) {
+            for (const Account& a : kThreeAccounts) EXPECT_FALSE(FileExists(drives.Path("C/") + a.file)) << a.file;
+        }
+    }
+}
+
+// A key pressed at a diskette prompt without changing the diskette: the prompt beeps and asks
+// again, and the diskette left in the drive is not written.
+TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
+    struct Case {
+        const char* label;
+        Where where;
+        std::string keys;
+        const char* prompt;  // a line of the prompt asked twice
+        const char* left;    // the diskette left in the drive, below the drives' root
+    };
+    const Case cases[] = {
+        {"the 4.0 data diskette at the copy back", Where::WorkArea, "YYCAY<swap:A>x" "x" "<swap:A>x",
+         "Remove your old Coinhaven data", "A2"},
+        {"the program diskette at the blank one for B", Where::Diskettes,
+         "YYABYx" "x" "<swap:B>x<swap:A>x<swap:A>x", "Remove the program diskette", "B1"},
+        {"the 4.0 data diskette at the program diskette", Where::Diskettes,
+         "YYABYx<swap:B>x<swap:A>x" "x" "<swap:A>x", "Insert new program diskette", "A2"},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        const auto before = Snapshot(drives.Drive(c.left));
+        const RunResult run = RunProgram(INSTALL_PROGRAM, u.settings, c.keys);
+        EXPECT_EQ(run.exitCode, 0) << c.label << run.err;
+        // The prompt is on the screen at two keys in a row, with a beep after the first.
+        const std::size_t asked = run.trace.find(c.prompt);
+        ASSERT_NE(asked, std::string::npos) << c.label;
+        const std::size_t firstKey = run.trace.find("typed", asked);
+        const std::size_t nextKey = run.trace.find("typed", firstKey + 1);
+        ASSERT_NE(nextKey, std::string::npos) << c.label;
+        const std::string between = run.trace.substr(firstKey, nextKey - firstKey);
+        EXPECT_TRUE(Contains(between, "tone 1200 Hz")) << c.label;
+        EXPECT_TRUE(Contains(between, "screen unchanged")) << c.label;
+        if (drives.Path(c.left) == u.data40) {
+            EXPECT_EQ(Snapshot(u.data40), before) << c.label;
+        } else {
+            // The program diskette gets the program and the hand-off, but none of the data.
+            for (const Account& a : kThreeAccounts) EXPECT_FALSE(FileExists(drives.Path(c.left) + "/" + a.file));
+            EXPECT_FALSE(FileExists(drives.Path(c.left) + "/ACTS.DAT")) << c.label;
+        }
+        ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
+        EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
+    }
+}
+
+// A file that is there but cannot be opened is not taken for a missing one: a 4.0 program file
+// still makes the run an upgrade, a 4.0 register stops the conversion with the data-file
+// report, and a failed close of the new account list is reported. Nothing is started on data
+// that is not whole.
+TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
+    struct Case {
+        const char* label;
+        const char* readOnly;  // below C/KHAVEN, or ""
+        const char* fault;
+        int exitCode;
+        const char* report;  // on rows 10 and 11, or "" when the finance program is started
+    };
+    const Case cases[] = {
+        {"a read-only 4.0 program file", "KH.COM", "", 0, ""},
+        {"a passing drive error on the 4.0 program file", "", "open:3:152", 0, ""},
+        {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA"},
+        // Closes: four in the erase, five for the program and settings files, two for the 4.0
+        // list, three for each register; then the new list's.
+        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault..."},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, Where::HardDisks, kThreeAccounts);
+        if (*c.readOnly) fs::permissions(u.program + "/" + c.readOnly, fs::perms::owner_read);
+        const auto before = Snapshot(u.data40);
+        const RunResult run = RunProgram(INSTALL_PROGRAM, With(u.settings, {{"DOSPC_FAULT", c.fault}}), u.keys);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << run.err;
+        EXPECT_EQ(Snapshot(u.data40), before) << c.label;
+        if (*c.report) {
+            EXPECT_TRUE(Contains(run.RowText(10) + run.RowText(11), c.report)) << c.label << ": " << run.RowText(10);
+            EXPECT_FALSE(Contains(run.trace, "start kh.exe")) << c.label;
+            EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << c.label;
+            continue;
+        }
+        ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
+        EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
+        // A program file that cannot be deleted stays where it is.
+        EXPECT_EQ(FileExists(u.program + "/KH.COM"), std::string(c.readOnly) == "KH.COM") << c.label;
+    }
+}
+
 }  // namespace

@@ -31,8 +31,12 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
 
 // A whole file; "" (or no bytes) when it is missing.
 inline std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 inline Bytes ReadBytes(const std::string& path) {

@@ -33,6 +33,15 @@ std::string MakeTestDirectory(std::string_view name) {
     return pattern;
 }
 
+std::string DriveNames(const std::vector<DriveView>& drives) {
+    std::string text;
+    for (const DriveView& drive : drives) {
+        if (!text.empty()) text += "  ";
+        text += std::string(1, drive.letter) + ": " + (drive.folder.empty() ? "(empty)" : drive.folder);
+    }
+    return text;
+}
+
 HostReport CountingHost::TakeKeys(bool waiting, bool block) {
     ++calls;
     return inner_->TakeKeys(waiting, block);

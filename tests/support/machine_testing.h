@@ -19,6 +19,9 @@ void StartMachineForTest(const std::map<std::string, std::string>& settings = {}
 // A new, empty directory for one test, below $TEST_TMPDIR (or /tmp).
 std::string MakeTestDirectory(std::string_view name);
 
+// The drives as "A: one  B: (empty)  C: c": each letter with its folder's name.
+std::string DriveNames(const std::vector<DriveView>& drives);
+
 // A host that counts what the core asks of the host it wraps (keys taken, time passed, quiet
 // time asked for): how much work a stretch of the program costs it.
 class CountingHost : public Host {
@@ -31,11 +34,11 @@ public:
     HostReport Pass(std::uint64_t micros) override;
     std::uint64_t QuietMicros() override;
     void Show(const ScreenView& view, bool now) override { inner_->Show(view, now); }
-    void ShowDrives(const std::string& text, bool refused) override { inner_->ShowDrives(text, refused); }
+    void ShowDrives(const std::vector<DriveView>& drives, bool refused) override { inner_->ShowDrives(drives, refused); }
     void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
     int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
     void WriteStdout(char ch) override { inner_->WriteStdout(ch); }
-    void Finish(int code, const ScreenView& view) override { inner_->Finish(code, view); }
+    void Finish(const ScreenView& view, const EndReport& report) override { inner_->Finish(view, report); }
 
 private:
     std::unique_ptr<Host> inner_;

@@ -1,6 +1,6 @@
 // The last screen of a program, printed again after curses has let the terminal go (leaving
-// curses takes its picture away), with the cursor put back where the program left it so the
-// shell prompt follows from there, as it would after a PC program.
+// curses takes its picture away), and the cursor on the line below it: the words on how the
+// run ended and the shell prompt follow there, never inside the program's screen.
 #include "machine/cp437.h"
 #include "machine/terminal/terminal.h"
 #include "machine/video.h"
@@ -27,12 +27,7 @@ std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8)
                 text += fallback.acs ? AcsAsAscii(fallback.ascii) : fallback.ascii;
             }
         }
-        text += "\x1b[0m";
-        if (row + 1 < kScreenRows) text += "\r\n";
+        text += "\x1b[0m\r\n";
     }
-    text += '\r';
-    const int up = kScreenRows - 1 - view.cursorRow;
-    if (up > 0) text += "\x1b[" + std::to_string(up) + "A";
-    if (view.cursorColumn > 0) text += "\x1b[" + std::to_string(view.cursorColumn) + "C";
     return text;
 }

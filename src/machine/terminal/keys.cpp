@@ -68,18 +68,23 @@ constexpr std::array<SequenceKey, 40> kSequences = {{
     {"[[D", kScanF1 + 3}, {"[[E", kScanF1 + 4},
 }};
 
-// The diskette keys as escape sequences: F11 and F12.
-constexpr std::string_view kF11 = "[23~", kF12 = "[24~";
+// The diskette keys as escape sequences after the Esc: F11 and F12, and Shift-F11 and Shift-F12
+// as xterm and rxvt send them.
+constexpr std::string_view kSwapASequences[] = {"[23~", "[23;2~", "[23$"};
+constexpr std::string_view kSwapBSequences[] = {"[24~", "[24;2~", "[24$"};
 
 // Length of the escape sequence at the front of input (after the Esc), 0 while unfinished.
 std::size_t SequenceLength(std::string_view rest) {
     if (rest.empty()) return 0;
     if (rest[0] == 'O') return rest.size() >= 2 ? 2 : 0;
     // CSI: parameter and intermediate bytes, then one final byte 0x40-0x7E. The linux console's
-    // "[[A" function keys carry one more letter.
+    // "[[A" function keys carry one more letter; rxvt ends a shifted key with '$' instead.
     std::size_t i = 1;
     if (rest.size() > 1 && rest[1] == '[') return rest.size() >= 3 ? 3 : 0;
-    while (i < rest.size() && (rest[i] < 0x40 || rest[i] > 0x7E)) ++i;
+    while (i < rest.size() && (rest[i] < 0x40 || rest[i] > 0x7E)) {
+        if (rest[i] == '$') return i + 1;
+        ++i;
+    }
     return i < rest.size() ? i + 1 : 0;
 }
 
@@ -107,8 +112,8 @@ TranslatedKey TranslateCursesKey(bool keyCode, std::uint32_t code) {
     if (key == KEY_RESIZE) return {KeyAction::Resize, {}};
     if (key == KEY_ENTER) return Bytes("\r");
     if (key == KEY_BACKSPACE) return Bytes("\b");
-    if (key == KEY_F(11)) return {KeyAction::SwapA, {}};
-    if (key == KEY_F(12)) return {KeyAction::SwapB, {}};
+    if (key == KEY_F(11) || key == kKeyCodeShiftF11) return {KeyAction::SwapA, {}};
+    if (key == KEY_F(12) || key == kKeyCodeShiftF12) return {KeyAction::SwapB, {}};
     if (key >= KEY_F(1) && key <= KEY_F(10)) {
         return Bytes(Extended(static_cast<std::uint8_t>(kScanF1 + key - KEY_F(1))));
     }
@@ -155,8 +160,8 @@ DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut) {
                 continue;
             }
             const std::string_view sequence = rest.substr(1, length);
-            if (sequence == kF11) ++keys.swapA;
-            if (sequence == kF12) ++keys.swapB;
+            for (std::string_view swap : kSwapASequences) keys.swapA += sequence == swap;
+            for (std::string_view swap : kSwapBSequences) keys.swapB += sequence == swap;
             for (const SequenceKey& k : kSequences) {
                 if (k.sequence == sequence) keys.bytes += Extended(k.scan);
             }

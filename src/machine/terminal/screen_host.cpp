@@ -1,7 +1,9 @@
 // The terminal host of the screen programs: the 80x25 text screen drawn with curses (only the
 // cells that changed, at most about 60 pictures a second), the status row with the drives and
-// the diskette keys, keys from the terminal, real time that sleeps while the program polls the
-// keyboard, the terminal given to a child program, and the last screen left behind at the end.
+// the diskette keys (on a terminal of 25 rows: the title, and the bottom row for a moment after
+// a diskette key), keys from the terminal, real time that sleeps while the program polls the
+// keyboard, the terminal given to a child program, and the last screen left behind at the end
+// with the words on how the run ended below it.
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -29,7 +31,18 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 
-constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
+// How long the drives stay on the bottom row after a diskette key, where no row is free for them.
+constexpr std::uint64_t kDriveFlashMicros = 3'000'000;
+
+// The xterm title sequence, and the xterm controls that save and restore the title.
+constexpr char kTitleStart[] = "\x1b]2;";
+constexpr char kTitleEnd[] = "\x07";
+constexpr char kSaveTitle[] = "\x1b[22;0t";
+constexpr char kRestoreTitle[] = "\x1b[23;0t";
+// Terminal types that take the xterm title sequence although their description has no status line.
+constexpr std::string_view kTitleFamilies[] = {"xterm", "vte", "gnome", "konsole", "rxvt", "alacritty",
+                                               "kitty", "foot", "st-", "tmux", "screen", "putty",
+                                               "mintty", "iterm", "wezterm", "ms-terminal"};
 
 // Cursor shape numbers of the DECSCUSR sequence: blinking block and blinking underline.
 constexpr int kShapeBlock = 1;
@@ -87,11 +100,11 @@ public:
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView& view, bool now) override;
-    void ShowDrives(const std::string& drives, bool refused) override;
+    void ShowDrives(const std::vector<DriveView>& drives, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char) override {}
-    void Finish(int exitCode, const ScreenView& view) override;
+    void Finish(const ScreenView& view, const EndReport& report) override;
 
 private:
     void InitColors();
@@ -105,6 +118,12 @@ private:
     void DrawCursor(const ScreenView& view);
     void DrawStatusRow();
     void ShowHeldPicture(bool force);
+    bool HasStatusRow() const { return LINES > kStatusRow; }
+    void ChooseTitle();
+    void ShowTitle();
+    void FlashDrives();
+    void EndFlashWhenDue();
+    std::string EndText(const EndReport& report) const;
 
     RealTimePacer pacer_;
     SCREEN* screen_ = nullptr;
@@ -123,7 +142,13 @@ private:
     std::uint64_t lastInputCheck_ = 0;
 
     ScreenView latest_;  // the program's screen as last told
-    std::string drives_;  // the drives as last told, for the status row
+    std::vector<DriveView> drives_;  // the drives as last told, for the status row
+    int drivesTold_ = 0;             // the first telling is the start; each later one a diskette key
+    std::string titleStart_;         // how this terminal sets its title; "" when it cannot
+    std::string titleEnd_;
+    bool titleSet_ = false;
+    bool flashing_ = false;  // the drives stand on the bottom row, over the program's screen
+    std::uint64_t flashUntil_ = 0;
     bool havePicture_ = false;
     bool held_ = false;  // latest_ is newer than what the terminal shows
     std::uint64_t lastPaint_ = 0;
@@ -138,10 +163,14 @@ private:
 };
 
 bool CursesHost::Start(std::string& error) {
-    if (!isatty(kStdin) || !isatty(kStdout)) {
-        error = kNoTerminal;
+    if (!isatty(kStdout) || !isatty(kStdin)) {
+        error = std::string("DOSPC_KEYS: not set, and standard ") + (isatty(kStdout) ? "input" : "output") +
+                " is not a terminal; run the program in a terminal, or give it a key script in DOSPC_KEYS"
+                " (--help shows how)";
         return false;
     }
+    error = TerminalTypeProblem();
+    if (!error.empty()) return false;
     int columns = 0;
     int rows = 0;
     if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
@@ -171,6 +200,16 @@ bool CursesHost::Start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // Shift-F11 and Shift-F12 as codes of their own, whatever the terminal's description numbers
+    // them (xterm's kf23 is rxvt's kf21, which would be a Shift-F9 for the program).
+    for (const char* sequence : kShiftF11Sequences) {
+        define_key(sequence, 0);
+        define_key(sequence, kKeyCodeShiftF11);
+    }
+    for (const char* sequence : kShiftF12Sequences) {
+        define_key(sequence, 0);
+        define_key(sequence, kKeyCodeShiftF12);
+    }
     meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     // No look at the keyboard between the lines of an update: one write a picture.
@@ -183,6 +222,7 @@ bool CursesHost::Start(std::string& error) {
         cursorShapeReset_ = TerminfoString("Se");
     }
     alternateScreen_ = !TerminfoString("smcup").empty();
+    ChooseTitle();
     SetTerminalRescueText(PaddedTerminfo(TerminfoString("sgr0").c_str()) + PaddedTerminfo(cursorShapeReset_.c_str()) +
                           PaddedTerminfo(TerminfoString("cnorm").c_str()) + PaddedTerminfo(TerminfoString("rmcup").c_str()));
     PacerStart(pacer_);
@@ -298,18 +338,79 @@ void CursesHost::Show(const ScreenView& view, bool now) {
     ShowHeldPicture(now);
 }
 
-void CursesHost::ShowDrives(const std::string& drives, bool refused) {
+void CursesHost::ShowDrives(const std::vector<DriveView>& drives, bool refused) {
     drives_ = drives;
+    const bool diskKey = drivesTold_++ > 0;
     if (refused) beep();
+    if (!HasStatusRow()) {
+        ShowTitle();
+        if (diskKey) FlashDrives();
+        return;
+    }
     // Before the first picture there is no row to change: the first picture draws it.
     if (!painted_) return;
     DrawStatusRow();
     refresh();
 }
 
+// ---- Where the terminal has no row for the drives: the title, and the bottom row a moment ------
+
+void CursesHost::ChooseTitle() {
+    const std::string start = TerminfoString("tsl");
+    const std::string end = TerminfoString("fsl");
+    if (tigetflag(const_cast<char*>("hs")) > 0 && !start.empty() && !end.empty()) {
+        titleStart_ = PaddedTerminfo(tiparm(start.c_str(), 0));
+        titleEnd_ = PaddedTerminfo(end.c_str());
+        return;
+    }
+    const char* term = std::getenv("TERM");
+    const std::string_view type = term != nullptr ? term : "";
+    for (std::string_view family : kTitleFamilies) {
+        if (type.substr(0, family.size()) == family) {
+            titleStart_ = kTitleStart;
+            titleEnd_ = kTitleEnd;
+            return;
+        }
+    }
+}
+
+void CursesHost::ShowTitle() {
+    if (titleStart_.empty()) return;
+    refresh();  // what curses holds goes first: the title is written past it
+    std::string text = titleSet_ ? "" : kSaveTitle;
+    text += titleStart_ + TitleText(drives_) + titleEnd_;
+    WriteAll(kStdout, text);
+    titleSet_ = true;
+}
+
+// The drives on the bottom row, over the program's screen, for a few seconds; the row is the
+// program's again when they are over (EndFlashWhenDue).
+void CursesHost::FlashDrives() {
+    if (tooSmall_ || !painted_) return;
+    flashing_ = true;
+    flashUntil_ = NowMicros() + kDriveFlashMicros;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    getyx(stdscr, cursorRow, cursorColumn);
+    const std::string status = StatusRowText(drives_, kScreenColumns);
+    attrset(A_REVERSE);
+    mvaddnstr(kScreenRows - 1, 0, status.c_str(), kScreenColumns);
+    attrset(A_NORMAL);
+    move(cursorRow, cursorColumn);
+    refresh();
+}
+
+void CursesHost::EndFlashWhenDue() {
+    if (!flashing_ || NowMicros() < flashUntil_) return;
+    flashing_ = false;
+    ForgetShown();
+    held_ = havePicture_;
+}
+
 // The colour adapter's display-enable bit off: the terminal keeps its last picture until the
 // display is on again. Pictures come at most one a frame unless forced.
 void CursesHost::ShowHeldPicture(bool force) {
+    EndFlashWhenDue();
     if (!held_ || !latest_.displayEnabled) return;
     if (!force && painted_ && PacerCoarseMicros(pacer_) - lastPaint_ < kFrameMicros) return;
     held_ = false;
@@ -336,7 +437,10 @@ void CursesHost::Paint(const ScreenView& view) {
         cursorColumn == shownCursorColumn_ && std::memcmp(shown_.data(), view.cells, kScreenBytes) == 0) {
         return;
     }
-    for (int row = 0; row < kScreenRows; ++row) {
+    // While the drives stand on the bottom row it keeps them; it is drawn again afterwards, since
+    // the picture is forgotten then.
+    const int rows = flashing_ ? kScreenRows - 1 : kScreenRows;
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kScreenColumns; ++column) {
             const int at = (row * kScreenColumns + column) * 2;
             if (!all && shown_[at] == view.cells[at] && shown_[at + 1] == view.cells[at + 1]) continue;
@@ -399,7 +503,7 @@ void CursesHost::DrawCursor(const ScreenView& view) {
 }
 
 void CursesHost::DrawStatusRow() {
-    if (tooSmall_ || LINES <= kStatusRow) return;
+    if (tooSmall_ || !HasStatusRow()) return;
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
@@ -422,6 +526,7 @@ void CursesHost::CheckSize() {
         ShowTooSmall();
         return;
     }
+    if (!HasStatusRow() && drivesTold_ > 0) ShowTitle();
     if (havePicture_) {
         Paint(latest_);
     } else {
@@ -457,20 +562,33 @@ int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir
     return status;
 }
 
-void CursesHost::Finish(int, const ScreenView& view) {
+// The words on how the run ended, a line each, for the terminal once curses has let it go.
+std::string CursesHost::EndText(const EndReport& report) const {
+    std::string text;
+    if (!report.line.empty()) text += report.line + "\r\n";
+    for (const std::string& line : report.changes) text += line + "\r\n";
+    if (titleSet_) text += titleStart_ + titleEnd_ + kRestoreTitle;
+    return text;
+}
+
+void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
     if (ended_) return;
     ended_ = true;
     const std::string cursorAddress = TerminfoString("cup");
     if (alternateScreen_ || cursorAddress.empty() || tooSmall_) {
-        // Leaving curses takes the picture away: it is printed again in the shell's screen.
+        // Leaving curses takes the picture away: it is printed again in the shell's screen, and
+        // the words follow below it.
         endwin();
         std::fflush(stdout);
-        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_) +
+                              EndText(report));
     } else {
-        // A terminal without a second screen keeps the picture: only the status row goes, and
-        // the cursor goes back where the program left it.
+        // A terminal without a second screen keeps the picture: the status row goes, and the
+        // words stand on the lines below the screen.
+        flashing_ = false;
+        ForgetShown();
         Paint(view);
-        if (LINES > kStatusRow) {
+        if (HasStatusRow()) {
             move(kStatusRow, 0);
             clrtoeol();
             refresh();
@@ -478,7 +596,8 @@ void CursesHost::Finish(int, const ScreenView& view) {
         endwin();
         std::fflush(stdout);
         WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
-                 PaddedTerminfo(tiparm(cursorAddress.c_str(), view.cursorRow, view.cursorColumn)));
+                              PaddedTerminfo(tiparm(cursorAddress.c_str(), kScreenRows - 1, 0)) + "\r\n" +
+                              EndText(report));
     }
     DisarmTerminalRescue();
 }

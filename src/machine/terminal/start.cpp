@@ -8,4 +8,6 @@ std::unique_ptr<Host> CreateTerminalHost(ConsoleKind kind, std::string& error) {
     return kind == ConsoleKind::Screen ? CreateCursesHost(error) : CreateStreamHost(error);
 }
 
-void StartMachine(ConsoleKind kind) { StartMachineWith(kind, CreateTerminalHost); }
+void StartMachine(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about) {
+    StartMachineWith(kind, argc, argv, about, CreateTerminalHost);
+}

@@ -1,25 +1,90 @@
-// The text of the row below the screen: the drives on the left, as the core names them
-// (DriveStatusLine), and the diskette keys on the right. The screen host draws it in reverse
-// video under the 80x25 screen.
+// The words of the drive status: the row below the screen (the drives on the left, the diskette
+// keys on the right), and the same in one line for the terminal's title, where a terminal of 25
+// rows has no row for it. A row too narrow takes the drives in ever shorter forms before any is
+// cut: host folders by their last name, then the diskettes without their place in the list.
 #include <algorithm>
 
 #include "machine/terminal/terminal.h"
 
-std::string StatusRowText(std::string_view drives, int width) {
-    constexpr std::string_view kKeys = "F11/F12 (Alt-A/B): swap A:/B: ";
-    constexpr std::string_view kCut = "...";
-    constexpr std::size_t kGap = 2;  // blanks kept between the drives and the keys
-    const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
-    std::string keys(kKeys.size() <= total ? kKeys : kKeys.substr(0, total));
-    std::string left = " " + std::string(drives);
-    const std::size_t room = total - keys.size();
-    if (left.size() + kGap > room) {
-        // Cut the drive list at the last whole drive that fits, and say that it was cut.
-        const std::size_t keep = room > kGap + kCut.size() ? room - kGap - kCut.size() : 0;
-        std::size_t end = left.rfind("  ", keep);
-        if (end == std::string::npos || end == 0) end = keep;
-        left = left.substr(0, end) + std::string(kCut.substr(0, std::min(kCut.size(), room)));
+namespace {
+
+constexpr std::string_view kCut = "...";
+constexpr std::size_t kGap = 2;  // blanks between two drives, and between the drives and the keys
+
+enum class Form {
+    Full,        // "A: dist 1/3", hard disks with their host directory, "(protected)"
+    FolderName,  // hard disks by the last name of their host directory
+    Shortest,    // no place in the list, "(ro)" for a protected drive
+};
+
+std::string DriveText(const DriveView& drive, Form form) {
+    std::string text = std::string(1, drive.letter) + ":";
+    if (drive.diskette) {
+        text += " " + (drive.name.empty() ? std::string("(empty)") : drive.name);
+        if (drive.count > 1 && form != Form::Shortest) {
+            text += " " + std::to_string(drive.inserted) + "/" + std::to_string(drive.count);
+        }
+    } else {
+        text += " " + (form == Form::Full ? drive.name : drive.folder);
     }
-    left.resize(room, ' ');
+    if (drive.writeProtected) text += form == Form::Shortest ? " (ro)" : " (protected)";
+    return text;
+}
+
+std::string DrivesText(const std::vector<DriveView>& drives, Form form) {
+    std::string text;
+    for (const DriveView& drive : drives) {
+        if (!text.empty()) text += std::string(kGap, ' ');
+        text += DriveText(drive, form);
+    }
+    return text;
+}
+
+// Drives in the shortest form that fits in room, or the shortest form cut after its last whole
+// drive, marked.
+std::string FittedDrives(const std::vector<DriveView>& drives, std::size_t room) {
+    for (Form form : {Form::Full, Form::FolderName, Form::Shortest}) {
+        std::string text = DrivesText(drives, form);
+        if (text.size() <= room) return text;
+    }
+    const std::string text = DrivesText(drives, Form::Shortest);
+    const std::size_t keep = room > kCut.size() ? room - kCut.size() : 0;
+    std::size_t end = text.rfind(std::string(kGap, ' '), keep);
+    if (end == std::string::npos || end == 0) end = keep;
+    return text.substr(0, end) + std::string(kCut.substr(0, std::min(kCut.size(), room)));
+}
+
+}  // namespace
+
+std::string DisketteKeysText(const std::vector<DriveView>& drives) {
+    bool a = false;
+    bool b = false;
+    for (const DriveView& drive : drives) {
+        a = a || (drive.diskette && drive.letter == 'A');
+        b = b || (drive.diskette && drive.letter == 'B');
+    }
+    if (a && b) return "F11/F12 or Shift-F11/F12: swap A:/B:";
+    if (a) return "F11 or Shift-F11: swap A:";
+    if (b) return "F12 or Shift-F12: swap B:";
+    return {};
+}
+
+std::string StatusRowText(const std::vector<DriveView>& drives, int width) {
+    const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
+    std::string keys = DisketteKeysText(drives);
+    if (!keys.empty()) keys += " ";
+    if (keys.size() > total) keys.resize(total);
+    // One blank before the drives, and the gap before the keys when there are keys.
+    const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
+    const std::size_t room = total - keys.size() > frame ? total - keys.size() - frame : 0;
+    std::string left = " " + FittedDrives(drives, room);
+    left.resize(total - keys.size(), ' ');
     return left + keys;
+}
+
+std::string TitleText(const std::vector<DriveView>& drives) {
+    std::string title = DrivesText(drives, Form::FolderName);
+    const std::string keys = DisketteKeysText(drives);
+    if (!keys.empty()) title += " | " + keys;
+    return title;
 }

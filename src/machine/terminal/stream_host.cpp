@@ -1,6 +1,7 @@
 // The terminal host of the stream programs: no screen, the bytes of standard output written as
 // given (a bare LF goes down without returning), keys read raw from the terminal without echo,
-// and the terminal modes put back at the end, around a child program and on a fatal signal.
+// and the terminal modes put back at the end, around a child program and on a fatal signal. At
+// the end the words on how the run ended follow on a line of their own.
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,13 +15,13 @@ namespace {
 
 constexpr int kStdin = 0;
 constexpr int kStdout = 1;
+constexpr int kStderr = 2;
 constexpr std::uint64_t kInputCheckMicros = 1000;
 constexpr std::uint64_t kBlockedWakeMicros = 250000;
 // How long an Esc waits for the rest of a key's escape sequence.
 constexpr std::uint64_t kEscapeWaitMicros = 25000;
 constexpr std::size_t kOutputBuffer = 4096;
 
-constexpr char kNoTerminal[] = "DOSPC_KEYS: no terminal and no key script";
 
 class StreamHost : public Host {
 public:
@@ -30,11 +31,11 @@ public:
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView&, bool) override {}
-    void ShowDrives(const std::string&, bool) override {}
+    void ShowDrives(const std::vector<DriveView>&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     void WriteStdout(char ch) override;
-    void Finish(int exitCode, const ScreenView& view) override;
+    void Finish(const ScreenView& view, const EndReport& report) override;
 
 private:
     void TakeTerminal();
@@ -52,6 +53,7 @@ private:
     bool inputGone_ = false;
     bool interrupted_ = false;
     std::string output_;
+    char lastOut_ = '\0';  // the last byte written, to end its line before the end's words
     std::string raw_;  // bytes read, not yet whole keys
     HostReport seen_;  // what came, keys included, not yet reported
     std::uint64_t lastInputCheck_ = 0;
@@ -59,7 +61,8 @@ private:
 
 bool StreamHost::Start(std::string& error) {
     if (!isatty(kStdin) || tcgetattr(kStdin, &savedIn_) != 0) {
-        error = kNoTerminal;
+        error = "DOSPC_KEYS: not set, and standard input is not a terminal; run the program in a terminal,"
+                " or give it a key script in DOSPC_KEYS (--help shows how)";
         return false;
     }
     outIsTerminal_ = isatty(kStdout) && tcgetattr(kStdout, &savedOut_) == 0;
@@ -100,6 +103,7 @@ void StreamHost::Flush() {
 
 void StreamHost::WriteStdout(char ch) {
     output_ += ch;
+    lastOut_ = ch;
     if (output_.size() >= kOutputBuffer) Flush();
 }
 
@@ -186,12 +190,22 @@ int StreamHost::RunChild(const std::string& hostPath, const std::string& workDir
     return status;
 }
 
-void StreamHost::Finish(int, const ScreenView&) {
+void StreamHost::Finish(const ScreenView&, const EndReport& report) {
     if (ended_) return;
     ended_ = true;
     Flush();
     GiveBackTerminal();
     DisarmTerminalRescue();
+    // Standard output holds the program's own bytes, whatever it is connected to: the words go
+    // there only when it is the terminal, else to standard error when that is one.
+    const int fd = outIsTerminal_ ? kStdout : isatty(kStderr) ? kStderr : -1;
+    if (report.line.empty() || fd < 0) return;
+    // A line feed of the program's goes down without returning: start from the left, on a line
+    // of its own.
+    std::string text = outIsTerminal_ && lastOut_ != '\0' && lastOut_ != '\n' ? "\r\n" : "\r";
+    text += report.line + "\r\n";
+    for (const std::string& line : report.changes) text += line + "\r\n";
+    WriteAll(fd, text);
 }
 
 }  // namespace

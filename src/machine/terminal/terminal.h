@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "machine/host.h"
 
@@ -86,6 +87,16 @@ struct TranslatedKey {
     std::string bytes;
 };
 
+// The second pair of diskette keys, Shift-F11 and Shift-F12, for terminals that keep F11 (full
+// screen) or F12 (a drop-down terminal) for themselves. The screen host binds their sequences to
+// these curses key codes of its own, far above curses' own codes.
+constexpr int kKeyCodeShiftF11 = 0x2000;
+constexpr int kKeyCodeShiftF12 = 0x2001;
+// The sequences each terminal family sends for them: xterm and the terminals that follow it
+// (VTE, Konsole, kitty, Alacritty, foot, Windows Terminal, iTerm2, mintty, tmux, st), and rxvt.
+inline constexpr const char* kShiftF11Sequences[] = {"\x1b[23;2~", "\x1b[23$"};
+inline constexpr const char* kShiftF12Sequences[] = {"\x1b[24;2~", "\x1b[24$"};
+
 // A key as curses' wget_wch returns it: keyCode true for KEY_* codes, else a character.
 TranslatedKey TranslateCursesKey(bool keyCode, std::uint32_t code);
 
@@ -100,11 +111,16 @@ struct DecodedKeys {
 };
 DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 
-// ---- The status row (status_row.cpp) --------------------------------------------------------
+// ---- The status row and the title (status_row.cpp) ------------------------------------------
 
 // The row below the screen: the drives on the left, the diskette keys on the right, width
-// columns in all (the drives are cut when both do not fit).
-std::string StatusRowText(std::string_view drives, int width);
+// columns in all. Drives that do not fit are named ever shorter, and cut only when even the
+// shortest form does not fit.
+std::string StatusRowText(const std::vector<DriveView>& drives, int width);
+// The keys that change diskettes, for the drives that have a list: "" when neither has one.
+std::string DisketteKeysText(const std::vector<DriveView>& drives);
+// The drives and the keys in one line, for the terminal's title.
+std::string TitleText(const std::vector<DriveView>& drives);
 
 // ---- Time (real_time.cpp) -------------------------------------------------------------------
 
@@ -145,16 +161,19 @@ void DisarmTerminalRescue();
 
 // ---- The last screen (final_screen.cpp) -----------------------------------------------------
 
-// The screen as text for a terminal that has left curses: 25 rows with their colours, then the
-// cursor moved back to where the program left it, so that the shell prompt follows from there.
+// The screen as text for a terminal that has left curses: 25 rows with their colours, each
+// ended, so that the cursor stands at the start of the line below the screen.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
 
-// ---- Writing past curses (raw_output.cpp) ---------------------------------------------------
+// ---- Writing past curses, and the terminal type (raw_output.cpp) ----------------------------
 
 // Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
 void WriteAll(int fd, std::string_view bytes);
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
+// Why the terminal type in TERM cannot draw the screen (unset, unknown, or no cursor addressing,
+// as TERM=dumb), in one line naming TERM; "" when it can.
+std::string TerminalTypeProblem();
 
 // ---- The two hosts (screen_host.cpp, stream_host.cpp, start.cpp) ---------------------------
 

@@ -214,42 +214,43 @@ TEST_F(ConvertDataTest, CopyBackPagesHoldEighteenNamesInThreeColumns) {
     }
 }
 
-TEST_F(ConvertDataTest, CopyBackKeepsTheFirstFailureAndTheFileThatDidNotFit) {
-    // The fresh diskette takes the list and the small register but not the large one.
-    Boot("C:", "A:", "x<swap:A>x", {{"DOSPC_FREE_A", "2000"}});
-    Write40(root + "/a1", {{"CHK", "Large", 20}, {"SAV", "Small", 1}});
-    ConvertData();
-    EXPECT_EQ(state.installError, 101);
-    EXPECT_EQ(hostfiles::Read(root + "/c/CHK0.DTA").size(), 21u * 323);  // still in the work area
-    EXPECT_FALSE(fs::exists(root + "/a2/CHK0.DTA"));                // no torn copy left
-    EXPECT_EQ(hostfiles::Read(root + "/a2/SAV0.DTA").size(), 2u * 323);
-    EXPECT_FALSE(fs::exists(root + "/c/SAV0.DTA"));
-    EXPECT_FALSE(fs::exists(root + "/c/ACTS.DAT"));
-}
-
-TEST_F(ConvertDataTest, CopyBackAWorkAreaFileThatCannotBeRemovedStillCopiesTheNext) {
-    // The 1st delete is the list's, the 2nd CHK0.DTA's: each leaves its file in the work area,
-    // and the file after it must still reach the fresh diskette.
-    struct DeleteCase {
-        const char* fault;
-        const char* kept;   // in the work area
-        bool messageStays;  // the first page of names is drawn over a message before it
+// The copy back stops at its first failure and leaves that failure's report on the screen (a
+// next page of names would draw over it): the files from there on stay in the work area, and a
+// copy the diskette could not take in full is taken off it again.
+TEST_F(ConvertDataTest, CopyBackStopsAtTheFirstFailureAndLeavesItsReport) {
+    struct FailCase {
+        const char* label;
+        std::map<std::string, std::string> settings;
+        int code;
+        const char* report;
+        std::vector<const char*> copied;  // on the fresh diskette
+        const char* kept;                 // copied but left in the work area as well, or ""
     };
-    const DeleteCase cases[] = {{"delete:1:5", "ACTS.DAT", false}, {"delete:2:5", "CHK0.DTA", true}};
-    for (const DeleteCase& c : cases) {
+    const FailCase cases[] = {
+        {"the large register does not fit", {{"DOSPC_FREE_A", "2000"}}, 101, "A:\\CHK0.DTA  Disk Write Error....",
+         {"ACTS.DAT"}, ""},
+        {"the list's work copy cannot be removed", {{"DOSPC_FAULT", "delete:1:5"}}, 5,
+         "C:\\Acts.dat File Access Denied...", {"ACTS.DAT"}, "ACTS.DAT"},
+        {"a register's work copy cannot be removed", {{"DOSPC_FAULT", "delete:2:5"}}, 5,
+         "C:\\CHK0.DTA File Access Denied...", {"ACTS.DAT", "CHK0.DTA"}, "CHK0.DTA"},
+    };
+    for (const FailCase& c : cases) {
         fs::remove_all(root);
         SetUp();
-        Boot("C:", "A:", "x<swap:A>x", {{"DOSPC_FAULT", c.fault}});
-        Write40(root + "/a1", {{"CHK", "Home"}, {"SAV", "Savings"}});
+        Boot("C:", "A:", "x<swap:A>x", c.settings);
+        Write40(root + "/a1", {{"CHK", "Large", 20}, {"SAV", "Small", 1}});
         ConvertData();
-        EXPECT_EQ(state.installError, 5) << c.fault;
+        EXPECT_EQ(state.installError, c.code) << c.label;
+        EXPECT_EQ(Row(10, 1, static_cast<int>(std::string(c.report).size())), c.report) << c.label;
         for (const char* name : {"ACTS.DAT", "CHK0.DTA", "SAV0.DTA"}) {
-            EXPECT_TRUE(fs::exists(root + "/a2/" + name)) << c.fault << " " << name;
-            EXPECT_EQ(fs::exists(root + "/c/" + name), std::string(name) == c.kept) << c.fault << " " << name;
+            const bool copied = std::find_if(c.copied.begin(), c.copied.end(), [&](const char* n) {
+                                    return std::string(n) == name;
+                                }) != c.copied.end();
+            EXPECT_EQ(fs::exists(root + "/a2/" + name), copied) << c.label << " " << name;
+            // A file is left in the work area when it did not reach the diskette or could not be
+            // removed after it did.
+            EXPECT_EQ(fs::exists(root + "/c/" + name), !copied || std::string(name) == c.kept) << c.label << " " << name;
         }
-        if (!c.messageStays) continue;
-        const std::string message = std::string("C:\\") + c.kept + " File Access Denied...";
-        EXPECT_EQ(Row(10, 1, static_cast<int>(message.size())), message) << c.fault;
     }
 }
 

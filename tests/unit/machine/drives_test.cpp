@@ -183,13 +183,13 @@ TEST(Diskettes, SwapsGoThroughTheListAndAnEmptyEntryIsNotReady) {
         return code;
     };
     EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
-    EXPECT_EQ(DriveStatusLine(), "A: disk1  B: disk2");
+    EXPECT_EQ(DriveNames(DriveViews()), "A: disk1  B: disk2");
     EXPECT_TRUE(SwapDiskette('A'));
     EXPECT_EQ(readable("A:\\ONE.TXT"), 2);
     EXPECT_EQ(readable("A:\\TWO.TXT"), 0);
     EXPECT_TRUE(SwapDiskette('a'));
     EXPECT_EQ(readable("A:\\TWO.TXT"), 152);
-    EXPECT_EQ(DriveStatusLine(), "A: (empty)  B: disk2");
+    EXPECT_EQ(DriveNames(DriveViews()), "A: (empty)  B: disk2");
     EXPECT_TRUE(SwapDiskette('A'));  // the list is a cycle
     EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
     EXPECT_TRUE(SwapDiskette('B'));  // a list of one: the same diskette again

@@ -87,9 +87,9 @@ TEST(Keyboard, ASwapHappensWhenTheNextKeyIsTyped) {
     std::filesystem::create_directories(base + "/two");
     StartMachineForTest({{"DOSPC_A", base + "/one:" + base + "/two"}, {"DOSPC_KEYS", "x<swap:A>y"}});
     EXPECT_EQ(ReadKey(), 'x');
-    EXPECT_EQ(DriveStatusLine(), "A: one");
+    EXPECT_EQ(DriveNames(DriveViews()), "A: one");
     EXPECT_EQ(ReadKey(), 'y');
-    EXPECT_EQ(DriveStatusLine(), "A: two");
+    EXPECT_EQ(DriveNames(DriveViews()), "A: two");
 }
 
 TEST(KeyboardEnd, AReadWithTheScriptUsedUpEndsTheRun) {
@@ -213,11 +213,13 @@ public:
         return std::exchange(onPass, {});
     }
     void Show(const ScreenView&, bool) override {}
-    void ShowDrives(const std::string& text, bool refused) override { drives.emplace_back(text, refused); }
+    void ShowDrives(const std::vector<DriveView>& views, bool refused) override {
+        drives.emplace_back(DriveNames(views), refused);
+    }
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string&, const std::string&) override { return -1; }
     void WriteStdout(char) override {}
-    void Finish(int, const ScreenView&) override {}
+    void Finish(const ScreenView&, const EndReport&) override {}
 
 private:
     std::uint64_t clock_ = 0;
@@ -241,7 +243,7 @@ TEST(KeyboardReports, DisketteKeysDuringAPauseSwapAtOnceAndTheHostIsToldTheDrive
     host.onPass.swaps = "AB";  // B has no diskette list: refused
     Delay(10);
     EXPECT_EQ(host.drives, (Told{{"A: one", false}, {"A: two", false}, {"A: two", true}}));
-    EXPECT_EQ(DriveStatusLine(), "A: two");
+    EXPECT_EQ(DriveNames(DriveViews()), "A: two");
 }
 
 TEST(KeyboardReports, CtrlCOrAGoneTerminalDuringAPauseEndTheProgram) {

@@ -1,7 +1,9 @@
-// The ends of a program: the run-time error stop and Halt with its screen dump and trace.
+// The ends of a program: the run-time error stop, Halt with its screen dump and trace, and the
+// power cut.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "machine/machine.h"
 #include "support/machine_testing.h"
@@ -65,6 +67,37 @@ TEST(Halt, WritesTheScreenAndTheTrace) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     }
     EXPECT_NE(trace.find("1225.0 ms  typed Y"), std::string::npos) << trace;
+}
+
+// The cut comes at the call it names, before that call does anything: the file keeps what the
+// calls before it wrote out to the drive, the run ends with 252, and the trace and the screen
+// dump record it.
+TEST(PowerCut, StopsAtItsCallWithNothingMoreWritten) {
+    const std::string dir = MakeTestDirectory("powercut");
+    std::filesystem::create_directories(dir + "/c");
+    EXPECT_EXIT(
+        {
+            StartMachineForTest({{"DOSPC_C", dir + "/c"},
+                                 {"DOSPC_START", "C:\\"},
+                                 {"DOSPC_FAULT", "write:2:cut"},
+                                 {"DOSPC_SCREEN", dir + "/screen.bin"},
+                                 {"DOSPC_TRACE", dir + "/trace.txt"}});
+            ConsoleWrite("Converting");
+            DosFile file;
+            FileCreate(file, "DATA.DAT");
+            FileWrite(file, "first ", 6);
+            KeyPressed();  // a key wait: what the file's window holds goes to the drive
+            FileWrite(file, "second", 6);
+            FileClose(file);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(252), "");
+    EXPECT_EQ(Read(dir + "/c/DATA.DAT"), "first ");
+    EXPECT_EQ(Read(dir + "/screen.bin").substr(0, 2), "C\x07");
+    const std::string trace = Read(dir + "/trace.txt");
+    EXPECT_NE(trace.find("power cut at write call 2\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.substr(trace.size() - 9), "exit 252\n") << trace;
+    EXPECT_EQ(trace.find("injected failure"), std::string::npos) << trace;
 }
 
 }  // namespace

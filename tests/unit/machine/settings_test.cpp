@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "machine/core.h"
 #include "machine/machine.h"
@@ -29,6 +30,8 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_KEYS", "<wait:1000000000>"}}, "DOSPC_KEYS"},         // 10 digits
         {{{"DOSPC_FAULT", "write:0:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "format:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "write:1:cuts"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "write:0:cut"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
@@ -37,6 +40,90 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         EXPECT_EXIT(StartMachineForTest(item.settings), ::testing::ExitedWithCode(251), item.named)
             << item.named;
     }
+}
+
+// The error line ParseSettings gives for these settings, "" when they are good.
+std::string ErrorOf(const std::map<std::string, std::string>& values) {
+    MachineSettings settings;
+    std::string error;
+    return ParseSettings(values, settings, error) ? "" : error;
+}
+
+TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
+    const std::string dir = MakeTestDirectory("oneline");
+    const struct {
+        std::map<std::string, std::string> settings;
+        std::string message;
+    } cases[] = {
+        {{{"DOSPC_C", dir + "/no\nsuch"}}, "DOSPC_C: \"" + dir + "/no\\nsuch\" is not a directory"},
+        {{{"DOSPC_DISPLAY", "mono\r"}}, "DOSPC_DISPLAY: \"mono\\r\" is neither color nor mono"},
+        {{{"DOSPC_DATE", "\x1b[2J"}}, "DOSPC_DATE: \"\\e[2J\" is no date YYYY-MM-DD between 1980 and 2099"},
+        {{{"DOSPC_KEYS", "y<\x7f>"}}, "DOSPC_KEYS: unknown key \"<\\x7F>\" at position 2 (a literal < is <lt>; --help lists the keys)"},
+        {{{"DOSPC_SUMMARY", "quiet"}}, "DOSPC_SUMMARY: \"quiet\" is neither on nor off"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ErrorOf(c.settings);
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(error.find_first_of("\r\n\x1b\x7f"), std::string::npos) << error;
+    }
+}
+
+TEST(Settings, AnUnknownNameIsRefusedWithTheKnownOnes) {
+    const struct {
+        const char* name;
+        const char* start;  // how the message begins
+    } cases[] = {
+        {"DOSPC_FREE_c", "DOSPC_FREE_c: no such setting (did you mean DOSPC_FREE_C?); the settings are DOSPC_A .. DOSPC_Z, "},
+        {"DOSPC_FREE_1", "DOSPC_FREE_1: no such setting; the settings are "},
+        {"DOSPC_FREE_CC", "DOSPC_FREE_CC: no such setting; "},
+        {"DOSPC_c", "DOSPC_c: no such setting (did you mean DOSPC_C?); "},
+        {"DOSPC_TRACE\n", "DOSPC_TRACE\\n: no such setting"},
+        {"DOSPC_", "DOSPC_: no such setting"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ErrorOf({{c.name, "1"}});
+        EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
+        EXPECT_NE(error.find("DOSPC_SUMMARY"), std::string::npos) << error;
+    }
+    // Names outside DOSPC_ are not the machine's to refuse, however short.
+    EXPECT_EQ(ErrorOf({{"DOSPC", "1"}, {"HOME", "/"}}), "");
+    for (const char* known : {"DOSPC_FREE_Z", "DOSPC_Z", "DOSPC_SUMMARY"}) {
+        EXPECT_EQ(ErrorOf({{known, known == std::string("DOSPC_SUMMARY") ? "off" : "1"}}).find("no such setting"),
+                  std::string::npos)
+            << known;
+    }
+}
+
+TEST(Settings, KeyScriptFaultsSayWhatIsWrongAndWhere) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"ab<wait:2147483647>", "DOSPC_KEYS: \"<wait:2147483647>\" at position 3 is out of range: a wait is 0 to 999999999 ms"},
+        {"<wait:99999999999999999999999>", "DOSPC_KEYS: \"<wait:99999999999999999999999>\" at position 1 is out of range: a wait is 0 to 999999999 ms"},
+        {"<wait:soon>", "DOSPC_KEYS: \"<wait:soon>\" at position 1: a wait is a number of milliseconds, e.g. <wait:500>"},
+        {"<swap:C>", "DOSPC_KEYS: \"<swap:C>\" at position 1: only A: and B: take diskettes, <swap:A> or <swap:B>"},
+        {"y<Enter", "DOSPC_KEYS: \"<\" at position 2 is not closed (a literal < is <lt>)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf({{"DOSPC_KEYS", c.script}}), c.message);
+}
+
+// A started program runs in a directory of its own: it must get the drives named from the root.
+TEST(Settings, RelativeDrivePathsAreMadeAbsoluteOnce) {
+    const std::string dir = MakeTestDirectory("relative");
+    std::filesystem::create_directories(dir + "/c");
+    std::filesystem::create_directories(dir + "/one");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    MachineSettings settings;
+    std::string error;
+    const bool parsed = ParseSettings({{"DOSPC_C", "./c"}, {"DOSPC_A", "one::" + dir + "/one"}}, settings, error);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(settings.drives[2], std::vector<std::string>{dir + "/c"});
+    EXPECT_EQ(settings.drives[0], (std::vector<std::string>{dir + "/one", "", dir + "/one"}));
+    EXPECT_EQ(settings.raw["DOSPC_C"], dir + "/c");
+    EXPECT_EQ(settings.raw["DOSPC_A"], dir + "/one::" + dir + "/one");
 }
 
 TEST(Settings, EachNumberTakesUpToItsLongest) {
@@ -50,7 +137,8 @@ TEST(Settings, EachNumberTakesUpToItsLongest) {
 
 // StartMachine as the programs have it, but the key script always chooses the scripted host.
 void StartScriptedMachine() {
-    StartMachineWith(ConsoleKind::Screen, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
+    static constexpr ProgramAbout kAbout = {"program", "1", "", "", nullptr, nullptr, 0, false};
+    StartMachineWith(ConsoleKind::Screen, 0, nullptr, kAbout, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
         std::abort();  // a key script is set: no terminal host is made
     });
 }
@@ -73,7 +161,16 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             unsetenv("DOSPC_C");
             StartScriptedMachine();
         },
-        ::testing::ExitedWithCode(251), "DOSPC_START");
+        ::testing::ExitedWithCode(251), "no drive is mapped.*program --help shows every setting");
+    EXPECT_EXIT(
+        {
+            setenv("DOSPC_KEYS", "", 1);
+            setenv("DOSPC_C", "/proc", 1);
+            unsetenv("DOSPC_START");
+            if (chdir("/") != 0) std::exit(9);
+            StartScriptedMachine();
+        },
+        ::testing::ExitedWithCode(251), "DOSPC_START: not set, and the working directory lies in no mapped drive");
 }
 
 TEST(Settings, TheDateAndItsWeekday) {

@@ -39,14 +39,24 @@ TEST_F(OldProgramTest, CheckLooksForThe40ProgramOnlyWhenAnInstallationWasFound) 
     }
 }
 
-TEST_F(OldProgramTest, AReadOnlyProgramFileCountsAsAbsent) {
-    Boot(true);
-    Put("C/KHAVEN/KH.COM");
-    std::filesystem::permissions(Host("C/KHAVEN/KH.COM"), std::filesystem::perms::owner_read);
-    state.oldVersionFound = true;
-    state.programDrive = "C:";
-    CheckOldProgram();
-    EXPECT_FALSE(state.oldProgramFound);
+// A program file that is there counts as found also when it cannot be opened for reading and
+// writing: its data is converted all the same.
+TEST_F(OldProgramTest, AProgramFileThatCannotBeOpenedCountsAsFound) {
+    struct Case {
+        const char* label;
+        bool readOnly;
+        const char* fault;
+    };
+    for (const Case& c : {Case{"read-only", true, ""}, Case{"a passing drive error", false, "open:1:152"}}) {
+        Boot(true, {{"DOSPC_FAULT", c.fault}});
+        InstallCriticalErrorHandler();  // as install does: a drive error fails the call
+        Put("C/KHAVEN/KH.COM");
+        if (c.readOnly) std::filesystem::permissions(Host("C/KHAVEN/KH.COM"), std::filesystem::perms::owner_read);
+        state.oldVersionFound = true;
+        state.programDrive = "C:";
+        CheckOldProgram();
+        EXPECT_TRUE(state.oldProgramFound) << c.label;
+    }
 }
 
 TEST_F(OldProgramTest, SevenOldFilesAreDeletedAndListedWithoutGaps) {
@@ -110,6 +120,42 @@ TEST_F(OldProgramTest, AFloppyInstallationErasesTheRootOfB) {
     EXPECT_TRUE(Exists("A/KH.000"));
     EXPECT_EQ(ScreenText(28, 17, 6), "Kh.Com");
     EXPECT_EQ(ScreenText(28, 18, 6), "Kh.ovr");
+}
+
+// In an upgrade the 4.0 program file is listed with the others but stays until the data is
+// converted; then it goes from the program location, on diskettes from the program diskette,
+// which is back in A by then. One that cannot be deleted stays, and leaves no result behind.
+TEST_F(OldProgramTest, TheUpgradesProgramFileStaysUntilTheDataIsConverted) {
+    struct Case {
+        const char* programDrive;
+        const char* erasedFrom;  // host folder of the erase directory
+        const char* removedFrom;  // host folder RemoveUpgradeMark deletes from
+        bool readOnly;
+    };
+    const Case cases[] = {{"C:", "C/KHAVEN", "C/KHAVEN", false},
+                          {"A:", "B", "A", false},
+                          {"C:", "C/KHAVEN", "C/KHAVEN", true}};
+    for (const Case& c : cases) {
+        Boot(true);
+        const std::string erased = c.erasedFrom;
+        Put(erased + "/KH.COM");
+        Put(erased + "/KH.000");
+        state.oldVersionFound = true;
+        state.oldProgramFound = true;
+        state.programDrive = c.programDrive;
+        EraseOldProgram();
+        EXPECT_EQ(ScreenText(28, 17, 6), "Kh.Com") << c.programDrive;
+        EXPECT_EQ(ScreenText(28, 18, 6), "Kh.000") << c.programDrive;
+        EXPECT_TRUE(Exists(erased + "/KH.COM")) << c.programDrive;
+        EXPECT_FALSE(Exists(erased + "/KH.000")) << c.programDrive;
+
+        const std::string removed = std::string(c.removedFrom) + "/KH.COM";
+        Put(removed);
+        if (c.readOnly) std::filesystem::permissions(Host(removed), std::filesystem::perms::owner_read);
+        RemoveUpgradeMark();
+        EXPECT_EQ(Exists(removed), c.readOnly) << c.programDrive;
+        EXPECT_EQ(IoResult(), 0);
+    }
 }
 
 // A delete that fails is not reported, and its code must not surface as the failure of the

@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Styles, FrameStyleTest,
                                            // styles outside 1..4 are drawn single
                                            StyleCase{0, 0xB3, 0xC0, 0xC4, 0xD9, 0xBF, 0xDA},
                                            StyleCase{5, 0xB3, 0xC0, 0xC4, 0xD9, 0xBF, 0xDA},
-                                           StyleCase{-1, 0xB3, 0xC0, 0xC4, 0xD9, 0xBF, 0xDA}));
+                                           StyleCase{-1, 0xB3, 0xC0, 0xC4, 0xD9, 0xBF, 0xDA}),
+                         [](const ::testing::TestParamInfo<StyleCase>& info) {
+                             const int style = info.param.style;
+                             return (style < 0 ? "styleMinus" : "style") + std::to_string(style < 0 ? -style : style);
+                         });
 
 // Two cells wide: both horizontal sides are one character long. The top side lands on the
 // top-right corner after it and replaces it; the bottom side lands there before the

@@ -1,4 +1,4 @@
-// The last screen left on the terminal after curses, in its colours, with the cursor put back.
+// The last screen left on the terminal after curses, in its colours, the cursor below it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,7 +23,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(TerminalFinalScreen, RowsWithColoursThenCursorBack) {
+TEST(TerminalFinalScreen, RowsWithColoursThenTheLineBelow) {
     auto cells = Screen(' ', 0x07);
     cells[0] = 0xC9;  // top-left double corner in yellow on blue
     cells[1] = 0x1E;
@@ -34,8 +34,11 @@ TEST(TerminalFinalScreen, RowsWithColoursThenCursorBack) {
     view.cursorColumn = 57;
     const std::string text = FinalScreenText(view, ColorDepth::Sixteen, true);
     EXPECT_EQ(text.rfind("\x1b[0;93;44m\xE2\x95\x94\x1b[0;37;40mA ", 0), 0u);
-    EXPECT_EQ(Count(text, "\r\n"), 24u);  // 25 rows, no scroll after the last
-    EXPECT_TRUE(text.ends_with("\x1b[0m\r\x1b[4A\x1b[57C")) << text.substr(text.size() - 20);
+    // 25 rows, each ended: whatever follows starts on the line below, never inside the screen,
+    // wherever the program left its cursor.
+    EXPECT_EQ(Count(text, "\r\n"), 25u);
+    EXPECT_TRUE(text.ends_with("\x1b[0m\r\n")) << text.substr(text.size() - 20);
+    EXPECT_EQ(text.find("\x1b[4A"), std::string::npos);
 }
 
 TEST(TerminalFinalScreen, MonochromeAndPlainText) {
@@ -47,7 +50,7 @@ TEST(TerminalFinalScreen, MonochromeAndPlainText) {
     view.cursorRow = 24;
     const std::string text = FinalScreenText(view, ColorDepth::Eight, false);
     EXPECT_EQ(text.rfind("\x1b[0;37;40m \x1b[0;7;37;40m---", 0), 0u);
-    EXPECT_TRUE(text.ends_with("\x1b[0m\r"));  // cursor on the last row, column 1
+    EXPECT_TRUE(text.ends_with("\x1b[0m\r\n"));
 }
 
 }  // namespace

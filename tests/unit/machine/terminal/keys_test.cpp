@@ -38,6 +38,8 @@ TEST(TerminalKeys, KeysThatNeverReachTheProgram) {
     EXPECT_EQ(TranslateCursesKey(false, 3).action, KeyAction::Interrupt);
     EXPECT_EQ(TranslateCursesKey(true, KEY_F(11)).action, KeyAction::SwapA);
     EXPECT_EQ(TranslateCursesKey(true, KEY_F(12)).action, KeyAction::SwapB);
+    EXPECT_EQ(TranslateCursesKey(true, kKeyCodeShiftF11).action, KeyAction::SwapA);
+    EXPECT_EQ(TranslateCursesKey(true, kKeyCodeShiftF12).action, KeyAction::SwapB);
     EXPECT_EQ(TranslateCursesKey(true, KEY_RESIZE).action, KeyAction::Resize);
     EXPECT_EQ(TranslateCursesKey(true, KEY_MOUSE).action, KeyAction::None);
     EXPECT_EQ(TranslateCursesKey(false, 0x20AC).action, KeyAction::None);  // not on the code page
@@ -89,10 +91,11 @@ TEST(TerminalKeys, UnfinishedInputWaitsUnlessNothingMoreCame) {
 }
 
 TEST(TerminalKeys, CtrlCAndDisketteKeys) {
-    std::string input = "\x1b[23~\x1b" "a\x1b[24~\x1b" "Bx\x03y";
+    // F11, Alt-A, F12, Alt-B, Shift-F11 and Shift-F12 as xterm and rxvt send them.
+    std::string input = "\x1b[23~\x1b" "a\x1b[24~\x1b" "B\x1b[23;2~\x1b[24;2~\x1b[23$\x1b[24$x\x03y";
     const DecodedKeys keys = DecodeTerminalBytes(input, false);
-    EXPECT_EQ(keys.swapA, 2);
-    EXPECT_EQ(keys.swapB, 2);
+    EXPECT_EQ(keys.swapA, 4);
+    EXPECT_EQ(keys.swapB, 4);
     EXPECT_EQ(keys.bytes, "x");
     EXPECT_TRUE(keys.interrupt);
     EXPECT_EQ(input, "y");  // nothing after Ctrl-C is taken

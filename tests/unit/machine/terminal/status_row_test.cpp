@@ -1,25 +1,73 @@
-// The row below the screen: the drives on the left, the diskette keys on the right, a drive
-// list that does not fit cut after its last whole drive.
+// The row below the screen: the drives on the left, the diskette keys on the right; drives that
+// do not fit named ever shorter before any is cut; the same words for the title.
 #include <gtest/gtest.h>
 
 #include "machine/terminal/terminal.h"
 
 namespace {
 
+DriveView Diskette(char letter, std::string name, int inserted, int count) {
+    DriveView drive;
+    drive.letter = letter;
+    drive.diskette = true;
+    drive.name = name;
+    drive.folder = name;
+    drive.inserted = inserted;
+    drive.count = count;
+    return drive;
+}
+
+DriveView HardDisk(char letter, std::string path) {
+    DriveView drive;
+    drive.letter = letter;
+    drive.name = path;
+    drive.folder = path.substr(path.rfind('/') + 1);
+    return drive;
+}
+
 TEST(TerminalStatusRow, DrivesLeftKeysRight) {
-    const std::string row = StatusRowText("A: dist  B: blank1  C: /tmp/c", 80);
+    const std::string row =
+        StatusRowText({Diskette('A', "dist", 1, 1), Diskette('B', "blank1", 1, 2), HardDisk('C', "/tmp/c")}, 80);
     EXPECT_EQ(row.size(), 80u);
-    EXPECT_EQ(row.rfind(" A: dist  B: blank1  C: /tmp/c ", 0), 0u);
-    EXPECT_NE(row.find("F11"), std::string::npos);
-    EXPECT_NE(row.find("F12"), std::string::npos);
-    const std::string longRow = StatusRowText(std::string(200, 'x'), 80);
-    EXPECT_EQ(longRow.size(), 80u);
-    EXPECT_NE(longRow.find("F11"), std::string::npos);  // the keys stay, the drives are cut
-    // A cut drive list ends after its last whole drive, marked, and never runs into the keys.
-    const std::string cut = StatusRowText("A: a-distribution  B: b-program40  C: /work/main/demo/floppy/c", 80);
-    EXPECT_EQ(cut.size(), 80u);
-    EXPECT_EQ(cut.rfind(" A: a-distribution  B: b-program40...", 0), 0u);
-    EXPECT_NE(cut.find("   F11/F12"), std::string::npos);
+    EXPECT_EQ(row.rfind(" A: dist  B: blank1 1/2  C: /tmp/c ", 0), 0u) << row;
+    EXPECT_TRUE(row.ends_with("F11/F12 or Shift-F11/F12: swap A:/B: ")) << row;
+}
+
+TEST(TerminalStatusRow, EveryDriveInAShorterFormBeforeAnyIsCut) {
+    const DriveView a = Diskette('A', "a-distribution", 1, 3);
+    DriveView b = Diskette('B', "b-prog", 2, 3);
+    b.writeProtected = true;
+    const DriveView c = HardDisk('C', "/work/somebody/checkout/demo/floppy/c");
+    const struct {
+        std::vector<DriveView> drives;
+        std::string left;  // how the row begins
+    } cases[] = {
+        // The host path does not fit: the hard disk by its folder's name.
+        {{a, Diskette('B', "b", 1, 1), c}, " A: a-distribution 1/3  B: b  C: c "},
+        // Not even then: no places in the lists, "(ro)" for protected.
+        {{a, b, c}, " A: a-distribution  B: b-prog (ro)  C: c "},
+        // Still too long: cut after the last whole drive, and marked.
+        {{Diskette('A', std::string(30, 'x'), 1, 1), Diskette('B', std::string(30, 'y'), 1, 1)},
+         " A: " + std::string(30, 'x') + "...  "},
+    };
+    for (const auto& c : cases) {
+        const std::string row = StatusRowText(c.drives, 80);
+        EXPECT_EQ(row.size(), 80u);
+        EXPECT_EQ(row.rfind(c.left, 0), 0u) << row;
+        EXPECT_NE(row.find("Shift-F11/F12"), std::string::npos) << row;  // the keys always stay
+    }
+}
+
+TEST(TerminalStatusRow, KeysOnlyForTheDrivesThatTakeDiskettes) {
+    EXPECT_EQ(DisketteKeysText({Diskette('A', "dist", 1, 1), HardDisk('C', "/c")}), "F11 or Shift-F11: swap A:");
+    EXPECT_EQ(DisketteKeysText({Diskette('B', "data", 1, 2)}), "F12 or Shift-F12: swap B:");
+    const std::string row = StatusRowText({HardDisk('C', "/c")}, 80);
+    EXPECT_EQ(row, " C: /c" + std::string(74, ' '));
+}
+
+TEST(TerminalStatusRow, TheTitleSaysTheSameInOneLine) {
+    EXPECT_EQ(TitleText({Diskette('A', "dist", 2, 2), Diskette('B', "", 1, 1), HardDisk('C', "/tmp/c")}),
+              "A: dist 2/2  B: (empty)  C: c | F11/F12 or Shift-F11/F12: swap A:/B:");
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// A newcomer's first commands: --help, -h and --version answered without starting anything, any
+// other argument refused in one line, and a start without drives or without a terminal told
+// which setting to give.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "scenario/harness.h"
+
+namespace {
+
+const std::vector<std::string> kPrograms = {INSTALL_PROGRAM, KHFILES_PROGRAM};
+
+std::string NameOf(const std::string& program) { return program.substr(program.rfind('/') + 1); }
+
+TEST(Arguments, HelpTellsHowToUseTheProgramAndStartsNothing) {
+    for (const std::string& program : kPrograms) {
+        for (const char* option : {"--help", "-h"}) {
+            const RunResult run = RunWithArguments(program, {option});
+            EXPECT_EQ(run.exitCode, 0) << option;
+            EXPECT_EQ(run.err, "");
+            const std::string name = NameOf(program);
+            EXPECT_EQ(run.out.rfind("Usage: " + name, 0), 0u) << run.out;
+            // The settings with their defaults, the key-script syntax, the exit codes, an example.
+            for (const char* part : {"DOSPC_A .. DOSPC_Z", "Default: unmapped", "DOSPC_SUMMARY", "<wait:MS>",
+                                     "<swap:A>", "Shift-F11", "Exit codes:", "  251   a setting or an argument",
+                                     "  250 ", "  255 ", "Example, from the source folder after a build:\n  "}) {
+                EXPECT_NE(run.out.find(part), std::string::npos) << name << " lacks " << part;
+            }
+            std::istringstream lines(run.out);
+            for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        }
+    }
+    EXPECT_NE(RunWithArguments(INSTALL_PROGRAM, {"--help"}).out.find("  1     a data file failed"), std::string::npos);
+    EXPECT_NE(RunWithArguments(KHFILES_PROGRAM, {"--help"}).out.find("CONFIG.SYS"), std::string::npos);
+}
+
+TEST(Arguments, VersionIsOneLine) {
+    EXPECT_EQ(RunWithArguments(INSTALL_PROGRAM, {"--version"}).out,
+              "install 4.10 (Coinhaven Home Finance 4.1 installation set)\n");
+    const RunResult khfiles = RunWithArguments(KHFILES_PROGRAM, {"--version"});
+    EXPECT_EQ(khfiles.exitCode, 0);
+    EXPECT_EQ(khfiles.out.rfind("khfiles 4.10", 0), 0u) << khfiles.out;
+}
+
+TEST(Arguments, AnyOtherArgumentIsRefusedInOneLine) {
+    const struct {
+        std::vector<std::string> args;
+        std::string refused;
+    } cases[] = {{{"/?"}, "\"/?\""}, {{"--verbose"}, "\"--verbose\""}, {{"--help", "C:"}, "\"C:\""},
+                 {{"a\nb"}, "\"a\\nb\""}};
+    for (const auto& c : cases) {
+        const RunResult run = RunWithArguments(INSTALL_PROGRAM, c.args);
+        EXPECT_EQ(run.exitCode, 251);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "install: " + c.refused +
+                               " is no argument of install, which takes none but --help, -h and --version "
+                               "(install --help shows how to use it)\n");
+    }
+}
+
+TEST(Arguments, AStartWithoutDrivesOrTerminalSaysWhichSettingToGive) {
+    const TempDrives drives;
+    const struct {
+        std::string program;
+        Settings settings;
+        std::string message;
+    } cases[] = {
+        {INSTALL_PROGRAM, {}, "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
+                              "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (install --help shows every setting)\n"},
+        {INSTALL_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}},
+         "DOSPC_KEYS: not set, and standard output is not a terminal; run the program in a terminal, or "
+         "give it a key script in DOSPC_KEYS (--help shows how)\n"},
+        {KHFILES_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}},
+         "DOSPC_KEYS: not set, and standard input is not a terminal; run the program in a terminal, or "
+         "give it a key script in DOSPC_KEYS (--help shows how)\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunWithArguments(c.program, {}, c.settings);
+        EXPECT_EQ(run.exitCode, 251);
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
+}  // namespace
