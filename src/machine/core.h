@@ -153,6 +153,7 @@ struct OpenFile {
     std::uint64_t position = 0;  // where the next read or write starts
     std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace
     std::string changeKey = {};  // its entry in the record of changes; "" for a file only read
+    std::size_t changeIndex = 0;  // where that entry stands in Machine::changes, for each write
     TransferCounts counts = {};
 };
 
