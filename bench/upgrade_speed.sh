@@ -36,8 +36,9 @@ nanos() { date +%s%N; }
 millis() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e6 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# A fresh C: from one of the fixtures, outside the timing.
-fresh() { rm -rf "$work/C"; cp -a "$work/$1" "$work/C"; }
+# A fresh C: from one of the fixtures, outside the timing. Every timed step starts with what
+# the steps before it wrote on the disk, so that no write-back of theirs runs in its time.
+fresh() { rm -rf "$work/C"; cp -a "$work/$1" "$work/C"; sync; }
 
 # One headless upgrade of C: onto itself; prints its time in ns.
 headless() {
@@ -52,6 +53,7 @@ headless() {
 copy() {
   local start end
   rm -rf "$work/copy"
+  sync
   start=$(nanos)
   cp -r "$work/full/KHAVEN/DATA" "$work/copy"
   end=$(nanos)

@@ -244,7 +244,9 @@ struct Machine {
     std::uint16_t heapTop = 0;
 };
 
-Machine& TheMachine();
+// The one machine. Every machine call asks for it, so the question is answered inline.
+extern Machine machineState;
+inline Machine& TheMachine() { return machineState; }
 // Boots the machine with parsed settings: drives, start directory, video, trace. False with
 // one line in error when the start drive is missing (requireStart) or unusable.
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,

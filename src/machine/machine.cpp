@@ -8,18 +8,18 @@
 #include "machine/core.h"
 #include "machine/text.h"
 
+Machine machineState;
+
 namespace {
 
-Machine theMachine;
 std::atomic<bool> interruptRequested{false};
 
 }  // namespace
 
-Machine& TheMachine() { return theMachine; }
 
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
                  std::string& error) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     TraceClose();
     WriteOutFileBuffers();
     m = Machine{};  // closes the files the last run left open
@@ -68,7 +68,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
 }
 
 void AttachHost(std::unique_ptr<Host> host) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     m.host = std::move(host);
     m.host->ShowDrives(DriveViews(), false);
     WriteOutAtFatalSignals();
@@ -77,7 +77,7 @@ void AttachHost(std::unique_ptr<Host> host) {
 }
 
 ScreenView CurrentView() {
-    const Machine& m = theMachine;
+    const Machine& m = machineState;
     ScreenView view;
     view.cells = m.screen.data();
     view.mono = m.videoMode == 7;
@@ -95,7 +95,7 @@ void CheckInterrupt() {
     // Every machine call asks; only a request that is there is taken, with the exchange.
     if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
-        Machine& m = theMachine;
+        Machine& m = machineState;
         if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
         Halt(kInterruptExitCode);
     }
@@ -116,7 +116,7 @@ namespace {
 }  // namespace
 
 std::uint16_t InjectedFault(FaultOp op) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     const int call = ++m.faultCalls[op];
     for (const FaultRule& rule : m.settings.faults) {
         if (rule.op == op && rule.call == call) return Injected(rule, call);
@@ -125,23 +125,23 @@ std::uint16_t InjectedFault(FaultOp op) {
 }
 
 void Fail(std::uint16_t code) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
 }
 
 void NoteBusy() {
-    theMachine.keyWaiting = false;
-    theMachine.filesTouched = true;
+    machineState.keyWaiting = false;
+    machineState.filesTouched = true;
 }
 
 std::uint16_t IoResult() {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     const std::uint16_t code = m.pending;
     m.pending = 0;
     return code;
 }
 
-void SetIoResult(std::uint16_t code) { theMachine.pending = code; }
+void SetIoResult(std::uint16_t code) { machineState.pending = code; }
 
 void CheckIoResult() {
     const std::uint16_t code = IoResult();
