@@ -21,6 +21,26 @@ constexpr int kRegisterEntries = 7;
 constexpr std::int16_t kEndMarker = -25000;
 constexpr std::int16_t kDepositCode = -50;
 
+// A description as the record holds it: at most 23 characters, kept in place, so that a record
+// is plain bytes that copy without allocation. Longer text is cut; the characters after the
+// text are always zero, as the record stores them.
+struct EntryText {
+    static constexpr std::size_t kMaxLength = 23;
+    std::array<char, kMaxLength> chars{};
+    std::uint8_t length = 0;
+
+    EntryText() = default;
+    EntryText(std::string_view text) { *this = text; }
+    EntryText& operator=(std::string_view text) {
+        length = static_cast<std::uint8_t>(text.size() < kMaxLength ? text.size() : kMaxLength);
+        for (std::size_t i = 0; i < kMaxLength; ++i) chars[i] = i < length ? text[i] : '\0';
+        return *this;
+    }
+    std::string_view View() const { return {chars.data(), length}; }
+    bool operator==(std::string_view text) const { return View() == text; }
+    bool operator==(const EntryText& other) const { return View() == other.View(); }
+};
+
 struct RegisterEntry {
     std::int16_t year = 0;
     std::uint8_t month = 0;
@@ -30,7 +50,7 @@ struct RegisterEntry {
     std::uint8_t byteC = 0;
     std::int16_t code = 0;
     std::array<std::uint8_t, 6> amount{};
-    std::string description;  // at most 23 characters
+    EntryText description;
     std::int16_t extWordA = 0;
     std::uint8_t extByteA = 0;
     std::int16_t extWordB = 0;
@@ -49,6 +69,19 @@ void DecodeOldRegisterRecord(const std::uint8_t* bytes, OldRegisterRecord& recor
 void EncodeOldRegisterRecord(const OldRegisterRecord& record, std::uint8_t* bytes);
 void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record);  // 323 bytes
 void EncodeRegisterRecord(const RegisterRecord& record, std::uint8_t* bytes);
+
+// A 4.0 record moved into the 4.1 layout in place, field by field, as the conversion does for
+// every record it reads: both layouts keep the entry fields at the same offsets. Start gives
+// the 4.1 record of zeros that carries the 4.0 trailer; CarryOldEntry copies entry i of the
+// 4.0 bytes, its description as a string (at most 23 characters, zeros after them).
+void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes);
+void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry);
+// Fields of entry i in the bytes of either layout.
+std::int16_t EntryCode(const std::uint8_t* bytes, int entry);
+std::string_view EntryDescription(const std::uint8_t* bytes, int entry);  // at most 23 characters
+void SetEntryCode(std::uint8_t* bytes, int entry, std::int16_t code);
+void SetEntryDate(std::uint8_t* bytes, int entry, std::int16_t year, std::uint8_t month, std::uint8_t day);
+void ClearEntryAmount(std::uint8_t* bytes, int entry);
 
 // A text file read through a small buffer: a line ends at CR (one LF after it is skipped), the
 // text ends at the end of the file or at a Ctrl-Z. Reads take no result: a failure stays pending.

@@ -1,6 +1,7 @@
-// The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets and the
-// explicit little-endian reading and writing of both. Entry i of a field lies at its offset
-// plus i times its width.
+// The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets, the
+// explicit little-endian reading and writing of both, and the fields of one entry read and
+// written in place. Entry i of a field lies at its offset plus i times its width. The fields
+// fill each layout without a gap, so every byte is written from its field.
 #include <algorithm>
 #include <cstring>
 
@@ -30,21 +31,21 @@ constexpr int kOldTrailer = 275;
 constexpr int kTrailer = 317;
 
 constexpr int kAmountWidth = 6;
-constexpr int kDescriptionWidth = 24;
-constexpr std::size_t kDescriptionLength = 23;
+constexpr int kDescriptionWidth = 24;  // the length byte and the characters
 constexpr int kTrailerWidth = 6;
 
-// A stored length above 23 is cut, as storing into the 23-character field does.
-std::string GetDescription(const std::uint8_t* bytes, int offset) {
-    const std::size_t length = std::min<std::size_t>(bytes[offset], kDescriptionLength);
-    return std::string(reinterpret_cast<const char*>(bytes + offset + 1), length);
+// A stored length above 23 is cut, as storing into the 23-character field does; what the
+// field holds after the text is left behind.
+void GetDescription(const std::uint8_t* bytes, int offset, EntryText& text) {
+    text.length = std::min<std::uint8_t>(bytes[offset], EntryText::kMaxLength);
+    std::memcpy(text.chars.data(), bytes + offset + 1, EntryText::kMaxLength);
+    std::memset(text.chars.data() + text.length, 0, EntryText::kMaxLength - text.length);
 }
 
-void PutDescription(std::uint8_t* bytes, int offset, const std::string& text) {
-    const std::size_t length = std::min(text.size(), kDescriptionLength);
-    std::memset(bytes + offset, 0, kDescriptionWidth);
-    bytes[offset] = static_cast<std::uint8_t>(length);
-    std::memcpy(bytes + offset + 1, text.data(), length);
+// The characters after the text are stored as zeros, which the text holds there.
+void PutDescription(std::uint8_t* bytes, int offset, const EntryText& text) {
+    bytes[offset] = text.length;
+    std::memcpy(bytes + offset + 1, text.chars.data(), EntryText::kMaxLength);
 }
 
 // The fields both layouts share, at the same offsets.
@@ -60,7 +61,7 @@ void DecodeCommon(const std::uint8_t* bytes, RegisterRecord& record) {
         entry.byteC = bytes[kByteC + i];
         entry.code = GetWord(bytes, kCode + 2 * i);
         std::memcpy(entry.amount.data(), bytes + kAmount + kAmountWidth * i, kAmountWidth);
-        entry.description = GetDescription(bytes, kDescription + kDescriptionWidth * i);
+        GetDescription(bytes, kDescription + kDescriptionWidth * i, entry.description);
     }
 }
 
@@ -82,20 +83,63 @@ void EncodeCommon(const RegisterRecord& record, std::uint8_t* bytes) {
 
 }  // namespace
 
+void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes) {
+    std::memset(bytes, 0, kRegisterRecordSize);
+    std::memcpy(bytes + kTrailer, old + kOldTrailer, kTrailerWidth);
+}
+
+void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry) {
+    bytes[kMonth + entry] = old[kMonth + entry];
+    bytes[kDay + entry] = old[kDay + entry];
+    bytes[kByteA + entry] = old[kByteA + entry];
+    bytes[kByteB + entry] = old[kByteB + entry];
+    bytes[kByteC + entry] = old[kByteC + entry];
+    std::memcpy(bytes + kYear + 2 * entry, old + kYear + 2 * entry, 2);
+    std::memcpy(bytes + kCode + 2 * entry, old + kCode + 2 * entry, 2);
+    std::memcpy(bytes + kAmount + kAmountWidth * entry, old + kAmount + kAmountWidth * entry, kAmountWidth);
+    const int description = kDescription + kDescriptionWidth * entry;
+    const std::uint8_t length = std::min<std::uint8_t>(old[description], EntryText::kMaxLength);
+    bytes[description] = length;
+    std::memcpy(bytes + description + 1, old + description + 1, length);
+}
+
+std::int16_t EntryCode(const std::uint8_t* bytes, int entry) { return GetWord(bytes, kCode + 2 * entry); }
+
+std::string_view EntryDescription(const std::uint8_t* bytes, int entry) {
+    const int description = kDescription + kDescriptionWidth * entry;
+    return {reinterpret_cast<const char*>(bytes + description + 1),
+            std::min<std::size_t>(bytes[description], EntryText::kMaxLength)};
+}
+
+void SetEntryCode(std::uint8_t* bytes, int entry, std::int16_t code) { PutWord(bytes, kCode + 2 * entry, code); }
+
+void SetEntryDate(std::uint8_t* bytes, int entry, std::int16_t year, std::uint8_t month, std::uint8_t day) {
+    PutWord(bytes, kYear + 2 * entry, year);
+    bytes[kMonth + entry] = month;
+    bytes[kDay + entry] = day;
+}
+
+void ClearEntryAmount(std::uint8_t* bytes, int entry) {
+    std::memset(bytes + kAmount + kAmountWidth * entry, 0, kAmountWidth);
+}
+
 void DecodeOldRegisterRecord(const std::uint8_t* bytes, OldRegisterRecord& record) {
-    record = OldRegisterRecord{};
     DecodeCommon(bytes, record);
+    for (RegisterEntry& entry : record.entries) {
+        entry.extWordA = 0;
+        entry.extByteA = 0;
+        entry.extWordB = 0;
+        entry.extByteB = 0;
+    }
     std::memcpy(record.trailer.data(), bytes + kOldTrailer, kTrailerWidth);
 }
 
 void EncodeOldRegisterRecord(const OldRegisterRecord& record, std::uint8_t* bytes) {
-    std::memset(bytes, 0, kOldRegisterRecordSize);
     EncodeCommon(record, bytes);
     std::memcpy(bytes + kOldTrailer, record.trailer.data(), kTrailerWidth);
 }
 
 void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record) {
-    record = RegisterRecord{};
     DecodeCommon(bytes, record);
     for (int i = 0; i < kRegisterEntries; ++i) {
         RegisterEntry& entry = record.entries[i];
@@ -108,7 +152,6 @@ void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record) {
 }
 
 void EncodeRegisterRecord(const RegisterRecord& record, std::uint8_t* bytes) {
-    std::memset(bytes, 0, kRegisterRecordSize);
     EncodeCommon(record, bytes);
     for (int i = 0; i < kRegisterEntries; ++i) {
         const RegisterEntry& entry = record.entries[i];

@@ -110,11 +110,24 @@ void ConsoleWrite(std::string_view text) {
 void ConsoleWriteChar(char ch) { ConsoleWrite(std::string_view(&ch, 1)); }
 
 void ConsoleWriteNumber(long value, int width) {
-    std::string digits = std::to_string(value);
-    if (width > 0 && static_cast<int>(digits.size()) < width) {
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+    // Formatted in place from the right: this runs once for every record a conversion counts.
+    char text[64];
+    char* const end = text + sizeof text;
+    char* first = end;
+    const bool negative = value < 0;
+    unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) *--first = '-';
+    const std::string_view digits(first, static_cast<std::size_t>(end - first));
+    if (width > static_cast<int>(sizeof text)) {
+        ConsoleWrite(std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + std::string(digits));
+        return;
     }
-    ConsoleWrite(digits);
+    while (end - first < width) *--first = ' ';
+    ConsoleWrite(std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 void ConsoleWriteLine(std::string_view text) {

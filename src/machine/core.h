@@ -18,6 +18,7 @@
 #include "machine/host.h"
 #include "machine/key_script.h"
 #include "machine/machine.h"
+#include "machine/shared_files.h"
 
 // ---- Settings -------------------------------------------------------------------------------
 
@@ -128,9 +129,9 @@ std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
 // The next diskette of the list into A or B; false when the drive has no list. The diskette
 // that comes out is committed first.
 bool SwapDiskette(char drive);
-// Makes what every drive's medium holds back final (the images' changes replace their files),
-// with a trace line for each image written out and a note for each that could not be; false
-// when one could not be.
+// Makes what every drive's medium holds back final (the files' windows written out first, then
+// the images' changes replacing their files), with a trace line for each image written out and
+// a note for each that could not be; false when one could not be.
 bool CommitDrives();
 // Another program has run: every medium looks again at what stands behind it.
 void ReloadDrives();
@@ -156,12 +157,13 @@ struct TransferCounts {
 
 // A handle's open file; the handle is free when it has no file.
 struct OpenFile {
-    std::unique_ptr<MediumFile> file;
+    SharedFile* file = nullptr;  // one of Machine::sharedFiles
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
     std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace
     std::string changeKey = {};  // its entry in the record of changes; "" for a file only read
+    std::size_t changeIndex = 0;  // where that entry stands in Machine::changes, for each write
     TransferCounts counts = {};
 };
 
@@ -211,7 +213,10 @@ struct Machine {
     ConsoleKind kind = ConsoleKind::Screen;
     std::unique_ptr<Host> host;
     MachineSettings settings;
-    std::uint64_t bootMicros = 0;
+    // Machine time: what the program has let pass since it started (delays, tones, keyboard
+    // tests, status-port reads, waiting in a key read). Time spent working is not in it, so
+    // the retrace does not move while the program moves files.
+    std::uint64_t machineMicros = 0;
 
     std::array<Drive, kDriveCount> drives;
     int currentDrive = -1;
@@ -230,8 +235,10 @@ struct Machine {
 
     std::deque<std::uint8_t> keys;
     bool keyWaiting = false;  // a keyboard test found nothing since the last key or file call
+    bool filesTouched = false;  // a file call since the drives were last looked at again
 
     std::array<OpenFile, kMaxHandles> files;
+    std::array<SharedFile, kMaxHandles> sharedFiles;  // at most one for each handle
     std::uint16_t pending = 0;
     FailureNote pendingFailure;  // what left the pending code, when a file call did
     std::array<int, kFaultOpCount> faultCalls{};
@@ -249,7 +256,9 @@ struct Machine {
     std::uint16_t heapTop = 0;
 };
 
-Machine& TheMachine();
+// The one machine. Every machine call asks for it, so the question is answered inline.
+extern Machine machineState;
+inline Machine& TheMachine() { return machineState; }
 // Boots the machine with parsed settings: drives, start directory, video, trace. False with
 // one line in error when the start drive is missing (requireStart) or unusable.
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,

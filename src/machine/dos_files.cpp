@@ -2,10 +2,11 @@
 // read, write, seek, length, close, delete, rename, make and change directory, and the DOS rules
 // of each.
 // Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
-// the medium in the drive (drive.h) does the host side. Once a call is over, what it did goes to
-// the trace and the record of changes (file_calls.cpp).
+// the shared file records (shared_files.h) and the medium in the drive (drive.h) do the host
+// side. A call that names a file first writes out every file's window, so that what others
+// see of the drives at that moment is all the program wrote. Once a call is over, what it did
+// goes to the trace and the record of changes (file_calls.cpp).
 #include <algorithm>
-#include <functional>
 
 #include "machine/core.h"
 
@@ -44,8 +45,10 @@ void GiveBackSpace(int drive, std::uint64_t bytes) {
 // error; the final code is left pending when it is not 0. While an earlier failure is still
 // pending the call does nothing, as a {$I-} program expects: the failure surfaces where the
 // program takes the result, and nothing is opened, emptied or written on the way there. Such a
-// call still counts towards DOSPC_FAULT, which numbers every call the program makes.
-std::uint16_t Perform(FaultOp op, int drive, bool writing, const std::function<std::uint16_t()>& attempt) {
+// call still counts towards DOSPC_FAULT, which numbers every call the program makes. The
+// attempt is any callable returning a DOS code, taken as it is: nothing is allocated per call.
+template <typename Attempt>
+std::uint16_t Perform(FaultOp op, int drive, bool writing, Attempt&& attempt) {
     NoteBusy();
     CheckInterrupt();
     std::uint16_t code = InjectedFault(op);
@@ -71,16 +74,14 @@ std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess acces
     if (std::uint16_t code = ResolveName(name, target)) return code;
     resolved = true;
     if (!target.path.exists) return kDosFileNotFound;
+    std::unique_ptr<MediumFile> opened;
     EntryInfo entry;
-    if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
+    if (std::uint16_t code = target.medium->Open(target.path, access, opened, entry)) return code;
     size = entry.size;
-    if (entry.directory) return kDosAccessDenied;
     if (access != OpenAccess::Read && entry.readOnly) return kDosAccessDenied;
     const int slot = FreeSlot();
     if (slot < 0) return kDosTooManyFiles;
-    std::unique_ptr<MediumFile> opened;
-    if (std::uint16_t code = target.medium->Open(target.path, access, opened)) return code;
-    TheMachine().files[slot] = OpenFile{std::move(opened), target.drive, access};
+    TheMachine().files[slot] = OpenFile{ShareFile(std::move(opened), access, entry, false), target.drive, access};
     file.handle = kFirstHandle + slot;
     return kDosOk;
 }
@@ -93,15 +94,17 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
     if (target.path.exists) {
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
-        if (entry.directory || entry.readOnly) return kDosAccessDenied;
+        if (entry.directory || entry.special || entry.readOnly) return kDosAccessDenied;
         oldSize = entry.size;
     }
     const int slot = FreeSlot();
     if (slot < 0) return kDosTooManyFiles;
     std::unique_ptr<MediumFile> created;
-    if (std::uint16_t code = target.medium->Create(target.path, created)) return code;
+    EntryInfo entry;
+    if (std::uint16_t code = target.medium->Create(target.path, created, entry)) return code;
     GiveBackSpace(target.drive, oldSize);
-    TheMachine().files[slot] = OpenFile{std::move(created), target.drive, OpenAccess::ReadWrite};
+    TheMachine().files[slot] =
+        OpenFile{ShareFile(std::move(created), OpenAccess::ReadWrite, entry, true), target.drive, OpenAccess::ReadWrite};
     file.handle = kFirstHandle + slot;
     return kDosOk;
 }
@@ -111,7 +114,7 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
     Drive& d = TheMachine().drives[open.drive];
     if (d.writeProtected) return kDosWriteProtected;
     std::uint64_t length = 0;
-    if (!open.file->Length(length)) return kDosWriteFault;
+    if (!SharedLength(*open.file, length)) return kDosWriteFault;
     const std::uint64_t pos = open.position;
     std::uint64_t wanted = count;
     if (d.limited && pos + wanted > length + d.freeBytes) {
@@ -120,7 +123,7 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
         wanted = end > pos ? end - pos : 0;
     }
     std::uint32_t done = 0;
-    const std::uint16_t code = open.file->WriteAt(pos, buffer, static_cast<std::uint32_t>(wanted), done);
+    const std::uint16_t code = SharedWrite(*open.file, pos, buffer, static_cast<std::uint32_t>(wanted), done);
     open.position += done;  // what reached the file moves the position, also when a fault follows
     if (code != kDosOk) return code;
     const std::uint64_t newLength = std::max(length, pos + done);
@@ -132,6 +135,7 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
 }  // namespace
 
 void FileOpen(DosFile& file, std::string_view name, OpenAccess access) {
+    WriteOutFileBuffers();
     file.handle = -1;
     const bool skipped = FailurePending();
     ResolvedName target;
@@ -145,6 +149,7 @@ void FileOpen(DosFile& file, std::string_view name, OpenAccess access) {
 }
 
 void FileCreate(DosFile& file, std::string_view name) {
+    WriteOutFileBuffers();
     file.handle = -1;
     const bool skipped = FailurePending();
     ResolvedName target;
@@ -171,7 +176,7 @@ std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
         // A retry after a read fault goes on where the fault stopped the transfer.
         auto* bytes = static_cast<std::uint8_t*>(buffer);
         std::uint32_t done = 0;
-        const std::uint16_t code = open->file->ReadAt(open->position, bytes + transferred, count - transferred, done);
+        const std::uint16_t code = SharedRead(*open->file, open->position, bytes + transferred, count - transferred, done);
         open->position += done;
         transferred += done;
         return code;
@@ -209,7 +214,7 @@ std::uint32_t FileLength(DosFile& file) {
     if (TheMachine().pending != kDosOk) return 0;
     OpenFile* open = FileOf(file);
     std::uint64_t length = 0;
-    if (!open || !open->file->Length(length)) {
+    if (!open || !SharedLength(*open->file, length)) {
         Fail(kDosBadHandle);
         return 0;
     }
@@ -218,12 +223,17 @@ std::uint32_t FileLength(DosFile& file) {
 
 void FileClose(DosFile& file) {
     // A close always lets the file go, also with a failure pending, so that no handle is ever
-    // lost; an injected failure is reported all the same. A power cut at the close comes before
-    // the file is let go, which would write it out.
+    // lost; an injected failure is reported all the same, and so is a failure to write out what
+    // the file's window still held. A power cut at the close comes before the file is let go,
+    // which would write it out.
     OpenFile* open = FileOf(file);
     NoteBusy();
     std::uint16_t code = InjectedFault(kOpClose);
     if (code == kDosOk && !open) code = kDosBadHandle;
+    if (open) {
+        const std::uint16_t writeOut = ReleaseFile(*open->file);
+        if (code == kDosOk) code = writeOut;
+    }
     NoteClose(file, open, code);
     if (open) {
         *open = OpenFile{};
@@ -233,6 +243,7 @@ void FileClose(DosFile& file) {
 }
 
 void FileDelete(std::string_view name) {
+    WriteOutFileBuffers();
     const bool skipped = FailurePending();
     ResolvedName target;
     bool resolved = false;
@@ -255,6 +266,7 @@ void FileDelete(std::string_view name) {
 }
 
 void FileRename(std::string_view from, std::string_view to) {
+    WriteOutFileBuffers();
     const bool skipped = FailurePending();
     ResolvedName source;
     ResolvedName target;
@@ -280,6 +292,7 @@ void FileRename(std::string_view from, std::string_view to) {
 }
 
 void MakeDir(std::string_view name) {
+    WriteOutFileBuffers();
     const bool skipped = FailurePending();
     ResolvedName target;
     bool resolved = false;
@@ -296,6 +309,7 @@ void MakeDir(std::string_view name) {
 
 void ChangeDir(std::string_view path) {
     const bool withDrive = path.size() >= 2 && path[1] == ':';
+    WriteOutFileBuffers();
     const bool skipped = FailurePending();
     const std::uint16_t code =
         Perform(kOpChdir, DriveOfName(path), false, [&] { return SetCurrentDirectory(path, withDrive); });
@@ -303,9 +317,6 @@ void ChangeDir(std::string_view path) {
 }
 
 int DosGetDrive() { return TheMachine().currentDrive; }
-
-// Every transfer goes to the medium at once, so there is nothing to drop.
-void DropUnwrittenBuffers() {}
 
 bool SameFile(std::string_view first, std::string_view second) {
     ResolvedName a, b;

@@ -39,6 +39,7 @@ struct FileIdentity {
 
 struct EntryInfo {
     bool directory = false;
+    bool special = false;   // a FIFO, socket or device: never opened, read, started or entered
     bool readOnly = false;  // the read-only attribute: DOS opens such a file for reading only
     std::uint64_t size = 0;
     FileIdentity identity;
@@ -59,6 +60,10 @@ public:
                                   std::uint32_t& done) = 0;
     // False when the medium cannot tell; what that means is the caller's DOS rule.
     virtual bool Length(std::uint64_t& length) = 0;
+    // True when a write must reach the medium at once: a medium that runs full as a diskette
+    // does (an image's free clusters) tells the short write only to the write itself, which DOS
+    // reports to the program there and then. The file layer gathers no writes for such a file.
+    virtual bool WritesThrough() const { return false; }
 };
 
 class DriveMedium {
@@ -71,11 +76,15 @@ public:
     virtual std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) = 0;
     // What an existing entry is.
     virtual std::uint16_t Entry(const MediumPath& path, EntryInfo& info) = 0;
-    // Opens an existing file; Create makes a new one or empties an existing one, for reading
-    // and writing. Neither checks the DOS rules: the caller has looked at the entry first.
+    // Opens an existing file; Create makes a new file or empties an existing one, for reading
+    // and writing. Both tell what they opened. Anything but a file (a directory, a FIFO, a
+    // socket, a device) fails with 5 and is neither opened nor emptied. Neither checks the other
+    // DOS rules (the read-only attribute, a write-protected drive): the caller does, before
+    // Create has emptied anything.
     virtual std::uint16_t Open(const MediumPath& path, OpenAccess access,
-                               std::unique_ptr<MediumFile>& file) = 0;
-    virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) = 0;
+                               std::unique_ptr<MediumFile>& file, EntryInfo& info) = 0;
+    virtual std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file,
+                                 EntryInfo& info) = 0;
     virtual std::uint16_t Delete(const MediumPath& path) = 0;
     // Gives an existing entry the name to, which must not exist: an entry that is there by the
     // time the medium renames is kept, and the call fails with 5. 17 when the medium cannot move
@@ -87,19 +96,20 @@ public:
     // The host file behind an entry when the host can start it as it stands; "" when it must be
     // copied out to run.
     virtual std::string RunnableHostPath(const MediumPath& path) = 0;
+    // A medium may keep what it learnt of its directories between calls, true to its own
+    // changes. Others may change it while the program waits for a key or runs another program:
+    // the caller says so here, and the medium looks again at its next call.
+    virtual void Forget() = 0;
     // Makes what the medium holds back from the host final, so that another program sees it
     // (an image's changes replace the image file): "" when done or when nothing was held back,
     // else one line saying what failed and where the changes are kept. written: whether
     // anything was held back.
     virtual std::string Commit(bool& written) = 0;
-    // Another program may have changed what stands behind the medium: it looks again (its open
-    // files may be gone then). "" when it can go on, else one line saying why it cannot.
+    // Another program has run, which may have changed what stands behind the medium: it looks
+    // again (its open files may be gone then). "" when it can go on, else one line saying why
+    // it cannot.
     virtual std::string Reload() = 0;
 };
-
-// Forgets every byte the file layer holds for a medium but has not written to it, without
-// writing anything: the end of a power cut (PowerCut). The file layer holds no such bytes today.
-void DropUnwrittenBuffers();
 
 // A medium on a host folder, for DOSPC_<L> naming a directory.
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);

@@ -35,10 +35,12 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// Commits one drive's medium; false when that failed.
+// Commits one drive's medium, after the bytes the files' windows still hold for it; false when
+// that failed.
 bool CommitDrive(int drive) {
     Drive& d = TheMachine().drives[drive];
     if (!d.medium) return true;
+    WriteOutFileBuffers();
     bool written = false;
     const std::string problem = d.medium->Commit(written);
     const std::string image = "image " + DriveLetterName(drive) + " " + BaseName(d.root);
@@ -75,6 +77,7 @@ void SetUpDrives(const MachineSettings& settings) {
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
     Machine& m = TheMachine();
     out = ResolvedName{};
+    m.filesTouched = true;  // the medium may keep what it looks up now
     // DOS takes a name as an ASCIIZ string: it ends at its first NUL. Without this cut a part
     // would be compared whole but opened only up to the NUL, so that a new name could empty an
     // existing file past its checks.

@@ -115,6 +115,14 @@ void BeforeTheChild() {
     std::fflush(stdout);
 }
 
+// The child may have changed the drives: what the machine knew of them is looked at again, and
+// the images are read again where it wrote them.
+void AfterTheChild() {
+    NoteBusy();
+    LookAgainAtDrives();
+    ReloadDrives();
+}
+
 std::uint16_t StartHostProgram(const ResolvedName& target, MediumFile& program) {
     Machine& m = TheMachine();
     // The program works in its directory on the host, which a diskette image does not have.
@@ -138,7 +146,7 @@ std::uint16_t StartHostProgram(const ResolvedName& target, MediumFile& program) 
         ChildEnvironment environment(DosDirectory(m.currentDrive));
         status = m.host->RunChild(path, Absolute(HostDirectory(m.currentDrive)));
     }
-    ReloadDrives();
+    AfterTheChild();
     RemoveCopy(tempDir);
     if (status < 0) {
         TraceLine("start failed: the host could not run it");
@@ -177,7 +185,7 @@ std::uint16_t StartInDosEmulator(const ResolvedName& target) {
     BeforeTheChild();
     const EmulatorResult result = RunInDosEmulator(
         run, [&m](const std::vector<std::string>& argv, const std::string& dir) { return m.host->RunCommand(argv, dir); });
-    ReloadDrives();
+    AfterTheChild();
     if (!result.started) {
         TraceLine("start failed: " + result.problem);
         return StartFails(result.startError, result.problem);
@@ -192,6 +200,8 @@ std::uint16_t ExecProgram(std::string_view name) {
     Machine& m = TheMachine();
     NoteBusy();
     CheckInterrupt();
+    // The program may read what this one wrote, and change the drives itself.
+    LookAgainAtDrives();
     TraceLine("start " + std::string(name));
     m.child = ChildStart{};
     m.child.tried = true;
@@ -204,13 +214,10 @@ std::uint16_t ExecProgram(std::string_view name) {
     }
     if (code == kDosOk && !target.path.exists) code = kDosFileNotFound;
     std::unique_ptr<MediumFile> program;
-    if (code == kDosOk) {
-        code = target.medium->Open(target.path, OpenAccess::Read, program);
-        if (code != kDosOk && code != kDosFileNotFound) code = kDosAccessDenied;
-    }
     EntryInfo entry;
-    if (code == kDosOk && (target.medium->Entry(target.path, entry) != kDosOk || entry.directory)) {
-        code = kDosAccessDenied;
+    if (code == kDosOk) {
+        code = target.medium->Open(target.path, OpenAccess::Read, program, entry);
+        if (code != kDosOk && code != kDosFileNotFound) code = kDosAccessDenied;
     }
     if (code != kDosOk) return StartFails(code, "");
     char magic[4] = {};

@@ -131,7 +131,10 @@ void NoteOpen(std::string_view name, const ResolvedName* target, OpenAccess acce
     if (open && target) {
         open->dosPath = DosPathName(*target);
         // A file opened for writing counts as changed once something is written to it.
-        if (access != OpenAccess::Read) Touch(*target, true, size, &open->changeKey);
+        if (access != OpenAccess::Read) {
+            const ChangedEntry& entry = Touch(*target, true, size, &open->changeKey);
+            open->changeIndex = static_cast<std::size_t>(&entry - TheMachine().changes.data());
+        }
     }
     TraceLine(what + "handle " + std::to_string(file.handle));
 }
@@ -148,6 +151,7 @@ void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile
     if (open && target) {
         open->dosPath = DosPathName(*target);
         ChangedEntry& entry = Touch(*target, existed, oldSize, &open->changeKey);
+        open->changeIndex = static_cast<std::size_t>(&entry - TheMachine().changes.data());
         entry.existsNow = true;
         entry.sizeNow = 0;
         entry.written = true;
@@ -171,7 +175,7 @@ void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::u
         ++counts.writes;
         counts.bytesWritten += done;
         if (done > 0 && !open->changeKey.empty()) {
-            ChangedEntry& entry = TheMachine().changes[TheMachine().changeKeys[open->changeKey]];
+            ChangedEntry& entry = TheMachine().changes[open->changeIndex];
             entry.written = true;
             entry.sizeNow = std::max(entry.sizeNow, open->position);
         }

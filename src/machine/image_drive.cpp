@@ -124,6 +124,9 @@ public:
         return true;
     }
 
+    // A diskette runs full at a cluster: the write that finds no free one must say so.
+    bool WritesThrough() const override { return true; }
+
 private:
     std::shared_ptr<SharedImage> shared_;  // keeps the image while the file is open
     FatFile file_;
@@ -153,18 +156,19 @@ public:
         return kDosOk;
     }
 
-    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file) override {
+    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
+                       EntryInfo& info) override {
         FatFile opened;
         if (std::uint16_t code = image_.Open(NamesOf(path), access, opened)) return code;
         file = std::make_unique<ImageFile>(shared_, opened);
-        return kDosOk;
+        return Entry(path, info);
     }
 
-    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) override {
+    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
         FatFile created;
         if (std::uint16_t code = image_.Create(NamesOf(path), Now(), created)) return code;
         file = std::make_unique<ImageFile>(shared_, created);
-        return kDosOk;
+        return Entry(path, info);  // the name as created: an 8.3 name, in upper case
     }
 
     std::uint16_t Delete(const MediumPath& path) override { return image_.Delete(NamesOf(path)); }
@@ -183,6 +187,10 @@ public:
 
     // Nothing on an image is a host file: a program is copied out to run.
     std::string RunnableHostPath(const MediumPath&) override { return ""; }
+
+    // The image is the diskette in the drive: nobody else changes it while the program waits,
+    // and after a program the machine started, Reload reads it again where that one wrote it.
+    void Forget() override {}
 
     std::string Commit(bool& written) override {
         written = !image_.PrivateCopy().empty();

@@ -2,7 +2,9 @@
 // what a host saw is applied: diskette swaps, Ctrl-C, a terminal that has gone, a key script
 // used up. A scripted host types its next key only once the program waits for one, which the
 // core tells it by the waiting flag: set when a test has found no key, cleared by a key and by
-// any file call (the program is busy again).
+// any file call (the program is busy again). While the program waits for a key a person may
+// look at the drives or change them: every test and read writes out the files' windows and
+// lets the drives be looked at again.
 #include <algorithm>
 
 #include "machine/core.h"
@@ -36,11 +38,16 @@ void Apply(const HostReport& report) {
 
 }  // namespace
 
-void PassTime(std::uint64_t micros) { Apply(TheMachine().host->Pass(micros)); }
+void PassTime(std::uint64_t micros) {
+    Machine& m = TheMachine();
+    m.machineMicros += micros;
+    Apply(m.host->Pass(micros));
+}
 
 bool KeyPressed() {
     Machine& m = TheMachine();
     CheckInterrupt();
+    LookAgainAtDrives();
     if (m.keys.empty()) Apply(m.host->TakeKeys(m.keyWaiting, false));
     const bool found = !m.keys.empty();
     if (!found) {
@@ -74,9 +81,14 @@ bool KeyPressedWithin(std::uint32_t tests) {
 std::uint8_t ReadKey() {
     Machine& m = TheMachine();
     CheckInterrupt();
+    LookAgainAtDrives();
     while (m.keys.empty()) {
         m.host->Show(CurrentView(), true);
-        Apply(m.host->TakeKeys(true, true));
+        // The time the read waits for a key is time the program lets pass.
+        const std::uint64_t before = m.host->NowMicros();
+        const HostReport report = m.host->TakeKeys(true, true);
+        m.machineMicros += m.host->NowMicros() - before;
+        Apply(report);
         CheckInterrupt();
     }
     const std::uint8_t key = m.keys.front();

@@ -1,6 +1,9 @@
 // A drive on a host folder: DOS names found case-insensitively in its directories, every path
-// opened beneath the folder (no `..` and no symbolic link leads out of it), host errors told as
-// DOS codes, the read and write loops, and a rename that never replaces.
+// opened beneath the folder (no `..` and no symbolic link leads out of it), only regular files
+// opened and only directories entered, host errors told as DOS codes, the read and write loops,
+// and a rename that never replaces. The folder's handle and the listings of its directories are
+// kept between calls, true to the drive's own changes, until the caller says others may have
+// changed them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <unordered_map>
 
 #include "machine/drive.h"
 #include "machine/text.h"
@@ -26,7 +30,7 @@ std::uint16_t CodeFromErrno(int err, std::uint16_t missing) {
         case ENFILE: return kDosTooManyFiles;
         case EBADF: return kDosBadHandle;
         case EROFS: return kDosWriteProtected;
-        default: return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EXDEV, ELOOP, EEXIST
+        default: return kDosAccessDenied;  // EACCES, EPERM, EISDIR, EXDEV, ELOOP, EEXIST, ENXIO
     }
 }
 
@@ -57,10 +61,9 @@ std::string Relative(const MediumPath& path) {
 
 constexpr int kBeneathAttempts = 64;  // a look-up that races with host renames, tried again
 
-// Opens a path relative to the folder without leaving it, symbolic links included. Returns
-// the descriptor or -1 with errno set (EXDEV for a way out).
-int OpenBeneath(const std::string& root, const std::string& relative, int flags, unsigned mode = 0) {
-    const int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+// Opens a path relative to the folder's handle without leaving the folder, symbolic links
+// included. Returns the descriptor or -1 with errno set (EXDEV for a way out).
+int OpenBeneath(int rootFd, const std::string& relative, int flags, unsigned mode = 0) {
     if (rootFd < 0) return -1;
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
@@ -73,10 +76,33 @@ int OpenBeneath(const std::string& root, const std::string& relative, int flags,
         fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
         if (fd >= 0 || errno != EAGAIN) break;
     }
-    const int err = errno;
-    close(rootFd);
-    errno = err;
     return fd;
+}
+
+void Describe(const struct stat& st, EntryInfo& info) {
+    info.directory = S_ISDIR(st.st_mode);
+    info.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+    // Tests run as root, who may write anything: the owner's write bit is the attribute.
+    info.readOnly = (st.st_mode & S_IWUSR) == 0;
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Opens a file for its transfers. O_NONBLOCK keeps a special file that takes the place of a
+// checked one from blocking the open; on a regular file it changes nothing. The file is looked
+// at through its own descriptor, so what is opened is what is described.
+std::uint16_t OpenRegular(int rootFd, const std::string& relative, int flags, std::uint16_t missing,
+                          int& fd, EntryInfo& info) {
+    fd = OpenBeneath(rootFd, relative, flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return CodeFromErrno(errno, missing);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        return kDosAccessDenied;
+    }
+    Describe(st, info);
+    return kDosOk;
 }
 
 class LocalFile final : public MediumFile {
@@ -126,9 +152,47 @@ private:
     int fd_;
 };
 
+// What readdir said an entry is (a DT_ value); DT_UNKNOWN when the drive does not know it.
+using EntryType = unsigned char;
+
+bool Special(EntryType type) { return type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN; }
+
+struct ListedEntry {
+    std::string name;
+    EntryType type = DT_UNKNOWN;
+};
+
+// One directory's entries as read, by upper-case name, since a DOS name matches every entry
+// that differs from it only in case; and the open directory, to tell whether it has changed.
+struct Listing {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, closedir};
+    timespec modified{};  // the directory's modification time the entries are true to
+    std::unordered_map<std::string, std::vector<ListedEntry>> entries;
+};
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Reads the entries of an open directory from its start; false when it cannot be looked at.
+bool ReadListing(Listing& listing) {
+    struct stat st {};
+    if (fstat(dirfd(listing.dir.get()), &st) != 0) return false;
+    listing.modified = st.st_mtim;
+    listing.entries.clear();
+    rewinddir(listing.dir.get());
+    while (const dirent* entry = readdir(listing.dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        listing.entries[UpperAscii(name)].push_back(ListedEntry{std::string(name), entry->d_type});
+    }
+    return true;
+}
+
 class LocalDrive final : public DriveMedium {
 public:
     explicit LocalDrive(std::string root) : root_(std::move(root)) {}
+    ~LocalDrive() override { Forget(); }
+    LocalDrive(const LocalDrive&) = delete;
+    LocalDrive& operator=(const LocalDrive&) = delete;
 
     std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
         path = MediumPath{};
@@ -137,17 +201,16 @@ public:
             return kDosOk;
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
-            std::string found;
-            bool exists = false;
-            const std::uint16_t code = FindEntry(path.parents, names[i], found, exists);
-            if (code != kDosOk) return code;
+            const ListedEntry* found = nullptr;
+            if (std::uint16_t code = FindEntry(path.parents, names[i], found)) return code;
             if (i + 1 == names.size()) {
                 // What DOS creates is named in upper case.
-                path.leaf = exists ? found : UpperAscii(names[i]);
-                path.exists = exists;
+                path.leaf = found ? found->name : UpperAscii(names[i]);
+                path.exists = found != nullptr;
             } else {
-                if (!exists) return kDosPathNotFound;
-                path.parents.push_back(found);
+                // Only a directory, or a link that may lead to one, is a way on.
+                if (!found || found->type == DT_REG || Special(found->type)) return kDosPathNotFound;
+                path.parents.push_back(found->name);
             }
         }
         return kDosOk;
@@ -156,40 +219,51 @@ public:
     std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override {
         struct stat st {};
         if (std::uint16_t code = Stat(path, st)) return code;
-        info.directory = S_ISDIR(st.st_mode);
-        // Tests run as root, who may write anything: the owner's write bit is the attribute.
-        info.readOnly = (st.st_mode & S_IWUSR) == 0;
-        info.size = static_cast<std::uint64_t>(st.st_size);
-        info.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        Describe(st, info);
         return kDosOk;
     }
 
-    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file) override {
+    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
+                       EntryInfo& info) override {
+        if (std::uint16_t code = CheckRegular(path, info)) return code;
         const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-        const int fd = OpenBeneath(root_, Relative(path), flags);
-        if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
+        int fd = -1;
+        if (std::uint16_t code = OpenRegular(RootFd(), Relative(path), flags, kDosFileNotFound, fd, info)) {
+            return code;
+        }
         file = std::make_unique<LocalFile>(fd);
         return kDosOk;
     }
 
-    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file) override {
-        const int fd = OpenBeneath(root_, Relative(path), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) return CodeFromErrno(errno, kDosPathNotFound);
+    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
+        if (path.exists) {
+            // An entry gone since it was found is simply made anew.
+            const std::uint16_t code = CheckRegular(path, info);
+            if (code != kDosOk && code != kDosFileNotFound) return code;
+        }
+        int fd = -1;
+        if (std::uint16_t code =
+                OpenRegular(RootFd(), Relative(path), O_RDWR | O_CREAT | O_TRUNC, kDosPathNotFound, fd, info)) {
+            return code;
+        }
+        if (!path.exists) Listed(path, DT_REG);
         file = std::make_unique<LocalFile>(fd);
         return kDosOk;
     }
 
     std::uint16_t Delete(const MediumPath& path) override {
-        return InDirectory(path, kDosFileNotFound,
-                           [](int dir, const char* name) { return unlinkat(dir, name, 0); });
+        const std::uint16_t code =
+            InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
+        if (code == kDosOk) Unlisted(path);
+        return code;
     }
 
     std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
         // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
         // took the new name since it was looked up.
-        const int fromDir = OpenBeneath(root_, Relative(from.parents), O_PATH | O_DIRECTORY);
+        const int fromDir = OpenBeneath(RootFd(), Relative(from.parents), O_PATH | O_DIRECTORY);
         if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int toDir = OpenBeneath(root_, Relative(to.parents), O_PATH | O_DIRECTORY);
+        const int toDir = OpenBeneath(RootFd(), Relative(to.parents), O_PATH | O_DIRECTORY);
         if (toDir < 0) {
             const int err = errno;
             close(fromDir);
@@ -199,17 +273,26 @@ public:
         const int err = errno;
         close(fromDir);
         close(toDir);
-        if (result == 0) return kDosOk;
+        if (result == 0) {
+            const EntryType type = ListedType(from);
+            Unlisted(from);
+            Listed(to, type);
+            return kDosOk;
+        }
         return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
     }
 
     std::uint16_t MakeDirectory(const MediumPath& path) override {
-        return InDirectory(path, kDosPathNotFound,
-                           [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
+        const std::uint16_t code =
+            InDirectory(path, kDosPathNotFound, [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
+        if (code == kDosOk) Listed(path, DT_DIR);
+        return code;
     }
 
     std::uint16_t CheckDirectory(const MediumPath& path) override {
-        const int fd = OpenBeneath(root_, Relative(path), O_RDONLY | O_DIRECTORY);
+        const EntryType type = path.leaf.empty() ? EntryType{DT_DIR} : ListedType(path);
+        if (type == DT_REG || Special(type)) return kDosPathNotFound;
+        const int fd = OpenBeneath(RootFd(), Relative(path), O_RDONLY | O_DIRECTORY);
         if (fd < 0) return errno == ENOTDIR || errno == ENOENT ? std::uint16_t{kDosPathNotFound} : WayError(errno);
         close(fd);
         return kDosOk;
@@ -217,11 +300,18 @@ public:
 
     std::string RunnableHostPath(const MediumPath& path) override {
         struct stat st {};
-        if (Stat(path, st) != kDosOk || (st.st_mode & S_IXUSR) == 0) return "";
+        if (Stat(path, st) != kDosOk || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) return "";
         return root_ + "/" + Relative(path);
     }
 
-    // A folder holds nothing back: every call has reached the host when it returns.
+    void Forget() override {
+        listings_.clear();
+        if (rootFd_ >= 0) close(rootFd_);
+        rootFd_ = -1;
+    }
+
+    // A folder holds nothing back: every call has reached the host when it returns (the file
+    // layer's windows are written out before a commit is asked for).
     std::string Commit(bool& written) override {
         written = false;
         return "";
@@ -229,42 +319,135 @@ public:
     std::string Reload() override { return ""; }
 
 private:
-    // Looks for a DOS name in a directory: an exact match first, then the first entry, in
-    // sorted order, that matches without regard to case.
-    std::uint16_t FindEntry(const std::vector<std::string>& dirParts, const std::string& dosName,
-                            std::string& found, bool& exists) {
-        const int fd = OpenBeneath(root_, Relative(dirParts), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return WayError(errno);
-        DIR* dir = fdopendir(fd);
-        if (!dir) {
-            close(fd);
-            return kDosPathNotFound;
-        }
-        std::vector<std::string> matches;
-        exists = false;
-        while (const dirent* entry = readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..") continue;
-            if (name == dosName) {
-                found = std::string(name);
-                exists = true;
-                break;
+    // The folder's handle, which every path is opened beneath; -1 with errno set when the
+    // folder cannot be opened.
+    int RootFd() {
+        if (rootFd_ < 0) rootFd_ = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return rootFd_;
+    }
+
+    // The listing of a directory, read once; when recheck, read again if the directory has
+    // changed since. Null with the DOS code when it cannot be read.
+    const Listing* ListingOf(const std::vector<std::string>& dirParts, bool recheck, std::uint16_t& code) {
+        const std::string key = Relative(dirParts);
+        if (const auto known = listings_.find(key); known != listings_.end()) {
+            Listing& listing = known->second;
+            struct stat st {};
+            if (!recheck || (fstat(dirfd(listing.dir.get()), &st) == 0 && SameTime(st.st_mtim, listing.modified))) {
+                return &listing;
             }
-            if (SameIgnoringCase(name, dosName)) matches.emplace_back(name);
+            if (ReadListing(listing)) return &listing;
+            listings_.erase(known);
         }
-        closedir(dir);
-        if (!exists && !matches.empty()) {
-            found = *std::min_element(matches.begin(), matches.end());
-            exists = true;
+        const int fd = OpenBeneath(RootFd(), key, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            code = WayError(errno);
+            return nullptr;
+        }
+        Listing listing;
+        listing.dir.reset(fdopendir(fd));
+        if (!listing.dir) {
+            close(fd);
+            code = kDosPathNotFound;
+            return nullptr;
+        }
+        if (!ReadListing(listing)) {
+            code = kDosPathNotFound;
+            return nullptr;
+        }
+        return &listings_.emplace(key, std::move(listing)).first->second;
+    }
+
+    // Looks for a DOS name in a directory: an exact match first, then the first entry, in
+    // sorted order, that matches without regard to case. found stays null when there is none.
+    // A name a kept listing lacks is looked for once more if the directory has changed since,
+    // so that a file put there from outside is found at once.
+    std::uint16_t FindEntry(const std::vector<std::string>& dirParts, const std::string& dosName,
+                            const ListedEntry*& found) {
+        const std::string upper = UpperAscii(dosName);
+        const bool kept = listings_.contains(Relative(dirParts));
+        for (const bool recheck : {false, true}) {
+            if (recheck && !kept) break;
+            std::uint16_t code = kDosOk;
+            const Listing* listing = ListingOf(dirParts, recheck, code);
+            if (!listing) return code;
+            found = nullptr;
+            const auto matches = listing->entries.find(upper);
+            if (matches == listing->entries.end()) continue;
+            for (const ListedEntry& entry : matches->second) {
+                if (entry.name == dosName) {
+                    found = &entry;
+                    return kDosOk;
+                }
+                if (!found || entry.name < found->name) found = &entry;
+            }
+            return kDosOk;
         }
         return kDosOk;
+    }
+
+    // A directory or a special file answers as DOS answers a directory opened as a file, and is
+    // not opened: opening a device or a FIFO can block or act on its own. An entry the listing
+    // cannot tell is looked at without opening it.
+    std::uint16_t CheckRegular(const MediumPath& path, EntryInfo& info) {
+        const EntryType type = ListedType(path);
+        if (type == DT_DIR || Special(type)) return kDosAccessDenied;
+        if (type == DT_REG) return kDosOk;
+        if (std::uint16_t code = Entry(path, info)) return code;
+        return info.directory || info.special ? std::uint16_t{kDosAccessDenied} : std::uint16_t{kDosOk};
+    }
+
+    // What the listing says the entry is; DT_UNKNOWN when its directory is not listed or the
+    // name is not in it, so the host is asked.
+    EntryType ListedType(const MediumPath& path) {
+        const auto dir = listings_.find(Relative(path.parents));
+        if (dir == listings_.end()) return DT_UNKNOWN;
+        const auto matches = dir->second.entries.find(UpperAscii(path.leaf));
+        if (matches == dir->second.entries.end()) return DT_UNKNOWN;
+        for (const ListedEntry& entry : matches->second) {
+            if (entry.name == path.leaf) return entry.type;
+        }
+        return DT_UNKNOWN;
+    }
+
+    // Keeps a listed directory true to an entry the drive made or removed.
+    void Listed(const MediumPath& path, EntryType type) {
+        Listing* listing = ChangedByUs(path);
+        if (!listing) return;
+        std::vector<ListedEntry>& matches = listing->entries[UpperAscii(path.leaf)];
+        const bool known = std::any_of(matches.begin(), matches.end(),
+                                       [&](const ListedEntry& entry) { return entry.name == path.leaf; });
+        if (!known) matches.push_back(ListedEntry{path.leaf, type});
+    }
+
+    void Unlisted(const MediumPath& path) {
+        Listing* listing = ChangedByUs(path);
+        if (!listing) return;
+        const auto matches = listing->entries.find(UpperAscii(path.leaf));
+        if (matches == listing->entries.end()) return;
+        std::erase_if(matches->second, [&](const ListedEntry& entry) { return entry.name == path.leaf; });
+        if (matches->second.empty()) listing->entries.erase(matches);
+    }
+
+    // The listing of the entry's directory, which this drive has just changed, with the
+    // directory's new modification time; null when it is not kept.
+    Listing* ChangedByUs(const MediumPath& path) {
+        const auto dir = listings_.find(Relative(path.parents));
+        if (dir == listings_.end()) return nullptr;
+        struct stat st {};
+        if (fstat(dirfd(dir->second.dir.get()), &st) != 0) {
+            listings_.erase(dir);
+            return nullptr;
+        }
+        dir->second.modified = st.st_mtim;
+        return &dir->second;
     }
 
     // Runs a host call on the entry's name in its directory, which is opened beneath the folder;
     // missing is the code for a failure of the call with ENOENT.
     std::uint16_t InDirectory(const MediumPath& path, std::uint16_t missing,
                               int (*call)(int dir, const char* name)) {
-        const int dir = OpenBeneath(root_, Relative(path.parents), O_PATH | O_DIRECTORY);
+        const int dir = OpenBeneath(RootFd(), Relative(path.parents), O_PATH | O_DIRECTORY);
         if (dir < 0) return CodeFromErrno(errno, kDosPathNotFound);
         const int result = call(dir, path.leaf.c_str());
         const int err = errno;
@@ -272,9 +455,9 @@ private:
         return result == 0 ? std::uint16_t{kDosOk} : CodeFromErrno(err, missing);
     }
 
-    // Type and size of an existing entry, looked at beneath the folder.
-    std::uint16_t Stat(const MediumPath& path, struct stat& st) const {
-        const int fd = OpenBeneath(root_, Relative(path), O_PATH);
+    // Type and size of an existing entry, looked at beneath the folder without opening it.
+    std::uint16_t Stat(const MediumPath& path, struct stat& st) {
+        const int fd = OpenBeneath(RootFd(), Relative(path), O_PATH);
         if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
         const int result = fstat(fd, &st);
         close(fd);
@@ -282,6 +465,8 @@ private:
     }
 
     std::string root_;  // the host folder
+    int rootFd_ = -1;   // its handle once opened
+    std::unordered_map<std::string, Listing> listings_;  // by the directory's relative path
 };
 
 }  // namespace

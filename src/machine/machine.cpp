@@ -8,19 +8,20 @@
 #include "machine/core.h"
 #include "machine/text.h"
 
+Machine machineState;
+
 namespace {
 
-Machine theMachine;
 std::atomic<bool> interruptRequested{false};
 
 }  // namespace
 
-Machine& TheMachine() { return theMachine; }
 
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
                  std::string& error) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     TraceClose();
+    WriteOutFileBuffers();
     m = Machine{};  // closes the files the last run left open
     interruptRequested = false;
     m.settings = settings;
@@ -67,17 +68,19 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
 }
 
 void AttachHost(std::unique_ptr<Host> host) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     m.host = std::move(host);
-    m.bootMicros = m.host->NowMicros();
     m.host->ShowDrives(DriveViews(), false);
+    // The images first: a signal runs the handler set last first, and the files' windows must
+    // reach the images before the images are committed.
     CommitImagesAtFatalSignals();
+    WriteOutAtFatalSignals();
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
 }
 
 ScreenView CurrentView() {
-    const Machine& m = theMachine;
+    const Machine& m = machineState;
     ScreenView view;
     view.cells = m.screen.data();
     view.mono = m.videoMode == 7;
@@ -92,45 +95,56 @@ ScreenView CurrentView() {
 void RequestInterrupt() { interruptRequested = true; }
 
 void CheckInterrupt() {
-    if (interruptRequested.exchange(false)) {
+    // Every machine call asks; only a request that is there is taken, with the exchange.
+    if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
-        Machine& m = theMachine;
+        Machine& m = machineState;
         if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
         Halt(kInterruptExitCode);
     }
 }
 
+namespace {
+
+// The rule that hits this call, kept out of InjectedFault, which every file call runs through.
+[[gnu::noinline]] std::uint16_t Injected(const FaultRule& rule, int call) {
+    if (rule.cut) {
+        TraceLine(std::string("power cut at ") + kFaultOpNames[rule.op] + " call " + std::to_string(call));
+        PowerCut();
+    }
+    TraceLine("injected failure " + std::to_string(rule.code));
+    return rule.code;
+}
+
+}  // namespace
+
 std::uint16_t InjectedFault(FaultOp op) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     const int call = ++m.faultCalls[op];
     for (const FaultRule& rule : m.settings.faults) {
-        if (rule.op == op && rule.call == call) {
-            if (rule.cut) {
-                TraceLine(std::string("power cut at ") + kFaultOpNames[op] + " call " + std::to_string(call));
-                PowerCut();
-            }
-            TraceLine("injected failure " + std::to_string(rule.code));
-            return rule.code;
-        }
+        if (rule.op == op && rule.call == call) return Injected(rule, call);
     }
     return kDosOk;
 }
 
 void Fail(std::uint16_t code) {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
 }
 
-void NoteBusy() { theMachine.keyWaiting = false; }
+void NoteBusy() {
+    machineState.keyWaiting = false;
+    machineState.filesTouched = true;
+}
 
 std::uint16_t IoResult() {
-    Machine& m = theMachine;
+    Machine& m = machineState;
     const std::uint16_t code = m.pending;
     m.pending = 0;
     return code;
 }
 
-void SetIoResult(std::uint16_t code) { theMachine.pending = code; }
+void SetIoResult(std::uint16_t code) { machineState.pending = code; }
 
 void CheckIoResult() {
     const std::uint16_t code = IoResult();

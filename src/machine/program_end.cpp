@@ -69,6 +69,7 @@ void WriteScreenDump() {
 // exit code, the terminal given back.
 static void RecordEnd(int exitCode) {
     Machine& m = TheMachine();
+    WriteOutFileBuffers();
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
     TraceScreen();

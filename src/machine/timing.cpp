@@ -1,5 +1,5 @@
-// Machine time, delays, the PC speaker and the DOS date. Time itself belongs to the host: real
-// time on a terminal, virtual time on the scripted host.
+// Machine time, delays, the PC speaker and the DOS date. Machine time is what the program lets
+// pass; the host makes it pass: in real time on a terminal, in virtual time on the scripted host.
 #include <ctime>
 
 #include "machine/core.h"
@@ -23,10 +23,7 @@ void NoSound() {
     TheMachine().host->Tone(0);
 }
 
-std::uint64_t MachineMicros() {
-    const Machine& m = TheMachine();
-    return m.host ? m.host->NowMicros() - m.bootMicros : 0;
-}
+std::uint64_t MachineMicros() { return TheMachine().machineMicros; }
 
 DosDate GetDate() {
     const Machine& m = TheMachine();

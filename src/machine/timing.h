@@ -6,6 +6,6 @@
 void Delay(std::uint16_t ms);
 void Sound(std::uint16_t hertz);  // starts a tone on the speaker
 void NoSound();
-// Machine time in microseconds since the machine started (real on the terminal host,
-// virtual on the scripted host).
+// Machine time in microseconds since the machine started: the time the program has let pass
+// (delays, tones, keyboard tests, status-port reads, key reads), on either host.
 std::uint64_t MachineMicros();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/conversion.h"
@@ -49,7 +50,7 @@ std::size_t EndMarkerRecord(const std::string& old) {
     return 0;
 }
 
-bool IsDepositOrPayment(const std::string& description) {
+bool IsDepositOrPayment(std::string_view description) {
     return description == "<Deposit>" || description.starts_with("Payment");
 }
 
@@ -72,7 +73,7 @@ void CheckRecord(const std::uint8_t* oldBytes, const std::uint8_t* newBytes, boo
                 "the fields new in 4.1 are 0");
         if (ended) {
             Require(b.year == 0 && b.month == 0 && b.day == 0 && b.byteA == 0 && b.byteB == 0 && b.byteC == 0 &&
-                        b.code == 0 && b.amount == decltype(b.amount){} && b.description.empty(),
+                        b.code == 0 && b.amount == decltype(b.amount){} && b.description.View().empty(),
                     "entries after the end marker are empty");
             continue;
         }
@@ -87,7 +88,7 @@ void CheckRecord(const std::uint8_t* oldBytes, const std::uint8_t* newBytes, boo
         }
         Require(b.year == a.year && b.month == a.month && b.day == a.day && b.amount == a.amount,
                 "the entry's date and amount are carried");
-        Require(b.code == (IsDepositOrPayment(a.description) ? kDepositCode : a.code),
+        Require(b.code == (IsDepositOrPayment(a.description.View()) ? kDepositCode : a.code),
                 "deposits and payments are recoded, other codes kept");
     }
     Require(ended == last, "only the last record holds the end marker");

@@ -1,5 +1,8 @@
 // install on the scripted host, the program files: an earlier program found and removed, the
 // new program copied from the distribution diskette, and a copy that cannot find its source.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,6 +50,41 @@ TEST(ProgramFiles, MissingKhExeStopsTheInstallationAfterKhOvrIsCopied) {
     EXPECT_FALSE(FileExists(dir + "1A.TMP"));
     EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
     EXPECT_FALSE(Contains(run.trace, "sample data"));
+}
+
+// A FIFO or a zero device in a distribution file's place would hold the copy for ever or fill
+// the disk; it is refused at once, as a file that cannot be opened.
+TEST(ProgramFiles, ASpecialFileOnTheDistributionIsRefusedAtOnce) {
+    const struct {
+        const char* file;
+        bool fifo;  // else a character device that reads zeros without end
+        const char* report;
+        const char* copy;  // where it would have gone
+    } cases[] = {
+        {"Kh.exe", true, "Kh.exe File Access Denied...", "KH.EXE"},
+        {"Kh.ovr", false, "Kh.ovr File Access Denied...", "KH.OVR"},
+    };
+    for (const auto& item : cases) {
+        TempDrives drives;
+        ASSERT_EQ(RunFixture({"distribution", drives.Drive("A"), "--without", item.file}), 0);
+        const std::string special = drives.Path("A/") + item.file;
+        if (item.fifo) {
+            ASSERT_EQ(mkfifo(special.c_str(), 0644), 0);
+        } else if (mknod(special.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
+            continue;  // no devices can be made here
+        }
+        // C: takes a megabyte at most, so that a program which did read the device could not
+        // fill the host's disk.
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", drives.Drive("A")},
+                                          {"DOSPC_C", drives.Drive("C")},
+                                          {"DOSPC_FREE_C", "1000000"},
+                                          {"DOSPC_START", "A:\\"}},
+                                         kProgramAndDataOnC);
+        EXPECT_EQ(run.exitCode, 0) << item.file << run.err;
+        EXPECT_EQ(run.RowText(10), item.report);
+        EXPECT_FALSE(FileExists(drives.Path("C/KHAVEN/") + item.copy)) << item.file;
+    }
 }
 
 TEST(ProgramFiles, AnExistingKhavenDirectoryWithoutAnInstallationIsUsedAsItIs) {

@@ -16,9 +16,9 @@ constexpr std::uint64_t kGatherBelowMicros = 1000;
 // Gathered costs are slept off once they reach this.
 constexpr std::uint64_t kSleepStepMicros = 10000;
 
-std::uint64_t MonotonicNanos() {
+std::uint64_t MonotonicNanos(clockid_t clock = CLOCK_MONOTONIC) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
            static_cast<std::uint64_t>(now.tv_nsec);
 }
@@ -62,6 +62,11 @@ void PacerStart(RealTimePacer& pacer) {
 
 std::uint64_t PacerNowMicros(const RealTimePacer& pacer) {
     return (MonotonicNanos() - pacer.startNanos) / 1000;
+}
+
+std::uint64_t PacerCoarseMicros(const RealTimePacer& pacer) {
+    const std::uint64_t now = MonotonicNanos(CLOCK_MONOTONIC_COARSE);
+    return now > pacer.startNanos ? (now - pacer.startNanos) / 1000 : 0;
 }
 
 std::uint64_t PacerOwe(RealTimePacer& pacer, std::uint64_t micros) {

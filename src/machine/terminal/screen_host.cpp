@@ -416,7 +416,7 @@ void CursesHost::EndFlashWhenDue() {
 void CursesHost::ShowHeldPicture(bool force) {
     EndFlashWhenDue();
     if (!held_ || !latest_.displayEnabled) return;
-    if (!force && painted_ && NowMicros() - lastPaint_ < kFrameMicros) return;
+    if (!force && painted_ && PacerCoarseMicros(pacer_) - lastPaint_ < kFrameMicros) return;
     held_ = false;
     Paint(latest_);
 }
@@ -428,7 +428,7 @@ void CursesHost::ForgetShown() {
 }
 
 void CursesHost::Paint(const ScreenView& view) {
-    lastPaint_ = NowMicros();
+    lastPaint_ = PacerCoarseMicros(pacer_);
     painted_ = true;
     if (tooSmall_ || view.cells == nullptr) return;
     const int shape = static_cast<int>(CursorShape(view.cursorStart, view.cursorEnd, view.mono));

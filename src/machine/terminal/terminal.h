@@ -124,14 +124,18 @@ std::string TitleText(const std::vector<DriveView>& drives);
 
 // ---- Time (real_time.cpp) -------------------------------------------------------------------
 
-// Machine time is real time. Short costs (keyboard tests) are gathered until they add up to a
-// real sleep, so that a program polling the keyboard sleeps instead of spinning.
+// The time the program lets pass is slept in real time. Short costs (keyboard tests) are
+// gathered until they add up to a real sleep, so that a program polling the keyboard sleeps
+// instead of spinning.
 struct RealTimePacer {
     std::uint64_t startNanos = 0;
     std::uint64_t owedMicros = 0;
 };
 void PacerStart(RealTimePacer& pacer);
 std::uint64_t PacerNowMicros(const RealTimePacer& pacer);
+// The same clock to a few milliseconds, read for a fraction of the cost: enough to hold
+// pictures back to about one a frame, which the program asks about at every cursor move.
+std::uint64_t PacerCoarseMicros(const RealTimePacer& pacer);
 // How long to sleep now for a cost of micros: 0 while short costs are still gathering.
 std::uint64_t PacerOwe(RealTimePacer& pacer, std::uint64_t micros);
 // Sleeps up to micros, waking early when fd has input or a signal comes; true then.

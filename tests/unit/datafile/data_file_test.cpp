@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "machine/keyboard.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"
 
@@ -66,6 +67,7 @@ protected:
 TEST_F(DataFileTest, CreateWritesAFreshHeaderAndAppendsNumberFromOne) {
     DataFile file;
     DataFileCreate(file, "C:\\REG.DTA", 323);
+    KeyPressed();  // what a person could look at while the program waits for a key
     Bytes onDisk = hostfiles::ReadBytes(Host("REG.DTA"));
     ASSERT_EQ(onDisk.size(), 323u);
     EXPECT_EQ(Bytes(onDisk.begin(), onDisk.begin() + 8), (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));

@@ -1,6 +1,8 @@
 // DOS file services: byte counts, seek and length, the DOS code of each failure, the pending
 // result, a full disk, write protection and injected failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <functional>
 
@@ -160,6 +162,29 @@ TEST_F(DosFiles, WhileAFailureIsPendingFileCallsDoNothing) {
     SetIoResult(101);
     EXPECT_EQ(IoResult(), 101);
     EXPECT_EQ(IoResult(), 0);
+}
+
+// A FIFO or a device where the program looks for a file answers as a directory does: code 5
+// at once, for reading, writing, creating and starting, and it stays as it was.
+TEST_F(DosFiles, SpecialFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((c + "/CONFIG.SYS").c_str(), 0644), 0);
+    std::vector<std::string> names = {"CONFIG.SYS"};
+    if (mknod((c + "/KH.EXE").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) names.push_back("KH.EXE");
+    Boot();
+    for (const std::string& name : names) {
+        DosFile file;
+        FileOpen(file, name, OpenAccess::Read);
+        EXPECT_EQ(IoResult(), 5) << name;
+        FileOpen(file, name, OpenAccess::ReadWrite);
+        EXPECT_EQ(IoResult(), 5) << name;
+        FileCreate(file, name);
+        EXPECT_EQ(IoResult(), 5) << name;
+        EXPECT_EQ(file.handle, -1) << name;
+        EXPECT_EQ(ExecProgram(name), 5) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((c + "/CONFIG.SYS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DosFiles, TooManyOpenFiles) {

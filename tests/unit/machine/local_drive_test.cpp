@@ -2,8 +2,13 @@
 // exact match first), paths kept beneath the folder, bytes moved at a given position, entries
 // and the DOS code of each host failure.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "machine/drive.h"
 #include "support/machine_testing.h"
@@ -67,7 +72,8 @@ TEST_F(LocalDrive, ResolvesNamesInAnyCaseAnExactMatchFirst) {
 
 TEST_F(LocalDrive, FilesMoveBytesWhereTheCallerSays) {
     std::unique_ptr<MediumFile> file;
-    ASSERT_EQ(drive->Create(Found({"NEW.DAT"}), file), 0);
+    EntryInfo info;
+    ASSERT_EQ(drive->Create(Found({"NEW.DAT"}), file, info), 0);
     std::uint32_t done = 0;
     ASSERT_EQ(file->WriteAt(4, "AB", 2, done), 0);
     EXPECT_EQ(done, 2u);
@@ -83,10 +89,10 @@ TEST_F(LocalDrive, FilesMoveBytesWhereTheCallerSays) {
     file.reset();
     EXPECT_EQ(Read(root + "/NEW.DAT"), std::string("xy\0\0AB", 6));
 
-    ASSERT_EQ(drive->Create(Found({"khaven", "kh.dta"}), file), 0);  // empties the existing entry
+    ASSERT_EQ(drive->Create(Found({"khaven", "kh.dta"}), file, info), 0);  // empties the existing entry
     file.reset();
     EXPECT_EQ(Read(root + "/Khaven/KH.DTA"), "");
-    ASSERT_EQ(drive->Open(Found({"khaven", "data", "accts.dat"}), OpenAccess::Read, file), 0);
+    ASSERT_EQ(drive->Open(Found({"khaven", "data", "accts.dat"}), OpenAccess::Read, file, info), 0);
     ASSERT_EQ(file->ReadAt(4, buffer, 4, done), 0);
     EXPECT_EQ(std::string(buffer, done), "unts");
 }
@@ -139,16 +145,16 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
         std::uint16_t code;
         std::uint16_t expected;
     } cases[] = {
-        {"open a missing file", drive->Open(gone, OpenAccess::Read, opened), 2},
+        {"open a missing file", drive->Open(gone, OpenAccess::Read, opened, info), 2},
         {"look at a missing entry", drive->Entry(gone, info), 2},
         {"delete a missing file", drive->Delete(gone), 2},
-        {"create in a missing directory", drive->Create(inMissing, opened), 3},
+        {"create in a missing directory", drive->Create(inMissing, opened, info), 3},
         {"make a directory in a missing one", drive->MakeDirectory(inMissing), 3},
         {"make an existing directory", drive->MakeDirectory(dir), 5},
         {"a file as the current directory", drive->CheckDirectory(file), 3},
         {"a missing current directory", drive->CheckDirectory(gone), 3},
-        {"open through a link out", drive->Open(secret, OpenAccess::Read, opened), 5},
-        {"create through a link out", drive->Create(secret, opened), 5},
+        {"open through a link out", drive->Open(secret, OpenAccess::Read, opened, info), 5},
+        {"create through a link out", drive->Create(secret, opened, info), 5},
         {"delete through a link out", drive->Delete(secret), 5},
         {"rename a missing file", drive->Rename(gone, free), 2},
         {"rename into a missing directory", drive->Rename(file, inMissing), 3},
@@ -161,6 +167,69 @@ TEST_F(LocalDrive, ChangesAndTheCodeOfEachFailure) {
     EXPECT_FALSE(Exists(base + "/outside/X.TXT"));
     EXPECT_EQ(Read(root + "/Khaven/Kh.dta"), "settings");
     EXPECT_EQ(Read(root + "/Khaven/Data/MOVED.DTA"), "upper");
+}
+
+// A FIFO, a socket and a device where a file is looked for, and a link to one: each is told
+// apart and refused at once, never opened (a FIFO's open would wait for a writer for ever; a
+// zero device reads without end).
+TEST_F(LocalDrive, SpecialFilesAreNeitherOpenedNorEntered) {
+    ASSERT_EQ(mkfifo((root + "/Fifo.dat").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("Fifo.dat", (root + "/Link.dat").c_str()), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root + "/Sock.dat";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> names = {"FIFO.DAT", "LINK.DAT", "SOCK.DAT"};
+    if (mknod((root + "/Zero.dat").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) names.push_back("ZERO.DAT");
+
+    for (const std::string& name : names) {
+        const MediumPath path = Found({name});
+        ASSERT_TRUE(path.exists) << name;
+        EntryInfo info;
+        ASSERT_EQ(drive->Entry(path, info), 0) << name;
+        EXPECT_TRUE(info.special) << name;
+        EXPECT_FALSE(info.directory) << name;
+        std::unique_ptr<MediumFile> file;
+        EXPECT_EQ(drive->Open(path, OpenAccess::Read, file, info), 5) << name;
+        EXPECT_EQ(drive->Open(path, OpenAccess::ReadWrite, file, info), 5) << name;
+        EXPECT_EQ(drive->Create(path, file, info), 5) << name;
+        EXPECT_EQ(file, nullptr) << name;
+        EXPECT_EQ(drive->CheckDirectory(path), 3) << name;
+        MediumPath inside;
+        EXPECT_EQ(drive->Resolve({name, "A.DAT"}, inside), 3) << name;
+        EXPECT_EQ(drive->RunnableHostPath(path), "") << name;
+    }
+    close(listener);
+    struct stat st {};
+    ASSERT_EQ(stat((root + "/Fifo.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // not emptied into a file
+}
+
+// The listings the drive keeps: true to what it made, moved and removed itself, a name put
+// there from outside found at once, and what others changed seen once the drive is told.
+TEST_F(LocalDrive, KeptListingsStayTrue) {
+    std::unique_ptr<MediumFile> file;
+    EntryInfo info;
+    ASSERT_EQ(drive->Create(Found({"KHAVEN", "NEW.DAT"}), file, info), 0);
+    file.reset();
+    EXPECT_TRUE(Found({"khaven", "new.dat"}).exists);
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "NEW.DAT"}), Found({"KHAVEN", "REN.DAT"})), 0);
+    EXPECT_FALSE(Found({"KHAVEN", "NEW.DAT"}).exists);
+    EXPECT_EQ(Found({"KHAVEN", "ren.dat"}).leaf, "REN.DAT");
+    ASSERT_EQ(drive->Delete(Found({"KHAVEN", "REN.DAT"})), 0);
+    EXPECT_FALSE(Found({"KHAVEN", "REN.DAT"}).exists);
+    ASSERT_EQ(drive->MakeDirectory(Found({"KHAVEN", "SUB"})), 0);
+    EXPECT_EQ(Found({"KHAVEN", "SUB", "A.DAT"}).parents, (std::vector<std::string>{"Khaven", "SUB"}));
+
+    Write(root + "/Khaven/Outside.dat", "from outside");
+    EXPECT_EQ(Found({"KHAVEN", "OUTSIDE.DAT"}).leaf, "Outside.dat");
+    // Others removed the exact match: once told, the drive finds the other case.
+    std::filesystem::remove(root + "/Khaven/Kh.dta");
+    drive->Forget();
+    EXPECT_EQ(Found({"KHAVEN", "Kh.dta"}).leaf, "KH.DTA");
 }
 
 TEST_F(LocalDrive, AProgramRunsInPlaceOnlyWithItsExecBit) {

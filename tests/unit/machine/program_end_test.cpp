@@ -70,7 +70,8 @@ TEST(Halt, WritesTheScreenAndTheTrace) {
 }
 
 // The cut comes at the call it names, before that call does anything: the file keeps what the
-// calls before it wrote, the run ends with 252, and the trace and the screen dump record it.
+// calls before it wrote out to the drive, the run ends with 252, and the trace and the screen
+// dump record it.
 TEST(PowerCut, StopsAtItsCallWithNothingMoreWritten) {
     const std::string dir = MakeTestDirectory("powercut");
     std::filesystem::create_directories(dir + "/c");
@@ -85,6 +86,7 @@ TEST(PowerCut, StopsAtItsCallWithNothingMoreWritten) {
             DosFile file;
             FileCreate(file, "DATA.DAT");
             FileWrite(file, "first ", 6);
+            KeyPressed();  // a key wait: what the file's window holds goes to the drive
             FileWrite(file, "second", 6);
             FileClose(file);
             std::exit(0);

@@ -1,0 +1,249 @@
+// The files the program has open, whatever their medium: one record for each file, its length
+// as the program sees it, and the window that reads are served from and writes gathered in;
+// the moments the windows are written out, and a fatal signal's last write-out.
+#include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/core.h"
+
+namespace {
+
+bool Reads(OpenAccess access) { return access != OpenAccess::Write; }
+bool Writes(OpenAccess access) { return access != OpenAccess::Read; }
+
+// Keeps a handle's open file when it lets the record read or write where it could not yet;
+// otherwise the file closes again at once, and the record's own opens serve the handle.
+void Keep(SharedFile& file, std::unique_ptr<MediumFile> opened, OpenAccess access) {
+    const bool reads = Reads(access) && !file.reader;
+    const bool writes = Writes(access) && !file.writer;
+    if (!reads && !writes) return;
+    MediumFile* kept = opened.get();
+    (file.opened[0] ? file.opened[1] : file.opened[0]) = std::move(opened);
+    if (reads) file.reader = kept;
+    if (writes) file.writer = kept;
+}
+
+void EmptyWindow(SharedFile& file) {
+    file.valid = 0;
+    file.dirtyFrom = 0;
+    file.dirtyTo = 0;
+}
+
+bool Dirty(const SharedFile& file) { return file.dirtyTo > file.dirtyFrom; }
+
+// Writes the window's unwritten bytes to the medium. Only the medium's write is called and
+// nothing is allocated, so a signal handler may call it too.
+std::uint16_t WriteOut(SharedFile& file) {
+    if (!Dirty(file)) return kDosOk;
+    std::uint32_t done = 0;
+    const std::uint16_t code = file.writer->WriteAt(file.windowStart + file.dirtyFrom, file.window.get() + file.dirtyFrom,
+                                                    file.dirtyTo - file.dirtyFrom, done);
+    file.dirtyFrom += done;  // what reached the medium is written, also when a fault stops the rest
+    if (code != kDosOk) return code;
+    // A host disk that takes fewer bytes is full; DOS took these bytes long ago, so this can
+    // only be told as a fault of writing them.
+    if (Dirty(file)) return kDosWriteFault;
+    file.dirtyFrom = 0;
+    file.dirtyTo = 0;
+    return kDosOk;
+}
+
+bool KnowLength(SharedFile& file) {
+    if (file.lengthKnown) return true;
+    MediumFile* medium = file.reader ? file.reader : file.writer;
+    if (!medium->Length(file.length)) return false;
+    file.lengthKnown = true;
+    return true;
+}
+
+void MakeWindow(SharedFile& file) {
+    if (!file.window) file.window = std::make_unique<std::uint8_t[]>(kWindowBytes);
+}
+
+bool InWindow(const SharedFile& file, std::uint64_t position, std::uint32_t count) {
+    return position >= file.windowStart && position + count <= file.windowStart + file.valid;
+}
+
+// A write the window can take: it starts inside the bytes the window holds or right after
+// them, and ends inside the window.
+bool WindowTakes(const SharedFile& file, std::uint64_t position, std::uint32_t count) {
+    return file.window && position >= file.windowStart && position <= file.windowStart + file.valid &&
+           position + count <= file.windowStart + kWindowBytes;
+}
+
+}  // namespace
+
+SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, const EntryInfo& info, bool emptied) {
+    Machine& m = TheMachine();
+    for (SharedFile& file : m.sharedFiles) {
+        if (file.users == 0 || file.identity != info.identity) continue;
+        if (emptied || !file.lengthKnown) {
+            if (emptied) EmptyWindow(file);
+            file.length = info.size;
+            file.lengthKnown = true;
+        }
+        Keep(file, std::move(opened), access);
+        ++file.users;
+        return &file;
+    }
+    for (SharedFile& file : m.sharedFiles) {
+        if (file.users != 0) continue;
+        file.identity = info.identity;
+        file.length = info.size;
+        file.lengthKnown = true;
+        EmptyWindow(file);
+        Keep(file, std::move(opened), access);
+        file.users = 1;
+        return &file;
+    }
+    return nullptr;
+}
+
+std::uint16_t ReleaseFile(SharedFile& file) {
+    if (--file.users > 0) return kDosOk;
+    const std::uint16_t code = WriteOut(file);
+    EmptyWindow(file);
+    file.reader = nullptr;
+    file.writer = nullptr;
+    file.opened[0].reset();
+    file.opened[1].reset();
+    return code;
+}
+
+std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer, std::uint32_t count,
+                         std::uint32_t& done) {
+    done = 0;
+    if (!file.reader) return kDosAccessDenied;
+    if (!KnowLength(file)) return kDosReadFault;
+    if (position >= file.length) return kDosOk;
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file.length - position));
+    if (!InWindow(file, position, count)) {
+        // What the window holds unwritten goes to the medium first, so that the medium has
+        // every byte the program wrote before it is read again.
+        if (std::uint16_t code = WriteOut(file)) return code;
+        file.valid = 0;
+        if (count >= kWindowBytes) return file.reader->ReadAt(position, buffer, count, done);
+        MakeWindow(file);
+        file.windowStart = position;
+        const auto ahead = static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowBytes, file.length - position));
+        std::uint32_t got = 0;
+        if (file.reader->ReadAt(position, file.window.get(), ahead, got) != kDosOk) {
+            // The read-ahead failed somewhere; the read as asked tells whether these bytes can
+            // be read, and answers with its own fault.
+            return file.reader->ReadAt(position, buffer, count, done);
+        }
+        file.valid = got;
+        count = std::min(count, got);
+    }
+    std::memcpy(buffer, file.window.get() + (position - file.windowStart), count);
+    done = count;
+    return kDosOk;
+}
+
+std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* buffer, std::uint32_t count,
+                          std::uint32_t& done) {
+    done = 0;
+    if (!file.writer) return kDosAccessDenied;
+    if (!KnowLength(file)) return kDosWriteFault;
+    if (count == 0) return kDosOk;
+    if (file.writer->WritesThrough()) {
+        // Straight to the medium, which alone knows how much it takes; the window may hold
+        // these bytes as they were, and is read again.
+        if (std::uint16_t code = WriteOut(file)) return code;
+        file.valid = 0;
+        const std::uint16_t code = file.writer->WriteAt(position, buffer, count, done);
+        file.length = std::max(file.length, position + done);
+        return code;
+    }
+    if (!WindowTakes(file, position, count)) {
+        if (std::uint16_t code = WriteOut(file)) return code;
+        file.valid = 0;
+        if (count >= kWindowBytes) {
+            const std::uint16_t code = file.writer->WriteAt(position, buffer, count, done);
+            file.length = std::max(file.length, position + done);
+            return code;
+        }
+        MakeWindow(file);
+        file.windowStart = position;
+    }
+    const auto at = static_cast<std::uint32_t>(position - file.windowStart);
+    std::memcpy(file.window.get() + at, buffer, count);
+    if (!Dirty(file)) {
+        file.dirtyFrom = at;
+        file.dirtyTo = at + count;
+    } else {
+        file.dirtyFrom = std::min(file.dirtyFrom, at);
+        file.dirtyTo = std::max(file.dirtyTo, at + count);
+    }
+    file.valid = std::max(file.valid, at + count);
+    file.length = std::max(file.length, position + count);
+    done = count;
+    return kDosOk;
+}
+
+bool SharedLength(SharedFile& file, std::uint64_t& length) {
+    if (!KnowLength(file)) return false;
+    length = file.length;
+    return true;
+}
+
+void WriteOutFileBuffers() {
+    for (SharedFile& file : TheMachine().sharedFiles) {
+        if (file.users > 0) WriteOut(file);
+    }
+}
+
+void LookAgainAtDrives() {
+    Machine& m = TheMachine();
+    if (!m.filesTouched) return;
+    m.filesTouched = false;
+    for (SharedFile& file : m.sharedFiles) {
+        if (file.users == 0 || WriteOut(file) != kDosOk) continue;  // bytes still unwritten stay
+        EmptyWindow(file);
+        file.lengthKnown = false;
+    }
+    for (Drive& drive : m.drives) {
+        if (drive.medium) drive.medium->Forget();
+    }
+}
+
+void DropUnwrittenBuffers() {
+    for (SharedFile& file : TheMachine().sharedFiles) {
+        EmptyWindow(file);
+        file.lengthKnown = false;
+    }
+}
+
+// ---- A fatal signal ----
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+struct sigaction handlerBefore[NSIG];
+
+void WriteOutOnSignal(int signalNumber) {
+    // The other fatal signals are held while this runs; one that comes from the write-out
+    // itself ends the process at once.
+    WriteOutFileBuffers();
+    sigaction(signalNumber, &handlerBefore[signalNumber], nullptr);
+    raise(signalNumber);  // taken by the handler before once this one returns
+}
+
+}  // namespace
+
+void WriteOutAtFatalSignals() {
+    struct sigaction action {};
+    action.sa_handler = WriteOutOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : kFatalSignals) sigaddset(&action.sa_mask, signalNumber);
+    for (int signalNumber : kFatalSignals) {
+        struct sigaction current {};
+        sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler == WriteOutOnSignal) continue;
+        handlerBefore[signalNumber] = current;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}

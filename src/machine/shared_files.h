@@ -1,0 +1,73 @@
+// The files the program has open, one record for each file whatever the medium, shared by every
+// handle on it (also through two drive letters): the medium's open file, the length as the
+// program sees it, and one window of the file's bytes that serves reads ahead and gathers
+// writes behind, as DOS's own buffers do, so that a run of small transfers costs the medium a
+// few large ones. Internal to the machine; the DOS side (dos_files.cpp) keeps each handle's
+// position and every DOS rule.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "machine/drive.h"
+
+// A window this size is read ahead or gathered before it goes to the medium in one transfer.
+constexpr std::uint32_t kWindowBytes = 64 * 1024;
+
+struct SharedFile {
+    int users = 0;  // the handles on it; the record is free at 0
+    FileIdentity identity;
+    std::unique_ptr<MediumFile> opened[2];  // the opens it keeps: at most one a handle brought for
+                                            // reading and one for writing (or one for both)
+    MediumFile* reader = nullptr;           // which of them reads, which writes; null if none can
+    MediumFile* writer = nullptr;
+    std::uint64_t length = 0;  // as the program sees it, unwritten bytes included
+    bool lengthKnown = true;   // false once others may have changed the file: ask the medium
+
+    // window[0, valid) holds the file's bytes from position windowStart on as the program sees
+    // them; window[dirtyFrom, dirtyTo) of them have not reached the medium yet.
+    std::unique_ptr<std::uint8_t[]> window;  // kWindowBytes, made at the record's first use
+    std::uint64_t windowStart = 0;
+    std::uint32_t valid = 0;
+    std::uint32_t dirtyFrom = 0;
+    std::uint32_t dirtyTo = 0;
+};
+
+// Takes a file a handle has just opened or created into its record: the one already open on
+// the same file, else a free one. emptied: a create has just cut the file to nothing. Null when
+// every record is in use (the caller keeps no more handles than there are records).
+SharedFile* ShareFile(std::unique_ptr<MediumFile> file, OpenAccess access, const EntryInfo& info,
+                      bool emptied);
+// A handle lets go of its record; the last one writes out what is unwritten and closes the
+// medium's files. The result is that of the write-out.
+std::uint16_t ReleaseFile(SharedFile& file);
+
+// Moves up to count bytes at position, as MediumFile does, through the window. A read that the
+// window cannot serve reads ahead from position; when that fails it is made again exactly as
+// asked, so that a fault answers the read that needed the bytes. A write the window cannot
+// take writes out what it holds first; a failure to do so is this call's result, the bytes
+// staying unwritten for the next try. A file whose medium writes through (an image) has every
+// write go to the medium at once.
+std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer, std::uint32_t count,
+                         std::uint32_t& done);
+std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* buffer, std::uint32_t count,
+                          std::uint32_t& done);
+// The length as the program sees it; false when the medium cannot tell.
+bool SharedLength(SharedFile& file, std::uint64_t& length);
+
+// ---- The moments at which what the program wrote must be on the drives ----
+
+// Writes every file's unwritten bytes to its medium: before every call that names a file
+// (open, create, delete, make and change directory, the start of a program, and any service
+// added that names one), at every key wait and at every end of the program. A failure stays
+// with its file, whose next call answers it.
+void WriteOutFileBuffers();
+// Others may change the drives from now on (a key wait, another program): writes out, and
+// makes every medium and every open file look again at the next call.
+void LookAgainAtDrives();
+// The program stops as at a power failure: what the windows hold unwritten is lost, as it is
+// on a PC, and nothing of it is written out after this.
+void DropUnwrittenBuffers();
+// From now on a fatal signal writes out the windows before the process dies; the handler that
+// was there before (the terminal's rescue) still runs after.
+void WriteOutAtFatalSignals();

@@ -1,0 +1,266 @@
+// The files the program has open and their windows: what others see of the drives at each
+// moment the windows are written out, what every end of the program leaves there, one file
+// under two handles, and failures that answer the call that needed the bytes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "machine/core.h"
+#include "support/host_files.h"
+#include "support/machine_testing.h"
+
+namespace {
+
+using hostfiles::Exists;
+using hostfiles::Read;
+using hostfiles::Write;
+
+class SharedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c = MakeTestDirectory("sharedfiles");
+        Write(c + "/OTHER.DAT", "other");
+        Write(c + "/Copy.exe", "#!/bin/sh\ncat LOG.DAT > SEEN.TXT\n");  // a program that reads the log
+    }
+    void Boot(std::map<std::string, std::string> extra = {}) {
+        extra["DOSPC_C"] = c;
+        extra["DOSPC_START"] = "C:\\";
+        StartMachineForTest(extra);
+        InstallCriticalErrorHandler();
+    }
+    std::string c;
+};
+
+TEST_F(SharedFiles, AfterEachFlushPointOthersSeeEveryByteWritten) {
+    const struct {
+        const char* moment;
+        std::function<void()> call;
+    } moments[] = {
+        {"open of another file", [] { DosFile f; FileOpen(f, "OTHER.DAT", OpenAccess::Read); FileClose(f); }},
+        {"create of another file", [] { DosFile f; FileCreate(f, "NEW.DAT"); FileClose(f); }},
+        {"delete", [] { FileDelete("NEW.DAT"); }},
+        {"make directory", [] { MakeDir("DIR"); }},
+        {"change directory", [] { ChangeDir("\\"); }},
+        {"rename", [] { FileRename("OTHER.DAT", "OTHER2.DAT"); }},
+        {"key test", [] { KeyPressed(); }},
+        {"key read", [] { ReadKey(); }},
+    };
+    Boot({{"DOSPC_KEYS", "x"}});
+    DosFile log;
+    FileCreate(log, "LOG.DAT");
+    std::string written;
+    for (const auto& item : moments) {
+        const std::string line = std::string(item.moment) + ";";
+        ASSERT_EQ(FileWrite(log, line.data(), static_cast<std::uint32_t>(line.size())), line.size());
+        EXPECT_EQ(Read(c + "/LOG.DAT"), written) << item.moment << ": still in the window before it";
+        written += line;
+        item.call();
+        EXPECT_EQ(IoResult(), 0) << item.moment;
+        EXPECT_EQ(Read(c + "/LOG.DAT"), written) << item.moment;
+    }
+
+    // Another program reads what this one wrote before it started.
+    ASSERT_EQ(FileWrite(log, "start;", 6), 6u);
+    ASSERT_EQ(ExecProgram("COPY.EXE"), 0);
+    EXPECT_EQ(Read(c + "/SEEN.TXT"), written + "start;");
+
+    ASSERT_EQ(FileWrite(log, "close;", 6), 6u);
+    FileClose(log);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/LOG.DAT"), written + "start;close;");
+}
+
+TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
+    // A handler the program found in place, as the terminal's rescue is: it still runs after the
+    // windows are written out, and says so with its exit code.
+    static const auto rescue = [](int) { _exit(42); };
+    const struct {
+        const char* end;
+        std::function<void()> stop;
+        std::function<bool(int)> status;
+        const char* left;
+    } ends[] = {
+        {"normal end", [] { Halt(0); }, ::testing::ExitedWithCode(0), "end"},
+        {"run-time error", [] { RunError(101); }, ::testing::ExitedWithCode(101), "end"},
+        {"Ctrl-C", [] { RequestInterrupt(); KeyPressed(); }, ::testing::ExitedWithCode(255), "end"},
+        {"fatal signal", [] { raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM), "end"},
+        {"the terminal's rescue",
+         [] {
+             signal(SIGHUP, rescue);
+             WriteOutAtFatalSignals();
+             raise(SIGHUP);
+         },
+         ::testing::ExitedWithCode(42), "end"},
+        {"power cut", [] { DropUnwrittenBuffers(); Halt(0); }, ::testing::ExitedWithCode(0), ""},
+    };
+    for (const auto& item : ends) {
+        const std::string name = std::string("END") + std::to_string(&item - ends) + ".DAT";
+        EXPECT_EXIT(
+            {
+                Boot();
+                DosFile file;
+                FileCreate(file, name);
+                FileWrite(file, "end", 3);
+                item.stop();
+                std::exit(99);
+            },
+            item.status, "")
+            << item.end;
+        EXPECT_EQ(Read(c + "/" + name), item.left) << item.end;
+    }
+}
+
+TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
+    Write(c + "/SAME.DAT", "0123456789");
+    Boot({{"DOSPC_D", c}});  // D: is the same folder
+    DosFile a, b, viaD;
+    FileOpen(a, "SAME.DAT", OpenAccess::ReadWrite);
+    FileOpen(b, "same.dat", OpenAccess::Read);
+    FileOpen(viaD, "D:\\SAME.DAT", OpenAccess::Read);
+    FileSeek(a, 10);
+    EXPECT_EQ(FileWrite(a, "ABCD", 4), 4u);
+    EXPECT_EQ(FileLength(b), 14u);
+    EXPECT_EQ(FileLength(viaD), 14u);
+    char bytes[16] = {};
+    FileSeek(viaD, 8);
+    EXPECT_EQ(FileRead(viaD, bytes, sizeof bytes), 6u);
+    EXPECT_EQ(std::string(bytes, 6), "89ABCD");
+
+    // A create empties the file for every handle on it.
+    DosFile fresh;
+    FileCreate(fresh, "SAME.DAT");
+    EXPECT_EQ(FileLength(a), 0u);
+    FileSeek(b, 0);
+    EXPECT_EQ(FileRead(b, bytes, sizeof bytes), 0u);
+    EXPECT_EQ(FileWrite(fresh, "new", 3), 3u);
+    FileClose(fresh);
+    EXPECT_EQ(FileRead(b, bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "new");
+    FileClose(a);
+    FileClose(b);
+    FileClose(viaD);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/SAME.DAT"), "new");
+}
+
+TEST_F(SharedFiles, AnInjectedFailureLandsOnItsCallAmongBufferedOnes) {
+    Boot({{"DOSPC_FAULT", "write:2:160,read:2:161"}});
+    DosFile file;
+    FileCreate(file, "LOG.DAT");
+    EXPECT_EQ(FileWrite(file, "aa", 2), 2u);
+    EXPECT_EQ(FileWrite(file, "bb", 2), 0u);
+    EXPECT_EQ(IoResult(), 160);
+    EXPECT_EQ(FileWrite(file, "cc", 2), 2u);
+    FileSeek(file, 0);
+    char bytes[2];
+    EXPECT_EQ(FileRead(file, bytes, 2), 2u);
+    EXPECT_EQ(FileRead(file, bytes, 2), 0u);
+    EXPECT_EQ(IoResult(), 161);
+    EXPECT_EQ(FileRead(file, bytes, 2), 2u);  // the failed read moved nothing
+    EXPECT_EQ(std::string(bytes, 2), "cc");
+    FileClose(file);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/LOG.DAT"), "aacc");
+}
+
+// ---- On a medium of its own, whose reads and writes can be made to fail ----
+
+// A file in memory. Reads that touch the bad stretch fail there; writes fail while failWrites
+// counts down. Every read asked is noted.
+class TestFile final : public MediumFile {
+public:
+    std::string bytes;
+    std::uint64_t badFrom = 0, badTo = 0;
+    int failWrites = 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> reads;
+
+    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
+        reads.emplace_back(position, count);
+        const std::uint64_t end = std::min<std::uint64_t>(position + count, bytes.size());
+        const bool bad = position < badTo && end > badFrom;
+        const std::uint64_t stop = bad ? std::max(position, badFrom) : end;
+        done = position < stop ? static_cast<std::uint32_t>(stop - position) : 0;
+        bytes.copy(static_cast<char*>(buffer), done, position);
+        return bad ? kDosReadFault : kDosOk;
+    }
+    std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
+                          std::uint32_t& done) override {
+        done = 0;
+        if (failWrites > 0) {
+            --failWrites;
+            return kDosWriteFault;
+        }
+        if (bytes.size() < position + count) bytes.resize(position + count, '\0');
+        bytes.replace(position, count, static_cast<const char*>(buffer), count);
+        done = count;
+        return kDosOk;
+    }
+    bool Length(std::uint64_t& length) override {
+        length = bytes.size();
+        return true;
+    }
+};
+
+// A record of kRecord bytes: its number in every byte.
+constexpr std::uint32_t kRecord = 281;
+std::string Record(std::uint64_t n) { return std::string(kRecord, static_cast<char>(n)); }
+
+TEST_F(SharedFiles, AReadFailureAnswersTheReadThatNeededTheBytes) {
+    Boot();
+    auto owned = std::make_unique<TestFile>();
+    TestFile& medium = *owned;
+    for (int n = 0; n < 600; ++n) medium.bytes += Record(n);
+    const std::uint64_t bad = 250 * kRecord + 10;  // inside record 250, in the second window
+    medium.badFrom = bad;
+    medium.badTo = bad + 4;
+    EntryInfo info;
+    info.size = medium.bytes.size();
+    SharedFile* file = ShareFile(std::move(owned), OpenAccess::Read, info, false);
+    ASSERT_NE(file, nullptr);
+
+    char record[kRecord];
+    std::uint32_t done = 0;
+    for (std::uint64_t n = 0; n < 250; ++n) {
+        ASSERT_EQ(SharedRead(*file, n * kRecord, record, kRecord, done), 0) << n;
+        ASSERT_EQ(std::string(record, done), Record(n)) << n;
+    }
+    // The read-ahead for the first record past the first window met the bad stretch; the
+    // record itself was read again on its own, as asked.
+    const std::uint64_t second = kWindowBytes / kRecord * kRecord;
+    const auto read = std::find(medium.reads.begin(), medium.reads.end(), std::pair{second, kWindowBytes});
+    ASSERT_NE(read, medium.reads.end());
+    EXPECT_EQ(*(read + 1), (std::pair{second, kRecord}));
+    // Record 250 holds the bad bytes: its read fails, after the bytes before them.
+    EXPECT_EQ(SharedRead(*file, 250 * kRecord, record, kRecord, done), kDosReadFault);
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(SharedRead(*file, 251 * kRecord, record, kRecord, done), 0);
+    EXPECT_EQ(std::string(record, done), Record(251));
+    EXPECT_EQ(ReleaseFile(*file), 0);
+}
+
+TEST_F(SharedFiles, AFailedWriteOutAnswersTheNextCallAndKeepsItsBytes) {
+    Boot();
+    auto owned = std::make_unique<TestFile>();
+    TestFile& medium = *owned;
+    SharedFile* file = ShareFile(std::move(owned), OpenAccess::ReadWrite, EntryInfo{}, false);
+    ASSERT_NE(file, nullptr);
+    std::uint32_t done = 0;
+    ASSERT_EQ(SharedWrite(*file, 0, "abc", 3, done), 0);
+    EXPECT_EQ(medium.bytes, "");
+    medium.failWrites = 2;
+    const std::uint64_t far = 2 * kWindowBytes;  // out of the window: what it holds goes first
+    EXPECT_EQ(SharedWrite(*file, far, "x", 1, done), kDosWriteFault);
+    EXPECT_EQ(done, 0u);
+    WriteOutFileBuffers();  // a moment that can tell no one: the bytes stay for the next try
+    EXPECT_EQ(medium.bytes, "");
+    EXPECT_EQ(SharedWrite(*file, far, "x", 1, done), 0);
+    EXPECT_EQ(medium.bytes, "abc");
+    medium.failWrites = 1;
+    EXPECT_EQ(ReleaseFile(*file), kDosWriteFault);  // the last handle's close says so
+}
+
+}  // namespace
