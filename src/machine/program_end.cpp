@@ -43,11 +43,16 @@ void TellNotes() {
 }  // namespace
 
 void CommitImagesAtFatalSignals() {
+    // Once a process: at a second boot (the tests boot many times) other handlers set since
+    // stand in front of this one, and taking them as the action before would make a ring.
+    static bool taken = false;
+    if (taken) return;
+    taken = true;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         struct sigaction current {};
         sigaction(kEndingSignals[i], nullptr, &current);
-        // A signal ignored stays ignored; one taken already (a second boot) stays as it is.
-        if (current.sa_handler == SIG_IGN || current.sa_handler == CommitOnSignal) continue;
+        // A signal ignored stays ignored.
+        if (current.sa_handler == SIG_IGN) continue;
         actionsBefore[i] = current;
         struct sigaction action {};
         action.sa_handler = CommitOnSignal;
