@@ -1,6 +1,6 @@
 // Files and directories on the image: open, create, read and write at a position, length,
-// truncate, close, delete and make directory. A file's length and first cluster live in its
-// directory entry only, so every open of the same file sees every change at once.
+// truncate, close, delete, rename and make directory. A file's length and first cluster live in
+// its directory entry only, so every open of the same file sees every change at once.
 #include <algorithm>
 #include <cstring>
 
