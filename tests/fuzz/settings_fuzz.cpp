@@ -21,9 +21,6 @@ namespace {
 
 using fuzz::Require;
 
-constexpr std::string_view kFaultOps[kFaultOpCount] = {"open",   "create", "read",  "write", "seek",
-                                                       "close",  "delete", "mkdir", "chdir", "exec"};
-
 // Directories and files the settings may name: drives with a little tree, a file that is no
 // diskette image, an existing output file.
 struct SettingsTree {
@@ -143,9 +140,13 @@ void CheckAccepted(const std::map<std::string, std::string>& values, const Machi
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::vector<std::string> fields = Split(items[i], ':');
             const FaultRule& rule = settings.faults[i];
-            Require(kFaultOps[rule.op] == fields[0], "the failure's operation");
+            Require(std::string_view(kFaultOpNames[rule.op]) == fields[0], "the failure's operation");
             Require(std::to_string(rule.call) == WithoutLeadingZeros(fields[1]), "the failure's call number");
-            Require(std::to_string(rule.code) == WithoutLeadingZeros(fields[2]), "the failure's code");
+            if (fields[2] == "cut") {
+                Require(rule.cut, "a power cut is taken as one");
+            } else {
+                Require(!rule.cut && std::to_string(rule.code) == WithoutLeadingZeros(fields[2]), "the failure's code");
+            }
         }
     }
     Require(settings.scripted == values.contains("DOSPC_KEYS"), "a key script chooses the scripted host");
