@@ -102,8 +102,9 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
 }
 
 std::uint16_t ReleaseFile(SharedFile& file) {
-    if (--file.users > 0) return kDosOk;
+    // Every close is a moment others see the file at, also while another handle keeps it open.
     const std::uint16_t code = WriteOut(file);
+    if (--file.users > 0) return code;
     EmptyWindow(file);
     file.reader = nullptr;
     file.writer = nullptr;

@@ -38,8 +38,8 @@ struct SharedFile {
 // every record is in use (the caller keeps no more handles than there are records).
 SharedFile* ShareFile(std::unique_ptr<MediumFile> file, OpenAccess access, const EntryInfo& info,
                       bool emptied);
-// A handle lets go of its record; the last one writes out what is unwritten and closes the
-// medium's files. The result is that of the write-out.
+// A handle lets go of its record: what is unwritten is written out, and the last handle closes
+// the medium's files. The result is that of the write-out.
 std::uint16_t ReleaseFile(SharedFile& file);
 
 // Moves up to count bytes at position, as MediumFile does, through the window. A read that the

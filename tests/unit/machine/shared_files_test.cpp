@@ -147,6 +147,20 @@ TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     EXPECT_EQ(Read(c + "/SAME.DAT"), "new");
 }
 
+TEST_F(SharedFiles, ClosingAHandleWritesOutWhatItWroteWhileAnotherStaysOpen) {
+    Write(c + "/SAME.DAT", "");
+    Boot();
+    DosFile reader, writer;
+    FileOpen(reader, "SAME.DAT", OpenAccess::Read);
+    FileOpen(writer, "SAME.DAT", OpenAccess::Write);
+    EXPECT_EQ(FileWrite(writer, "written", 7), 7u);
+    FileClose(writer);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/SAME.DAT"), "written") << "the close of the handle that wrote is a moment others see";
+    FileClose(reader);
+    EXPECT_EQ(IoResult(), 0);
+}
+
 TEST_F(SharedFiles, AnInjectedFailureLandsOnItsCallAmongBufferedOnes) {
     Boot({{"DOSPC_FAULT", "write:2:160,read:2:161"}});
     DosFile file;
