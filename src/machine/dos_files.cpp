@@ -289,7 +289,10 @@ void FileRename(std::string_view from, std::string_view to) {
         size = entry.size;
         // A name in another case is the same DOS name, and so taken too.
         if (entry.directory || target.path.exists) return kDosAccessDenied;
-        return source.medium->Rename(source.path, target.path);
+        if (std::uint16_t code = source.medium->Rename(source.path, target.path)) return code;
+        EntryInfo moved;
+        if (source.medium->Entry(target.path, moved) == kDosOk) FileMoved(entry.identity, moved.identity);
+        return kDosOk;
     });
     NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
 }

@@ -190,6 +190,12 @@ bool SharedLength(SharedFile& file, std::uint64_t& length) {
     return true;
 }
 
+void FileMoved(const FileIdentity& before, const FileIdentity& after) {
+    for (SharedFile& file : TheMachine().sharedFiles) {
+        if (file.users > 0 && file.identity == before) file.identity = after;
+    }
+}
+
 void WriteOutFileBuffers() {
     for (SharedFile& file : TheMachine().sharedFiles) {
         if (file.users > 0) WriteOut(file);

@@ -54,6 +54,10 @@ std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* 
                           std::uint32_t& done);
 // The length as the program sees it; false when the medium cannot tell.
 bool SharedLength(SharedFile& file, std::uint64_t& length);
+// A rename gave an entry a new identity (an image's entry that moved into another directory):
+// the record of the file open under it goes with it, so that a file made later where the entry
+// stood gets a record of its own.
+void FileMoved(const FileIdentity& before, const FileIdentity& after);
 
 // ---- The moments at which what the program wrote must be on the drives ----
 

@@ -142,6 +142,28 @@ TEST_F(ImageDrive, AnImageNamedThroughALinkIsTheOneCommitted) {
     EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
 }
 
+// A file still open when it is renamed into another directory stays one file, apart from a new
+// one made where its entry stood.
+TEST_F(ImageDrive, AFileMovedWhileOpenStaysApartFromANewOneInItsOldPlace) {
+    Boot();
+    ASSERT_EQ(Store("B:\\MOVED.DAT", "old"), "3");
+    DosFile moved;
+    FileOpen(moved, "B:\\MOVED.DAT", OpenAccess::ReadWrite);
+    FileRename("B:\\MOVED.DAT", "B:\\KHAVEN\\MOVED.DAT");
+    ASSERT_EQ(IoResult(), 0);
+    DosFile fresh;
+    FileCreate(fresh, "B:\\FRESH.DAT");
+    EXPECT_EQ(FileWrite(fresh, "fresh", 5), 5u);
+    FileClose(fresh);
+    FileSeek(moved, 3);
+    EXPECT_EQ(FileWrite(moved, "+more", 5), 5u);
+    FileClose(moved);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Content("B:\\FRESH.DAT"), "fresh");
+    EXPECT_EQ(Content("B:\\KHAVEN\\MOVED.DAT"), "old+more");
+    EXPECT_TRUE(CommitDrives());
+}
+
 // The disk is full where the first limit runs out: the image's free clusters or DOSPC_FREE_B.
 TEST_F(ImageDrive, AFullDiskIsAShortWriteAtTheSmallerLimit) {
     const std::uint64_t free = Mount(image)->FreeBytes();
