@@ -103,14 +103,25 @@ void ChooseDataTarget() {
 }
 
 // An empty account list unless one is there already. On the diskette just put into A while the
-// installer runs from A there is nothing to keep: that diskette was asked for blank.
+// installer runs from A there is nothing to keep: that diskette was asked for blank. Only a list
+// that is not there is created; one that is there but does not open (read-only, a passing drive
+// error) ends the phase with its report: created over, it would lose every account.
 void EmptyDataUnlessPresent() {
     if (dataSetup.dataSetupCase == kCaseThroughProgram) {
         SetTarget("A:");
         CreateEmptyAccountList();
         return;
     }
-    if (!FileExists(dataSetup.dataTarget + "\\Acts.dat")) CreateEmptyAccountList();
+    const std::string list = dataSetup.dataTarget + "\\Acts.dat";
+    switch (const std::uint16_t code = FileOpenCode(list)) {
+        case kDosOk: return;
+        case kDosFileNotFound:
+        case kDosPathNotFound:
+        case kDosInvalidDrive: CreateEmptyAccountList(); return;  // no drive: the create fails
+        default:
+            state.installError = static_cast<std::int16_t>(code);
+            ReportFileFailure(list, code);
+    }
 }
 
 // Looks for the sample files in the installer's directory, asking for the "Sample Data"

@@ -90,6 +90,38 @@ TEST(FirstInstall, NoSampleDataOnCGivesAnEmptyAccountListAndKeepsAnExistingOne) 
     }
 }
 
+// An account list that is there but does not open is no missing one: created over, it would
+// lose every account. The phase ends with the list's report, and nothing is started.
+TEST(FirstInstall, AnAccountListThatDoesNotOpenIsNeitherEmptiedNorUsed) {
+    struct Case {
+        const char* label;
+        const char* fault;  // the look for the list: Kh.dta, Kh.COM, Kh.dta, Kh.exe, Kh.ovr, then Acts.dat
+        bool readOnly;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"refused", "open:6:5", false, "C:\\Khaven\\KHdata\\Acts.dat File Access Denied..."},
+        {"drive error", "open:6:152", false, "C:\\Khaven\\KHdata\\Acts.dat  Drive Not Ready..."},
+        {"read-only", "", true, "C:\\Khaven\\KHdata\\Acts.dat File Access Denied..."},
+    };
+    const std::string kept = "CHK\r\nMine\r\nBank\r\n";
+    for (const Case& c : cases) {
+        TempDrives drives;
+        ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+        const std::string list = drives.Path("C/KHAVEN/KHDATA/ACTS.DAT");
+        WriteFile(list, kept);
+        if (c.readOnly) std::filesystem::permissions(list, std::filesystem::perms::owner_read);
+        Settings settings{{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "A:\\"}};
+        if (*c.fault) settings["DOSPC_FAULT"] = c.fault;
+        const RunResult run = RunProgram(INSTALL_PROGRAM, settings, DrivesKeys('C', 'C') + "N");
+
+        EXPECT_EQ(run.exitCode, 0) << c.label << run.err;
+        EXPECT_EQ(ReadFile(list), kept) << c.label;
+        EXPECT_EQ(run.RowText(10), c.report) << c.label;
+        EXPECT_FALSE(Contains(run.trace, "start kh.exe")) << c.label;
+    }
+}
+
 // The run is stopped by a failing create of the account list, so the dump still shows the
 // question with its echo; the fatal report gives the create's code as the exit code.
 TEST(FirstInstall, TheAnswerIsEchoedAndAnyOtherKeyBeepsAndAsksAgain) {

@@ -15,7 +15,7 @@ constexpr int kScriptUsedUp = 250;
 constexpr int kMostAnswers = 12;  // more prompts than any scenario shows
 
 // A prompt the user answers: the text that tells it, and the diskette it wants in which drive
-// (drive 0: the sample-data question, answered Y: every scenario wants the sample files).
+// (drive 0: the sample-data question, answered as the scenario says).
 struct PromptAnswer {
     const char* text;
     char drive;
@@ -70,7 +70,7 @@ std::string Answer(const Scenario& scenario, const TempDrives& drives, const Set
     const std::string panel = PanelText(run);
     for (const PromptAnswer& prompt : kPrompts) {
         if (panel.find(prompt.text) == std::string::npos) continue;
-        if (prompt.drive == 0) return "Y";
+        if (prompt.drive == 0) return scenario.sampleAnswer;
         std::string answer;
         // A previous installation without the 4.0 program asks for its data diskette in B too.
         std::vector<std::pair<char, Role>> wanted{{prompt.drive, prompt.role}};

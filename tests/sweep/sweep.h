@@ -30,6 +30,8 @@ struct Scenario {
     std::function<Settings(const TempDrives&)> settings;
     // The keys up to the first diskette prompt; the rest is answered prompt by prompt.
     std::string answers;
+    // The answer to the sample-data question.
+    std::string sampleAnswer = "Y";
     // The folder (below the root) of each diskette a prompt may ask for.
     std::map<Role, std::string> diskettes{};
     // Folders and files (below the root) that no run may change: the distribution, the 4.0

@@ -133,6 +133,26 @@ std::vector<Scenario> Scenarios() {
                    .kept = {"A", "OUTSIDE"},
                    .handedOver = HandedOver("C/KHAVEN", {"C/KHAVEN/KHDATA"})});
 
+    // No sample data, onto a data directory that holds an account list already (its program
+    // directory gone): the list stays as it is, whatever fails.
+    all.push_back({.name = "FirstInstallKeepsAnAccountList",
+                   .program = INSTALL_PROGRAM,
+                   .make =
+                       [](const TempDrives& d) {
+                           MakeDistribution(d, "A");
+                           d.Drive("C");
+                           std::filesystem::create_directories(d.Path("C/KHAVEN/KHDATA"));
+                           WriteFile(d.Path("C/KHAVEN/KHDATA/ACTS.DAT"), "Home\r\nMain Street\r\nCHK\r\n");
+                       },
+                   .settings =
+                       [](const TempDrives& d) {
+                           return Dated({{"DOSPC_A", d.Path("A")}, {"DOSPC_C", d.Path("C")}, {"DOSPC_START", "A:\\"}});
+                       },
+                   .answers = "YYCCY",
+                   .sampleAnswer = "N",
+                   .kept = {"A", "C/KHAVEN/KHDATA", "OUTSIDE"},
+                   .handedOver = HandedOver("C/KHAVEN", {})});
+
     // Data for A while install runs from A: the sample files of the distribution pass through
     // the root of C onto a blank diskette.
     all.push_back({.name = "FirstInstallSampleDataOnAFromA",
