@@ -300,8 +300,9 @@ void NoteBusy();
 
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
-// From now on a fatal signal writes every image out (CommitImagesFromSignal, drive.h) before the
-// action the signal had before (the terminal's rescue, or the default) ends the process.
+// From now on a fatal signal writes every image out (CommitImagesFromSignal, drive.h) and removes
+// the private directory of a child that runs (scratch_dir.h) before the action the signal had
+// before (the terminal's rescue, or the default) ends the process.
 void CommitImagesAtFatalSignals();
 
 // Critical errors: returns true to retry the call, false to fail it with code.

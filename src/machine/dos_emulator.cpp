@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include "machine/scratch_dir.h"
 #include "machine/text.h"
 
 namespace {
@@ -180,13 +180,6 @@ EmulatorResult ResultOfRun(const std::optional<std::string>& recorded, int statu
 
 // ---- The private directory ----------------------------------------------------------------------
 
-std::optional<std::string> MakePrivateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/dospc-dos-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::nullopt;  // mkdtemp makes it 0700
-    return pattern;
-}
-
 bool WriteNewFile(const std::string& path, const std::string& text) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -292,7 +285,7 @@ std::vector<std::string> SplitEmulatorCommand(std::string_view command) {
 EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& launch) {
     std::vector<std::string> argv = SplitEmulatorCommand(run.command);
     if (argv.empty()) return NotStarted(kDosBadFormat, "no emulator command");
-    const std::optional<std::string> privateDir = MakePrivateDirectory();
+    const std::optional<std::string> privateDir = MakeScratchDirectory("dospc-dos-");
     if (!privateDir) return NotStarted(kDosBadFormat, "cannot make a temporary directory");
 
     EmulatorResult result;
@@ -310,7 +303,6 @@ EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& 
         const int status = launch(argv, *privateDir);
         result = ResultOfRun(ReadReturnFile(*privateDir), status, argv[0]);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(*privateDir, ignored);
+    RemoveScratchDirectory(*privateDir);
     return result;
 }

@@ -109,6 +109,8 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
     return kDosOk;
 }
 
+// Writes count bytes at the handle's position; written grows by what reached the file, also when
+// a fault stops the transfer part way.
 std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t count,
                            std::uint32_t& written) {
     Drive& d = TheMachine().drives[open.drive];
@@ -124,12 +126,12 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
     }
     std::uint32_t done = 0;
     const std::uint16_t code = SharedWrite(*open.file, pos, buffer, static_cast<std::uint32_t>(wanted), done);
-    open.position += done;  // what reached the file moves the position, also when a fault follows
-    if (code != kDosOk) return code;
+    // What reached the file moves the position and takes its room, also when a fault follows.
+    open.position += done;
+    written += done;
     const std::uint64_t newLength = std::max(length, pos + done);
     if (d.limited) d.freeBytes -= std::min(d.freeBytes, newLength - length);
-    written = done;
-    return kDosOk;
+    return code;
 }
 
 }  // namespace
@@ -192,7 +194,8 @@ std::uint32_t FileWrite(DosFile& file, const void* buffer, std::uint32_t count) 
     const std::uint16_t code = Perform(kOpWrite, open ? open->drive : -1, true, [&]() -> std::uint16_t {
         if (!open) return kDosBadHandle;
         if (open->access == OpenAccess::Read) return kDosAccessDenied;
-        return WriteAttempt(*open, buffer, count, written);
+        // A retry after a write fault goes on where the fault stopped the transfer.
+        return WriteAttempt(*open, static_cast<const std::uint8_t*>(buffer) + written, count - written, written);
     });
     NoteTransfer(true, file, count, written, code, skipped);
     return written;
@@ -286,7 +289,10 @@ void FileRename(std::string_view from, std::string_view to) {
         size = entry.size;
         // A name in another case is the same DOS name, and so taken too.
         if (entry.directory || target.path.exists) return kDosAccessDenied;
-        return source.medium->Rename(source.path, target.path);
+        if (std::uint16_t code = source.medium->Rename(source.path, target.path)) return code;
+        EntryInfo moved;
+        if (source.medium->Entry(target.path, moved) == kDosOk) FileMoved(entry.identity, moved.identity);
+        return kDosOk;
     });
     NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
 }

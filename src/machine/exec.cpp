@@ -14,6 +14,7 @@
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/scratch_dir.h"
 
 namespace {
 
@@ -50,10 +51,9 @@ private:
 // A copy of a program without the exec bit that the host can run; removed again after the run.
 // It lies in a directory of its own that only this user can enter, below $TMPDIR or /tmp.
 std::optional<std::string> RunnableCopy(MediumFile& source, std::string& tempDir) {
-    const char* base = std::getenv("TMPDIR");
-    std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/dospc-exec-XXXXXX";
-    if (!mkdtemp(dirTemplate.data())) return std::nullopt;
-    tempDir = dirTemplate;
+    const std::optional<std::string> dir = MakeScratchDirectory("dospc-exec-");
+    if (!dir) return std::nullopt;
+    tempDir = *dir;
     const std::string path = tempDir + "/KH.EXE";
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
     if (out < 0) return std::nullopt;
@@ -84,9 +84,7 @@ std::string Absolute(const std::string& path) {
 }
 
 void RemoveCopy(const std::string& tempDir) {
-    if (tempDir.empty()) return;
-    unlink((tempDir + "/KH.EXE").c_str());
-    rmdir(tempDir.c_str());
+    if (!tempDir.empty()) RemoveScratchDirectory(tempDir);
 }
 
 // A start that cannot go ahead: the DOS error, with why in words for the end line ("" for the

@@ -2,6 +2,8 @@
 // library as they are, every entry and transfer is one call of it, and the changes stay in the
 // image's private copy until Commit. The images mounted now are kept once each, shared by every
 // drive that names the same file, and listed where a signal handler can reach them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -45,6 +47,13 @@ std::string CanonicalPath(const std::string& path) {
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+// The image file a drive's setting leads to: a symbolic link is followed, so that the private
+// copy lies beside the image itself and the commit replaces the image, not the link.
+std::string ImageFileBehind(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? CanonicalPath(path) : path;
+}
+
 // Private copies that a run which never ended left beside the image, once each.
 void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& notes) {
     for (const std::string& copy : FatImage::LeftOverCopies(image)) {
@@ -64,7 +73,7 @@ std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, std::stri
         if (std::shared_ptr<SharedImage> shared = found->second.lock()) return shared;
     }
     fresh = true;
-    std::unique_ptr<FatImage> mounted = FatImage::Mount(imageFile, reason);
+    std::unique_ptr<FatImage> mounted = FatImage::Mount(ImageFileBehind(imageFile), reason);
     if (!mounted) return nullptr;
     std::size_t slot = 0;
     while (slot < kMountedSlots && mountedSlots[slot].load() != nullptr) ++slot;
@@ -230,7 +239,7 @@ std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std:
         return nullptr;
     }
     // Mounted already, it may hold a private copy of its own beside it by now.
-    if (fresh) NoteLeftOverCopies(imageFile, notes);
+    if (fresh) NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
     return std::make_unique<ImageDrive>(std::move(shared));
 }
 

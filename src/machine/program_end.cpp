@@ -1,7 +1,8 @@
 // The ends of a program: Halt (DOS 4Ch) with the images written out, the screen dump, the trace
 // and the host's end (the last screen, and below it how the run ended), the run-time error stop,
 // the end of a scripted run whose keys are used up, a fatal signal, which writes the images out
-// before the process dies, and a power cut, which writes nothing.
+// (and removes the private directory of a child it interrupts) before the process dies, and a
+// power cut, which writes nothing.
 #include <signal.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <iterator>
 
 #include "machine/core.h"
+#include "machine/scratch_dir.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct sigaction actionsBefore[std::size(kEndingSignals)];
 
 void CommitOnSignal(int signalNumber) {
     CommitImagesFromSignal();
+    RemoveScratchFromSignal();  // a child's private directory, when the program dies waiting for it
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         if (kEndingSignals[i] != signalNumber) continue;
         const struct sigaction before = actionsBefore[i];

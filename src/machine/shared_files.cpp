@@ -102,8 +102,9 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
 }
 
 std::uint16_t ReleaseFile(SharedFile& file) {
-    if (--file.users > 0) return kDosOk;
+    // Every close is a moment others see the file at, also while another handle keeps it open.
     const std::uint16_t code = WriteOut(file);
+    if (--file.users > 0) return code;
     EmptyWindow(file);
     file.reader = nullptr;
     file.writer = nullptr;
@@ -187,6 +188,12 @@ bool SharedLength(SharedFile& file, std::uint64_t& length) {
     if (!KnowLength(file)) return false;
     length = file.length;
     return true;
+}
+
+void FileMoved(const FileIdentity& before, const FileIdentity& after) {
+    for (SharedFile& file : TheMachine().sharedFiles) {
+        if (file.users > 0 && file.identity == before) file.identity = after;
+    }
 }
 
 void WriteOutFileBuffers() {

@@ -38,8 +38,8 @@ struct SharedFile {
 // every record is in use (the caller keeps no more handles than there are records).
 SharedFile* ShareFile(std::unique_ptr<MediumFile> file, OpenAccess access, const EntryInfo& info,
                       bool emptied);
-// A handle lets go of its record; the last one writes out what is unwritten and closes the
-// medium's files. The result is that of the write-out.
+// A handle lets go of its record: what is unwritten is written out, and the last handle closes
+// the medium's files. The result is that of the write-out.
 std::uint16_t ReleaseFile(SharedFile& file);
 
 // Moves up to count bytes at position, as MediumFile does, through the window. A read that the
@@ -54,6 +54,10 @@ std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* 
                           std::uint32_t& done);
 // The length as the program sees it; false when the medium cannot tell.
 bool SharedLength(SharedFile& file, std::uint64_t& length);
+// A rename gave an entry a new identity (an image's entry that moved into another directory):
+// the record of the file open under it goes with it, so that a file made later where the entry
+// stood gets a record of its own.
+void FileMoved(const FileIdentity& before, const FileIdentity& after);
 
 // ---- The moments at which what the program wrote must be on the drives ----
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,6 +100,30 @@ TEST_F(Exec, ADosProgramIsHandedToTheEmulatorTheSettingNames) {
     StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}});
     EXPECT_EQ(ExecProgram("empty.exe"), 11);
     unsetenv("TMPDIR");
+}
+
+// A fatal signal while the program waits for its child (a kill, the terminal closed) ends the
+// program before the child does: the private directory the child runs from goes all the same,
+// for a host program run as a copy and for the DOS emulator.
+TEST_F(Exec, AFatalSignalDuringTheChildLeavesNoPrivateDirectory) {
+    const std::string temp = MakeTestDirectory("exectemp");
+    const std::string killsItsParent = "#!/bin/sh\nexec >/dev/null 2>&1\nkill -TERM $PPID\nsleep 0.1\n";
+    const std::string emulator = MakeTestDirectory("emulator") + "/emulator";
+    Write(emulator, killsItsParent);
+    chmod(emulator.c_str(), 0755);
+    Write(c + "/Khaven/Kill.exe", killsItsParent);  // no exec bit: it runs as a copy
+    for (const char* program : {"kill.exe", "notes.exe"}) {
+        EXPECT_EXIT(
+            {
+                setenv("TMPDIR", temp.c_str(), 1);
+                StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}});
+                ExecProgram(program);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGTERM), "")
+            << program;
+        EXPECT_TRUE(std::filesystem::is_empty(temp)) << program;
+    }
 }
 
 TEST(ExecFault, AnInjectedStartFailure) {

@@ -128,6 +128,42 @@ TEST_F(ImageDrive, TwoLettersOnOneImageShareIt) {
     EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
 }
 
+// A drive named through a symbolic link holds the image the link leads to: a commit replaces
+// that image, and the link stays a link.
+TEST_F(ImageDrive, AnImageNamedThroughALinkIsTheOneCommitted) {
+    const std::string link = dir + "/current.img";
+    ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
+    Boot({{"DOSPC_B", link}});
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "3");
+    EXPECT_TRUE(CommitDrives());
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by the image";
+    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+}
+
+// A file still open when it is renamed into another directory stays one file, apart from a new
+// one made where its entry stood.
+TEST_F(ImageDrive, AFileMovedWhileOpenStaysApartFromANewOneInItsOldPlace) {
+    Boot();
+    ASSERT_EQ(Store("B:\\MOVED.DAT", "old"), "3");
+    DosFile moved;
+    FileOpen(moved, "B:\\MOVED.DAT", OpenAccess::ReadWrite);
+    FileRename("B:\\MOVED.DAT", "B:\\KHAVEN\\MOVED.DAT");
+    ASSERT_EQ(IoResult(), 0);
+    DosFile fresh;
+    FileCreate(fresh, "B:\\FRESH.DAT");
+    EXPECT_EQ(FileWrite(fresh, "fresh", 5), 5u);
+    FileClose(fresh);
+    FileSeek(moved, 3);
+    EXPECT_EQ(FileWrite(moved, "+more", 5), 5u);
+    FileClose(moved);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Content("B:\\FRESH.DAT"), "fresh");
+    EXPECT_EQ(Content("B:\\KHAVEN\\MOVED.DAT"), "old+more");
+    EXPECT_TRUE(CommitDrives());
+}
+
 // The disk is full where the first limit runs out: the image's free clusters or DOSPC_FREE_B.
 TEST_F(ImageDrive, AFullDiskIsAShortWriteAtTheSmallerLimit) {
     const std::uint64_t free = Mount(image)->FreeBytes();

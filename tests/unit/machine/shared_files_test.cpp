@@ -147,6 +147,20 @@ TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     EXPECT_EQ(Read(c + "/SAME.DAT"), "new");
 }
 
+TEST_F(SharedFiles, ClosingAHandleWritesOutWhatItWroteWhileAnotherStaysOpen) {
+    Write(c + "/SAME.DAT", "");
+    Boot();
+    DosFile reader, writer;
+    FileOpen(reader, "SAME.DAT", OpenAccess::Read);
+    FileOpen(writer, "SAME.DAT", OpenAccess::Write);
+    EXPECT_EQ(FileWrite(writer, "written", 7), 7u);
+    FileClose(writer);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(Read(c + "/SAME.DAT"), "written") << "the close of the handle that wrote is a moment others see";
+    FileClose(reader);
+    EXPECT_EQ(IoResult(), 0);
+}
+
 TEST_F(SharedFiles, AnInjectedFailureLandsOnItsCallAmongBufferedOnes) {
     Boot({{"DOSPC_FAULT", "write:2:160,read:2:161"}});
     DosFile file;
@@ -261,6 +275,80 @@ TEST_F(SharedFiles, AFailedWriteOutAnswersTheNextCallAndKeepsItsBytes) {
     EXPECT_EQ(medium.bytes, "abc");
     medium.failWrites = 1;
     EXPECT_EQ(ReleaseFile(*file), kDosWriteFault);  // the last handle's close says so
+}
+
+// ---- A medium whose first write stops part way ----
+
+// A file that writes through, whose first write of more than a byte moves half of it and then
+// fails, as a host write error in the middle of a transfer does.
+class HalfWriteFile final : public MediumFile {
+public:
+    explicit HalfWriteFile(std::unique_ptr<MediumFile> inner) : inner_(std::move(inner)) {}
+    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
+        return inner_->ReadAt(position, buffer, count, done);
+    }
+    std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
+                          std::uint32_t& done) override {
+        if (failed_ || count < 2) return inner_->WriteAt(position, buffer, count, done);
+        failed_ = true;
+        inner_->WriteAt(position, buffer, count / 2, done);
+        return kDosWriteFault;
+    }
+    bool Length(std::uint64_t& length) override { return inner_->Length(length); }
+    bool WritesThrough() const override { return true; }
+
+private:
+    std::unique_ptr<MediumFile> inner_;
+    bool failed_ = false;
+};
+
+// The drive's own medium, whose created files are such files.
+class HalfWriteDrive final : public DriveMedium {
+public:
+    explicit HalfWriteDrive(std::unique_ptr<DriveMedium> inner) : inner_(std::move(inner)) {}
+    std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
+        return inner_->Resolve(names, path);
+    }
+    std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override { return inner_->Entry(path, info); }
+    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
+                       EntryInfo& info) override {
+        return inner_->Open(path, access, file, info);
+    }
+    std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
+        const std::uint16_t code = inner_->Create(path, file, info);
+        if (code == kDosOk) file = std::make_unique<HalfWriteFile>(std::move(file));
+        return code;
+    }
+    std::uint16_t Delete(const MediumPath& path) override { return inner_->Delete(path); }
+    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override { return inner_->Rename(from, to); }
+    std::uint16_t MakeDirectory(const MediumPath& path) override { return inner_->MakeDirectory(path); }
+    std::uint16_t CheckDirectory(const MediumPath& path) override { return inner_->CheckDirectory(path); }
+    std::string RunnableHostPath(const MediumPath& path) override { return inner_->RunnableHostPath(path); }
+    void Forget() override { inner_->Forget(); }
+    std::string Commit(bool& written) override { return inner_->Commit(written); }
+    std::string Reload() override { return inner_->Reload(); }
+
+private:
+    std::unique_ptr<DriveMedium> inner_;
+};
+
+// Retry at "Abort, Retry, Fail?" goes on where the fault stopped the write; Fail leaves the
+// bytes that reached the file counted, also against the free space DOSPC_FREE_C gives.
+TEST_F(SharedFiles, AWriteFaultPartWayIsRetriedFromWhereItStopped) {
+    for (const char* answer : {"r", "f"}) {
+        StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}, {"DOSPC_KEYS", answer}, {"DOSPC_FREE_C", "12"}});
+        Drive& drive = TheMachine().drives[2];
+        drive.medium = std::make_unique<HalfWriteDrive>(std::move(drive.medium));
+        const bool retry = answer[0] == 'r';
+        const std::string name = retry ? "RETRY.DAT" : "FAIL.DAT";
+        DosFile file;
+        FileCreate(file, name);
+        EXPECT_EQ(FileWrite(file, "0123456789", 10), retry ? 10u : 5u) << answer;
+        EXPECT_EQ(IoResult(), retry ? 0 : kDosWriteFault) << answer;
+        EXPECT_EQ(FileWrite(file, "abcdefgh", 8), retry ? 2u : 7u) << answer << ": 12 bytes fit";
+        FileClose(file);
+        EXPECT_EQ(Read(c + "/" + name), retry ? "0123456789ab" : "01234abcdefg") << answer;
+    }
 }
 
 }  // namespace
