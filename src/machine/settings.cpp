@@ -314,7 +314,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
 void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
-    AnswerArguments(argc, argv);
+    AnswerArguments(kind, argc, argv);
     MachineSettings settings;
     std::string error;
     if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, true, error)) {
