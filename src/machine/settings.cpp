@@ -268,7 +268,10 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* faults = get("DOSPC_FAULT")) {
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
-            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE";
+            std::string ops;
+            for (const char* op : kFaultOpNames) ops += std::string(ops.empty() ? "" : " ") + op;
+            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
+                    "; N a call from 1; CODE 1 to 255, or cut)";
             return false;
         }
     }
