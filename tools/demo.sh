@@ -43,7 +43,7 @@ case $mode in
     "$fixture" blank "$demo/b-blank2"
     "$fixture" blank "$demo/c"
     export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank1:$demo/b-blank2 DOSPC_C=$demo/c
-    where="A: $d/a-distribution  B: $d/b-blank1, $d/b-blank2  C: $d/c"
+    where=("A: $d/a-distribution" "B: $d/b-blank1, $d/b-blank2" "C: $d/c")
     ;;
   upgrade)
     # A 4.0 installation on C: with several accounts of every type; choose C: for both.
@@ -52,7 +52,7 @@ case $mode in
     "$fixture" install40 "$demo/c" --layout harddisk --records 12 --accounts \
       "CHK:Home Checking:Harbour Bank 1001,CHK:Business:Harbour Bank 1002,SAV:Savings:Harbour Bank 2001,SAV:Holiday Fund:Harbour Bank 2002,CHG:Visa Card:Card 4000,CSH:Pocket Cash:Wallet"
     export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank DOSPC_C=$demo/c
-    where="A: $d/a-distribution  B: $d/b-blank  C: $d/c (4.0 in KHAVEN, data in KHAVEN/DATA)"
+    where=("A: $d/a-distribution" "B: $d/b-blank" "C: $d/c (4.0 in KHAVEN, data in KHAVEN/DATA)")
     ;;
   floppy)
     # A PC with two diskette drives and a 4.0 installation on diskettes: choose A: for the
@@ -66,7 +66,8 @@ case $mode in
     "$fixture" blank "$demo/b-blank2"
     export DOSPC_A=$demo/a-distribution:$demo/a-data40:$demo/b-program40
     export DOSPC_B=$demo/b-program40:$demo/b-blank1:$demo/b-blank2
-    where="A: $d/a-distribution, a-data40, b-program40  B: $d/b-program40, b-blank1, b-blank2 (the status row names the diskette keys)"
+    where=("A: $d/a-distribution, a-data40, b-program40" "B: $d/b-program40, b-blank1, b-blank2"
+           "(the row under the screen names the diskettes and the keys that change them)")
     ;;
   images)
     # A first installation from diskette images: the distribution image in A:, two blank
@@ -77,7 +78,7 @@ case $mode in
     tools/fixture-image.sh --size 1440 "$demo/b-blank2.img" blank
     "$fixture" blank "$demo/c"
     export DOSPC_A=$demo/a-distribution.img DOSPC_B=$demo/b-blank1.img:$demo/b-blank2.img DOSPC_C=$demo/c
-    where="A: $d/a-distribution.img  B: $d/b-blank1.img, $d/b-blank2.img  C: $d/c"
+    where=("A: $d/a-distribution.img" "B: $d/b-blank1.img, $d/b-blank2.img" "C: $d/c")
     ;;
   khfiles)
     # khfiles on a hard disk whose CONFIG.SYS allows too few files; answer C.
@@ -85,11 +86,12 @@ case $mode in
     "$fixture" blank "$demo/c"
     printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=15\r\nFILES=8\r\nSHELL=C:\\COMMAND.COM /P\r\n' >"$demo/c/CONFIG.SYS"
     export DOSPC_A=$demo/a DOSPC_C=$demo/c DOSPC_START='C:\'
-    where="A: $d/a  C: $d/c (CONFIG.SYS with FILES=8)"
+    where=("A: $d/a" "C: $d/c (CONFIG.SYS with FILES=8)")
     ;;
 esac
 
-echo "Demo drives on the host: $where"
+echo "Demo drives on the host:"
+printf '  %s\n' "${where[@]}"
 status=0
 "$program" || status=$?
 echo

@@ -33,9 +33,13 @@ start=$SECONDS
   mode == "test" && match($0, /^ *[0-9]+\/[0-9]+ Test/) {
     split(substr($0, RSTART, RLENGTH), counts, /[\/ ]+/)
     n = counts[1] == "" ? counts[2] : counts[1]; total = counts[1] == "" ? counts[3] : counts[2]
-    failing = $0 ~ /\*\*\*|Failed|Not Run/ && $0 !~ /Passed/
+    # A skipped test (***Skipped: a tool it needs is missing) is no failure; the summary names it.
+    skipped = $0 ~ /\*\*\*Skipped/
+    failing = !skipped && $0 ~ /\*\*\*|Failed|Not Run/ && $0 !~ /Passed/
     if (failing) { endProgress(); print; failures++ }
-    progress(n "/" total " tests" (failures ? ", " failures " failed" : ""), int(4 * n / total))
+    if (skipped) skips++
+    progress(n "/" total " tests" (failures ? ", " failures " failed" : "") (skips ? ", " skips " skipped" : ""),
+             int(4 * n / total))
     next
   }
   mode == "test" && failing && !/^ *Start / { print }

@@ -276,7 +276,7 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
 const ProgramAbout& TheProgram();
 void SetProgram(const ProgramAbout& about);
 // --help, -h and --version answered (exit 0), any other argument refused (exit 251).
-void AnswerArguments(int argc, char** argv);
+void AnswerArguments(ConsoleKind kind, int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.

@@ -65,6 +65,13 @@ std::string ThreeDigits(std::uint16_t code) {
     return text;
 }
 
+bool ChangesTheDrive(const std::string& verb) {
+    for (const char* changing : {"create", "write", "delete", "rename", "make the directory"}) {
+        if (verb == changing) return true;
+    }
+    return false;
+}
+
 // What more there is to say of a failed call: which drive was not there, or which file.
 std::string FailureDetail(std::uint16_t code) {
     const Machine& m = TheMachine();
@@ -77,10 +84,13 @@ std::string FailureDetail(std::uint16_t code) {
         return ": " + letter + " is not mapped, DOSPC_" + letter.substr(0, 1) + " would map it";
     }
     if (code == kDosDriveNotReady && driveKnown) return ": there is no diskette in " + letter;
-    if (code == kDosWriteProtected && driveKnown && m.drives[drive].writeProtected) {
-        return ": " + letter + " is write-protected (DOSPC_PROTECT)";
-    }
-    return " when it tried to " + note.verb + " " + note.dosPath;
+    const bool protectedDrive = driveKnown && m.drives[drive].writeProtected;
+    if (code == kDosWriteProtected && protectedDrive) return ": " + letter + " is write-protected (DOSPC_PROTECT)";
+    std::string detail = " when it tried to " + note.verb + " " + note.dosPath;
+    // A change refused on a write-protected drive for another reason: most often a directory the
+    // program could not make there before, which it did not check. The protection is the cause.
+    if (protectedDrive && ChangesTheDrive(note.verb)) detail += "; " + letter + " is write-protected (DOSPC_PROTECT)";
+    return detail;
 }
 
 std::string ChildWords(const ProgramAbout& about) {

@@ -28,7 +28,8 @@ constexpr char kSettingsHelp[] = R"(Settings (environment variables; a misspelt 
   DOSPC_FREE_<L>      bytes drive L can still take. Default: unlimited.
   DOSPC_FAULT         injected failures OP:N:CODE,...: the Nth call of OP fails
                       with DOS code CODE (OP: open create read write seek close
-                      delete mkdir chdir exec). Default: none.
+                      delete mkdir chdir exec rename); CODE cut cuts the power
+                      at that call. Default: none.
   DOSPC_DOS_EMULATOR  a DOS emulator command, e.g. dosbox: a finance program
                       that is a DOS program runs there, on the same drives.
                       Default: none (a DOS program cannot be started).
@@ -52,12 +53,13 @@ In the terminal: F11 and F12 (or Shift-F11 and Shift-F12) put the next
   Ctrl-C ends the program.
 )";
 
-void PrintHelp(const ProgramAbout& about) {
+void PrintHelp(ConsoleKind kind, const ProgramAbout& about) {
     std::printf("Usage: %s             (the settings are environment variables)\n", about.name);
     std::printf("       %s --help | -h | --version\n\n", about.name);
     std::printf("%s\n\n", about.purpose);
-    std::printf("It runs on a stand-in PC: DOS drives are host folders or diskette images,\n"
-                "the screen is this terminal (at least 80x25; a 26th row shows the drives).\n\n");
+    std::printf("It runs on a stand-in PC: DOS drives are host folders or diskette images,\n%s\n\n",
+                kind == ConsoleKind::Screen ? "the screen is this terminal (at least 80x25; a 26th row shows the drives)."
+                                            : "and its text is written to this terminal line by line.");
     std::fputs(kSettingsHelp, stdout);
     std::printf("\nExit codes:\n");
     for (int i = 0; i < about.exitCodeCount; ++i) {
@@ -67,6 +69,7 @@ void PrintHelp(const ProgramAbout& about) {
     std::printf("  %-5d the key script is used up while the program waits for a key\n", kScriptUsedUpExitCode);
     std::printf("  %-5d a setting or an argument is wrong: one line on standard error says which\n",
                 kSettingsExitCode);
+    std::printf("  %-5d a power cut (DOSPC_FAULT with cut)\n", kPowerCutExitCode);
     std::printf("  %-5d ended by Ctrl-C\n", kInterruptExitCode);
     std::printf("\nExample, from the source folder after a build:\n%s\n", about.example);
 }
@@ -77,12 +80,12 @@ const ProgramAbout& TheProgram() { return *theProgram; }
 
 void SetProgram(const ProgramAbout& about) { theProgram = &about; }
 
-void AnswerArguments(int argc, char** argv) {
+void AnswerArguments(ConsoleKind kind, int argc, char** argv) {
     const ProgramAbout& about = TheProgram();
     if (argc <= 1) return;
     const char* argument = argv[1];
     if (argc == 2 && (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)) {
-        PrintHelp(about);
+        PrintHelp(kind, about);
         std::exit(0);
     }
     if (argc == 2 && std::strcmp(argument, "--version") == 0) {

@@ -268,7 +268,10 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     }
     if (const std::string* faults = get("DOSPC_FAULT")) {
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
-            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE";
+            std::string ops;
+            for (const char* op : kFaultOpNames) ops += std::string(ops.empty() ? "" : " ") + op;
+            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
+                    "; N a call from 1; CODE 1 to 255, or cut)";
             return false;
         }
     }
@@ -314,7 +317,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
 void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
-    AnswerArguments(argc, argv);
+    AnswerArguments(kind, argc, argv);
     MachineSettings settings;
     std::string error;
     if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, true, error)) {

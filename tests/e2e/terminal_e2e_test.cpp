@@ -2,6 +2,7 @@
 // whose output drives libvterm, keys are typed into it, and the cells are read back as a
 // person would see them: characters, colours, blinking, the cursor, and what stays at the end.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -570,6 +571,16 @@ TEST_F(InstallInTerminal, WithoutAStatusRowTheDrivesAreInTheTitleAndShowOnADiske
     EXPECT_EQ(T().Text(19, 21, 7), U"A color");
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
+}
+
+// Killed, install still gives the terminal its title back, as an end does.
+TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
+    Start({{"DOSPC_A", dir_.Make("dist") + ":" + dir_.Make("data40")}}, kScreenRowsOfProgram);
+    WaitForTitleScreen();
+    ASSERT_TRUE(T().WaitFor([&] { return T().Title().find("A: dist 1/2") != std::string::npos; })) << T().Title();
+    kill(T().Pid(), SIGTERM);
+    EXPECT_EQ(T().WaitForExit(), 128 + SIGTERM);
+    EXPECT_EQ(T().Title(), "");
 }
 
 // khfiles started in a fresh C: and waiting at its drive question.

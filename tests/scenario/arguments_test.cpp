@@ -35,6 +35,30 @@ TEST(Arguments, HelpTellsHowToUseTheProgramAndStartsNothing) {
     EXPECT_NE(RunWithArguments(KHFILES_PROGRAM, {"--help"}).out.find("CONFIG.SYS"), std::string::npos);
 }
 
+TEST(Arguments, HelpNamesEveryFaultAndTheTerminalEachProgramNeeds) {
+    for (const std::string& program : kPrograms) {
+        const std::string help = RunWithArguments(program, {"--help"}).out;
+        std::string faults = help.substr(help.find("DOSPC_FAULT"));
+        faults = faults.substr(0, faults.find("DOSPC_DOS_EMULATOR"));
+        // The words as one line, whatever the wrapping.
+        std::string words;
+        for (char ch : faults) {
+            if (ch == '\n') ch = ' ';
+            if (ch != ' ' || words.empty() || words.back() != ' ') words += ch;
+        }
+        for (const char* op : {" open ", " create ", " read ", " write ", " seek ", " close ", " delete ", " mkdir ",
+                               " chdir ", " exec ", " rename)", "cut cuts the power"}) {
+            EXPECT_NE(words.find(op), std::string::npos) << NameOf(program) << " lacks" << op;
+        }
+        EXPECT_NE(help.find("  252   a power cut"), std::string::npos) << NameOf(program);
+    }
+    // install draws the 80x25 screen; khfiles writes lines, in a terminal of any size.
+    EXPECT_NE(RunWithArguments(INSTALL_PROGRAM, {"--help"}).out.find("at least 80x25"), std::string::npos);
+    const std::string khfiles = RunWithArguments(KHFILES_PROGRAM, {"--help"}).out;
+    EXPECT_EQ(khfiles.find("80x25"), std::string::npos);
+    EXPECT_NE(khfiles.find("line by line"), std::string::npos);
+}
+
 TEST(Arguments, VersionIsOneLine) {
     EXPECT_EQ(RunWithArguments(INSTALL_PROGRAM, {"--version"}).out,
               "install 4.10 (Coinhaven Home Finance 4.1 installation set)\n");

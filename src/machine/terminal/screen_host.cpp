@@ -125,6 +125,8 @@ private:
     bool HasStatusRow() const { return LINES > kStatusRow; }
     void ChooseTitle();
     void ShowTitle();
+    // The title emptied, then the one the terminal had before ours, from its stack.
+    std::string TitleGivenBack() const { return titleStart_ + titleEnd_ + kRestoreTitle; }
     void FlashDrives();
     void EndFlashWhenDue();
     std::string EndText(const EndReport& report) const;
@@ -150,6 +152,7 @@ private:
     int drivesTold_ = 0;             // the first telling is the start; each later one a diskette key
     std::string titleStart_;         // how this terminal sets its title; "" when it cannot
     std::string titleEnd_;
+    std::string rescueText_;  // what leaves full-screen mode when the program is killed
     bool titleSet_ = false;
     bool flashing_ = false;  // the drives stand on the bottom row, over the program's screen
     std::uint64_t flashUntil_ = 0;
@@ -227,8 +230,9 @@ bool CursesHost::Start(std::string& error) {
     }
     alternateScreen_ = !TerminfoString("smcup").empty();
     ChooseTitle();
-    SetTerminalRescueText(PaddedTerminfo(TerminfoString("sgr0").c_str()) + PaddedTerminfo(cursorShapeReset_.c_str()) +
-                          PaddedTerminfo(TerminfoString("cnorm").c_str()) + PaddedTerminfo(TerminfoString("rmcup").c_str()));
+    rescueText_ = PaddedTerminfo(TerminfoString("sgr0").c_str()) + PaddedTerminfo(cursorShapeReset_.c_str()) +
+                  PaddedTerminfo(TerminfoString("cnorm").c_str()) + PaddedTerminfo(TerminfoString("rmcup").c_str());
+    SetTerminalRescueText(rescueText_);
     PacerStart(pacer_);
     CheckSize();
     return true;
@@ -383,6 +387,8 @@ void CursesHost::ShowTitle() {
     refresh();  // what curses holds goes first: the title is written past it
     std::string text = titleSet_ ? "" : kSaveTitle;
     text += titleStart_ + TitleText(drives_) + titleEnd_;
+    // A kill gives the terminal its own title back too, as the end does.
+    if (!titleSet_) SetTerminalRescueText(rescueText_ + TitleGivenBack());
     WriteAll(kStdout, text);
     titleSet_ = true;
 }
@@ -579,7 +585,7 @@ std::string CursesHost::EndText(const EndReport& report) const {
     std::string text;
     if (!report.line.empty()) text += report.line + "\r\n";
     for (const std::string& line : report.changes) text += line + "\r\n";
-    if (titleSet_) text += titleStart_ + titleEnd_ + kRestoreTitle;
+    if (titleSet_) text += TitleGivenBack();
     return text;
 }
 

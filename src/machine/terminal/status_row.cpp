@@ -1,8 +1,11 @@
 // The words of the drive status: the row below the screen (the drives on the left, the diskette
 // keys on the right), and the same in one line for the terminal's title, where a terminal of 25
 // rows has no row for it. A row too narrow takes the drives in ever shorter forms before any is
-// cut: host folders by their last name, then the diskettes without their place in the list.
+// cut: host folders by their last name, then the diskettes without their place in the list; and
+// when none of those fits beside the keys, the keys in their short form ("[Shift-]F11/F12") and
+// the drives' forms once more.
 #include <algorithm>
+#include <optional>
 
 #include "machine/terminal/terminal.h"
 
@@ -40,13 +43,17 @@ std::string DrivesText(const std::vector<DriveView>& drives, Form form) {
     return text;
 }
 
-// Drives in the shortest form that fits in room, or the shortest form cut after its last whole
-// drive, marked.
-std::string FittedDrives(const std::vector<DriveView>& drives, std::size_t room) {
+// Drives in the longest form that fits in room; none when none fits.
+std::optional<std::string> FittingDrives(const std::vector<DriveView>& drives, std::size_t room) {
     for (Form form : {Form::Full, Form::FolderName, Form::Shortest}) {
         std::string text = DrivesText(drives, form);
         if (text.size() <= room) return text;
     }
+    return std::nullopt;
+}
+
+// The shortest form cut after its last whole drive, marked.
+std::string CutDrives(const std::vector<DriveView>& drives, std::size_t room) {
     const std::string text = DrivesText(drives, Form::Shortest);
     const std::size_t keep = room > kCut.size() ? room - kCut.size() : 0;
     std::size_t end = text.rfind(std::string(kGap, ' '), keep);
@@ -56,28 +63,35 @@ std::string FittedDrives(const std::vector<DriveView>& drives, std::size_t room)
 
 }  // namespace
 
-std::string DisketteKeysText(const std::vector<DriveView>& drives) {
+std::string DisketteKeysText(const std::vector<DriveView>& drives, bool brief) {
     bool a = false;
     bool b = false;
     for (const DriveView& drive : drives) {
         a = a || (drive.diskette && drive.letter == 'A');
         b = b || (drive.diskette && drive.letter == 'B');
     }
-    if (a && b) return "F11/F12 or Shift-F11/F12: swap A:/B:";
-    if (a) return "F11 or Shift-F11: swap A:";
-    if (b) return "F12 or Shift-F12: swap B:";
+    if (a && b) return brief ? "[Shift-]F11/F12: swap A:/B:" : "F11/F12 or Shift-F11/F12: swap A:/B:";
+    if (a) return brief ? "[Shift-]F11: swap A:" : "F11 or Shift-F11: swap A:";
+    if (b) return brief ? "[Shift-]F12: swap B:" : "F12 or Shift-F12: swap B:";
     return {};
 }
 
 std::string StatusRowText(const std::vector<DriveView>& drives, int width) {
     const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
-    std::string keys = DisketteKeysText(drives);
-    if (!keys.empty()) keys += " ";
-    if (keys.size() > total) keys.resize(total);
-    // One blank before the drives, and the gap before the keys when there are keys.
-    const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
-    const std::size_t room = total - keys.size() > frame ? total - keys.size() - frame : 0;
-    std::string left = " " + FittedDrives(drives, room);
+    std::string keys;
+    std::size_t room = 0;
+    std::optional<std::string> fitted;
+    for (bool brief : {false, true}) {
+        keys = DisketteKeysText(drives, brief);
+        if (!keys.empty()) keys += " ";
+        if (keys.size() > total) keys.resize(total);
+        // One blank before the drives, and the gap before the keys when there are keys.
+        const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
+        room = total - keys.size() > frame ? total - keys.size() - frame : 0;
+        fitted = FittingDrives(drives, room);
+        if (fitted) break;
+    }
+    std::string left = " " + (fitted ? *fitted : CutDrives(drives, room));
     left.resize(total - keys.size(), ' ');
     return left + keys;
 }

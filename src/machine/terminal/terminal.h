@@ -114,11 +114,12 @@ DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 // ---- The status row and the title (status_row.cpp) ------------------------------------------
 
 // The row below the screen: the drives on the left, the diskette keys on the right, width
-// columns in all. Drives that do not fit are named ever shorter, and cut only when even the
-// shortest form does not fit.
+// columns in all. Drives that do not fit are named ever shorter, then the keys in their brief
+// form, and the drives are cut only when even their shortest form does not fit beside those.
 std::string StatusRowText(const std::vector<DriveView>& drives, int width);
 // The keys that change diskettes, for the drives that have a list: "" when neither has one.
-std::string DisketteKeysText(const std::vector<DriveView>& drives);
+// Brief: "[Shift-]F11/F12: swap A:/B:" for "F11/F12 or Shift-F11/F12: swap A:/B:".
+std::string DisketteKeysText(const std::vector<DriveView>& drives, bool brief = false);
 // The drives and the keys in one line, for the terminal's title.
 std::string TitleText(const std::vector<DriveView>& drives);
 

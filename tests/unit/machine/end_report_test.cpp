@@ -204,6 +204,21 @@ TEST_F(EndOfRun, ARunTimeErrorNamesTheFailedCall) {
     TheMachine().endKind = EndKind::RunTimeError;
     EXPECT_EQ(BuildEndReport(150).line, "install stopped with run-time error 150 (disk write-protected): C: is "
                                         "write-protected (DOSPC_PROTECT). Exit code 150.");
+    // A directory not made on the protected drive, unchecked: the file in it is not found, and
+    // the protection is named as the cause. A read that fails there says nothing of it.
+    Boot({{"DOSPC_PROTECT", "C"}});
+    MakeDir("C:\\NEW");
+    ASSERT_EQ(IoResult(), 150);
+    WriteFile("C:\\NEW\\KH.EXE", "");
+    ASSERT_EQ(IoResult(), 3);
+    TheMachine().endKind = EndKind::RunTimeError;
+    EXPECT_EQ(BuildEndReport(3).line, "install stopped with run-time error 003 (path not found) when it tried to "
+                                      "create C:\\NEW\\KH.EXE; C: is write-protected (DOSPC_PROTECT). Exit code 3.");
+    DosFile missing;
+    FileOpen(missing, "C:\\NEW\\KH.EXE", OpenAccess::Read);
+    ASSERT_EQ(IoResult(), 3);
+    EXPECT_EQ(BuildEndReport(3).line, "install stopped with run-time error 003 (path not found) when it tried to "
+                                      "open C:\\NEW\\KH.EXE. Exit code 3.");
 }
 
 }  // namespace

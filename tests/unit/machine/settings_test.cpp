@@ -64,6 +64,10 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_DATE", "\x1b[2J"}}, "DOSPC_DATE: \"\\e[2J\" is no date YYYY-MM-DD between 1980 and 2099"},
         {{{"DOSPC_KEYS", "y<\x7f>"}}, "DOSPC_KEYS: unknown key \"<\\x7F>\" at position 2 (a literal < is <lt>; --help lists the keys)"},
         {{{"DOSPC_SUMMARY", "quiet"}}, "DOSPC_SUMMARY: \"quiet\" is neither on nor off"},
+        // What the parts may be, so that the help need not be looked up.
+        {{{"DOSPC_FAULT", "format:1:5"}},
+         "DOSPC_FAULT: \"format:1:5\" is not a list of OP:N:CODE (OP one of open create read write seek close "
+         "delete mkdir chdir exec rename; N a call from 1; CODE 1 to 255, or cut)"},
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},

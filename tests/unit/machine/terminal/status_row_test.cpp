@@ -46,6 +46,10 @@ TEST(TerminalStatusRow, EveryDriveInAShorterFormBeforeAnyIsCut) {
         {{a, Diskette('B', "b", 1, 1), c}, " A: a-distribution 1/3  B: b  C: c "},
         // Not even then: no places in the lists, "(ro)" for protected.
         {{a, b, c}, " A: a-distribution  B: b-prog (ro)  C: c "},
+        // Still too long: the keys in brief, and the drives' forms again (the demo of images).
+        {{Diskette('A', "a-distribution.img", 1, 1), Diskette('B', "b-blank1.img", 1, 2),
+          HardDisk('C', "/work/somebody/checkout/demo/images/c")},
+         " A: a-distribution.img  B: b-blank1.img 1/2  C: c "},
         // Still too long: cut after the last whole drive, and marked.
         {{Diskette('A', std::string(30, 'x'), 1, 1), Diskette('B', std::string(30, 'y'), 1, 1)},
          " A: " + std::string(30, 'x') + "...  "},
@@ -54,8 +58,23 @@ TEST(TerminalStatusRow, EveryDriveInAShorterFormBeforeAnyIsCut) {
         const std::string row = StatusRowText(c.drives, 80);
         EXPECT_EQ(row.size(), 80u);
         EXPECT_EQ(row.rfind(c.left, 0), 0u) << row;
-        EXPECT_NE(row.find("Shift-F11/F12"), std::string::npos) << row;  // the keys always stay
+        EXPECT_NE(row.find("F11/F12"), std::string::npos) << row;  // the keys always stay
+        EXPECT_NE(row.find("Shift-"), std::string::npos) << row;
     }
+}
+
+TEST(TerminalStatusRow, TheKeysInBriefOnlyWhenNoFormOfTheDrivesFitsBesideThemInFull) {
+    // The floppy demo: the drives' shortest form fits beside the keys in full.
+    const std::string floppy =
+        StatusRowText({Diskette('A', "a-distribution", 1, 3), Diskette('B', "b-program40", 1, 3)}, 80);
+    EXPECT_EQ(floppy.rfind(" A: a-distribution  B: b-program40  ", 0), 0u) << floppy;
+    EXPECT_TRUE(floppy.ends_with("  F11/F12 or Shift-F11/F12: swap A:/B: ")) << floppy;
+    // The demo of images: it does not, and the row is drawn in full, the keys in brief.
+    EXPECT_EQ(StatusRowText({Diskette('A', "a-distribution.img", 1, 1), Diskette('B', "b-blank1.img", 1, 2),
+                             HardDisk('C', "/tmp/demo/images/c")},
+                            80),
+              " A: a-distribution.img  B: b-blank1.img 1/2  C: c   [Shift-]F11/F12: swap A:/B: ");
+    EXPECT_EQ(DisketteKeysText({Diskette('B', "data", 1, 2)}, true), "[Shift-]F12: swap B:");
 }
 
 TEST(TerminalStatusRow, KeysOnlyForTheDrivesThatTakeDiskettes) {
