@@ -249,7 +249,8 @@ void WriteOutAtFatalSignals() {
     for (int signalNumber : kFatalSignals) {
         struct sigaction current {};
         sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler == WriteOutOnSignal) continue;
+        // Taken once; and a signal ignored stays ignored, also for the children the program starts.
+        if (current.sa_handler == WriteOutOnSignal || current.sa_handler == SIG_IGN) continue;
         handlerBefore[signalNumber] = current;
         sigaction(signalNumber, &action, nullptr);
     }

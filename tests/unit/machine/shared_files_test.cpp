@@ -114,6 +114,18 @@ TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
     }
 }
 
+TEST_F(SharedFiles, ASignalIgnoredAtTheStartStaysIgnored) {
+    // As under nohup: a child the program starts must go on ignoring the hang-up too.
+    struct sigaction before {};
+    sigaction(SIGHUP, nullptr, &before);
+    signal(SIGHUP, SIG_IGN);
+    Boot();
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
 TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     Write(c + "/SAME.DAT", "0123456789");
     Boot({{"DOSPC_D", c}});  // D: is the same folder
