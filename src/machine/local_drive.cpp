@@ -148,7 +148,50 @@ public:
         return true;
     }
 
+    bool Reserve(std::uint64_t from, std::uint64_t end, std::uint64_t ahead, std::uint64_t& reachable) override {
+        const int err = Allocate(from, ahead);
+        if (err == 0) {
+            reachable = ahead;
+            return true;
+        }
+        // EOPNOTSUPP or ENOSYS is a file system that cannot reserve; any other failure is taken
+        // the same way: nothing reserved, and a full disk shows when the bytes are written out.
+        if (err != ENOSPC) return false;
+        if (ahead > end && Allocate(from, end) == 0) {
+            reachable = end;
+            return true;
+        }
+        // The disk fills before end. The file system allocates whole blocks, so the largest end
+        // that fits is found by halving, which only happens at the write that fills the disk.
+        std::uint64_t fits = from;
+        std::uint64_t fails = end;
+        while (fails - fits > 1) {
+            const std::uint64_t middle = fits + (fails - fits) / 2;
+            (Allocate(from, middle) == 0 ? fits : fails) = middle;
+        }
+        reachable = fits;
+        return true;
+    }
+
+    void GiveBackRoom() override {
+        // A truncate to the length the file has frees the blocks past its end.
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) return;
+        while (ftruncate(fd_, st.st_size) != 0 && errno == EINTR) {
+        }
+    }
+
 private:
+    // Allocates the host's blocks for [from, to) without changing the file's length: 0, or
+    // the errno of the failure.
+    int Allocate(std::uint64_t from, std::uint64_t to) {
+        if (to <= from) return 0;
+        while (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
+            if (errno != EINTR) return errno;
+        }
+        return 0;
+    }
+
     int fd_;
 };
 
