@@ -70,14 +70,19 @@ bool GiveBackRoom(SharedFile& file) {
     return true;
 }
 
-// A write finds the disk full: the other files on the same volume give back the room they
-// hold past their ends, so that this one gets all there is, as it would if nothing were
-// gathered. True when any did. Their windows are written out for it.
+// A write finds the disk full: the other files on the same volume write out what they gather,
+// which the program wrote first, and give back the room they hold past their ends, so that
+// this one gets what is left, as it would if nothing were gathered. True when any did.
 bool TakeBackRoomOfOthers(const SharedFile& full) {
     bool any = false;
     for (SharedFile& other : TheMachine().sharedFiles) {
         if (other.users == 0 || &other == &full || other.identity.volume != full.identity.volume) continue;
-        if (other.roomPastEnd && GiveBackRoom(other)) any = true;
+        if (other.roomPastEnd) {
+            if (GiveBackRoom(other)) any = true;
+        } else if (WriteOut(other) == kDosOk) {  // a failure stays with its file
+            any = true;
+            other.roomTo = other.length;  // room it took as spare may be gone: it asks again
+        }
     }
     return any;
 }
@@ -88,17 +93,25 @@ bool TakeBackRoomOfOthers(const SharedFile& full) {
 std::uint32_t RoomFor(SharedFile& file, std::uint64_t position, std::uint32_t count) {
     const std::uint64_t end = position + count;
     if (!file.reserves || end <= file.roomTo) return count;
+    using Room = MediumFile::Room;
+    // Room taken as spare was not reserved: the window's unwritten bytes below roomTo may lie
+    // in it, so the room is asked for from the first of them.
+    const std::uint64_t from = Dirty(file) ? std::min(file.roomTo, file.windowStart + file.dirtyFrom) : file.roomTo;
     std::uint64_t reachable = 0;
-    if (!file.writer->Reserve(file.roomTo, end, end + kWindowBytes, reachable)) {
-        file.reserves = false;
-        return count;
+    switch (file.writer->Reserve(from, end, end + kWindowBytes, reachable)) {
+        case Room::NotReserved: file.reserves = false; return count;
+        case Room::Spare: file.roomTo = std::max(file.roomTo, reachable); return count;
+        case Room::Reserved: break;
     }
     file.roomPastEnd = true;
     if (reachable < end && TakeBackRoomOfOthers(file)) {
         std::uint64_t more = 0;
-        if (file.writer->Reserve(std::max(file.roomTo, reachable), end, end, more)) reachable = std::max(reachable, more);
+        if (file.writer->Reserve(std::max(from, reachable), end, end, more) != Room::NotReserved) {
+            reachable = std::max(reachable, more);
+        }
     }
-    file.roomTo = std::max(file.roomTo, reachable);
+    // What lies below the file's length needs no new room; past it, only what was reserved.
+    file.roomTo = std::max(reachable, file.length);
     return reachable > position ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, reachable - position)) : 0;
 }
 

@@ -403,4 +403,37 @@ TEST_F(SharedFiles, AFullHostDiskIsAShortWriteAtTheCallThatFillsIt) {
     if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
+TEST_F(SharedFiles, FilesGrowingTogetherOntoAFullDiskLoseNoByteTheyWereTold) {
+    // A disk of some megabytes: room is spare at first and not reserved, then reserved as the
+    // disk nears full; two files growing in turns must each be short only at the end, and every
+    // byte a write reported must be in its file.
+    const std::string disk = MakeTestDirectory("fulldisk");
+    const std::string refused = tinydisk::RunOnTinyDisk(disk, 12u << 20, [&] {
+        StartMachineForTest({{"DOSPC_C", disk}, {"DOSPC_START", "C:\\"}});
+        InstallCriticalErrorHandler();
+        const std::string chunk(323, 'a');
+        DosFile files[2];
+        FileCreate(files[0], "ONE.DAT");
+        FileCreate(files[1], "TWO.DAT");
+        std::uint64_t total[2] = {0, 0};
+        bool full[2] = {false, false};
+        while (!full[0] || !full[1]) {
+            for (int i = 0; i < 2; ++i) {
+                if (full[i]) continue;
+                const std::uint32_t done = FileWrite(files[i], chunk.data(), 323);
+                ASSERT_EQ(IoResult(), 0) << "a full disk is a short write, no fault";
+                total[i] += done;
+                full[i] = done < 323;
+            }
+        }
+        FileClose(files[0]);
+        FileClose(files[1]);
+        EXPECT_EQ(IoResult(), 0) << "nothing gathered found the disk full at the close";
+        EXPECT_EQ(Read(disk + "/ONE.DAT").size(), total[0]);
+        EXPECT_EQ(Read(disk + "/TWO.DAT").size(), total[1]);
+        EXPECT_GT(total[0] + total[1], 11u << 20) << "the disk was filled, not given up early";
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
 }  // namespace
