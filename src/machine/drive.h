@@ -64,6 +64,24 @@ public:
     // does (an image's free clusters) tells the short write only to the write itself, which DOS
     // reports to the program there and then. The file layer gathers no writes for such a file.
     virtual bool WritesThrough() const { return false; }
+    // What Reserve did.
+    enum class Room {
+        NotReserved,  // the medium reserves nothing: any length may be gathered, and a full
+                      // medium shows only when the bytes are written
+        Spare,        // the medium has room to spare well beyond ahead: nothing reserved, none needed
+        Reserved,     // room reserved up to reachable
+    };
+    // Room on the medium for the file to grow from from (up to which it has room) to end, so
+    // that bytes held back and written later cannot find the medium full: as far as ahead when
+    // it can (ahead >= end), else exactly to end, else as far as fits. reachable is where the
+    // room ends then, less than end when the medium is full before it. The file's length does
+    // not change.
+    virtual Room Reserve(std::uint64_t /*from*/, std::uint64_t /*end*/, std::uint64_t /*ahead*/,
+                         std::uint64_t& /*reachable*/) {
+        return Room::NotReserved;
+    }
+    // Gives back room reserved past the file's end, leaving its length as it is.
+    virtual void GiveBackRoom() {}
 };
 
 class DriveMedium {

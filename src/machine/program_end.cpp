@@ -89,6 +89,7 @@ static void RecordEnd(int exitCode) {
 
 void Halt(int exitCode) {
     CommitDrives();  // every end the program lives through makes the images' changes final
+    GiveBackRoomAtEnd();
     RecordEnd(exitCode);
     TellNotes();
     std::exit(exitCode);

@@ -55,7 +55,64 @@ bool KnowLength(SharedFile& file) {
     MediumFile* medium = file.reader ? file.reader : file.writer;
     if (!medium->Length(file.length)) return false;
     file.lengthKnown = true;
+    file.roomTo = file.length;  // others may have cut the file, and the room with it
     return true;
+}
+
+// The room reserved past the file's end goes back to the host, once its bytes are written
+// out; false when they could not be.
+bool GiveBackRoom(SharedFile& file) {
+    if (!file.roomPastEnd) return true;
+    if (WriteOut(file) != kDosOk) return false;
+    file.writer->GiveBackRoom();
+    file.roomPastEnd = false;
+    file.roomTo = file.length;
+    return true;
+}
+
+// A write finds the disk full: the other files on the same volume write out what they gather,
+// which the program wrote first, and give back the room they hold past their ends, so that
+// this one gets what is left, as it would if nothing were gathered. True when any did.
+bool TakeBackRoomOfOthers(const SharedFile& full) {
+    bool any = false;
+    for (SharedFile& other : TheMachine().sharedFiles) {
+        if (other.users == 0 || &other == &full || other.identity.volume != full.identity.volume) continue;
+        if (other.roomPastEnd) {
+            if (GiveBackRoom(other)) any = true;
+        } else if (WriteOut(other) == kDosOk) {  // a failure stays with its file
+            any = true;
+            other.roomTo = other.length;  // room it took as spare may be gone: it asks again
+        }
+    }
+    return any;
+}
+
+// How much of a write into the window, at position, the disk has room for. Growth past the
+// room reserved so far reserves a window's worth ahead, so that a run of small writes asks the
+// medium once per window.
+std::uint32_t RoomFor(SharedFile& file, std::uint64_t position, std::uint32_t count) {
+    const std::uint64_t end = position + count;
+    if (!file.reserves || end <= file.roomTo) return count;
+    using Room = MediumFile::Room;
+    // Room taken as spare was not reserved: the window's unwritten bytes below roomTo may lie
+    // in it, so the room is asked for from the first of them.
+    const std::uint64_t from = Dirty(file) ? std::min(file.roomTo, file.windowStart + file.dirtyFrom) : file.roomTo;
+    std::uint64_t reachable = 0;
+    switch (file.writer->Reserve(from, end, end + kWindowBytes, reachable)) {
+        case Room::NotReserved: file.reserves = false; return count;
+        case Room::Spare: file.roomTo = std::max(file.roomTo, reachable); return count;
+        case Room::Reserved: break;
+    }
+    file.roomPastEnd = true;
+    if (reachable < end && TakeBackRoomOfOthers(file)) {
+        std::uint64_t more = 0;
+        if (file.writer->Reserve(std::max(from, reachable), end, end, more) != Room::NotReserved) {
+            reachable = std::max(reachable, more);
+        }
+    }
+    // What lies below the file's length needs no new room; past it, only what was reserved.
+    file.roomTo = std::max(reachable, file.length);
+    return reachable > position ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, reachable - position)) : 0;
 }
 
 void MakeWindow(SharedFile& file) {
@@ -83,6 +140,7 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
             if (emptied) EmptyWindow(file);
             file.length = info.size;
             file.lengthKnown = true;
+            file.roomTo = info.size;
         }
         Keep(file, std::move(opened), access);
         ++file.users;
@@ -93,6 +151,9 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
         file.identity = info.identity;
         file.length = info.size;
         file.lengthKnown = true;
+        file.roomTo = info.size;
+        file.reserves = true;
+        file.roomPastEnd = false;
         EmptyWindow(file);
         Keep(file, std::move(opened), access);
         file.users = 1;
@@ -105,6 +166,7 @@ std::uint16_t ReleaseFile(SharedFile& file) {
     // Every close is a moment others see the file at, also while another handle keeps it open.
     const std::uint16_t code = WriteOut(file);
     if (--file.users > 0) return code;
+    if (code == kDosOk) GiveBackRoom(file);
     EmptyWindow(file);
     file.reader = nullptr;
     file.writer = nullptr;
@@ -162,13 +224,17 @@ std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* 
         if (std::uint16_t code = WriteOut(file)) return code;
         file.valid = 0;
         if (count >= kWindowBytes) {
+            // The medium itself tells a full disk here, as a short write.
             const std::uint16_t code = file.writer->WriteAt(position, buffer, count, done);
             file.length = std::max(file.length, position + done);
+            file.roomTo = std::max(file.roomTo, position + done);
             return code;
         }
         MakeWindow(file);
         file.windowStart = position;
     }
+    count = RoomFor(file, position, count);
+    if (count == 0) return kDosOk;  // the disk is full: DOS moves no bytes and reports no error
     const auto at = static_cast<std::uint32_t>(position - file.windowStart);
     std::memcpy(file.window.get() + at, buffer, count);
     if (!Dirty(file)) {
@@ -199,6 +265,12 @@ void FileMoved(const FileIdentity& before, const FileIdentity& after) {
 void WriteOutFileBuffers() {
     for (SharedFile& file : TheMachine().sharedFiles) {
         if (file.users > 0) WriteOut(file);
+    }
+}
+
+void GiveBackRoomAtEnd() {
+    for (SharedFile& file : TheMachine().sharedFiles) {
+        if (file.users > 0) GiveBackRoom(file);
     }
 }
 

@@ -24,6 +24,12 @@ struct SharedFile {
     std::uint64_t length = 0;  // as the program sees it, unwritten bytes included
     bool lengthKnown = true;   // false once others may have changed the file: ask the medium
 
+    // The medium has room reserved for the file up to roomTo, so that the bytes the window
+    // gathers past the host file's end cannot find the disk full when they are written out.
+    std::uint64_t roomTo = 0;
+    bool reserves = true;       // false once the medium said it reserves nothing
+    bool roomPastEnd = false;   // room was reserved since the file last gave back what lay past its end
+
     // window[0, valid) holds the file's bytes from position windowStart on as the program sees
     // them; window[dirtyFrom, dirtyTo) of them have not reached the medium yet.
     std::unique_ptr<std::uint8_t[]> window;  // kWindowBytes, made at the record's first use
@@ -46,8 +52,10 @@ std::uint16_t ReleaseFile(SharedFile& file);
 // window cannot serve reads ahead from position; when that fails it is made again exactly as
 // asked, so that a fault answers the read that needed the bytes. A write the window cannot
 // take writes out what it holds first; a failure to do so is this call's result, the bytes
-// staying unwritten for the next try. A file whose medium writes through (an image) has every
-// write go to the medium at once.
+// staying unwritten for the next try. A write the window takes past the room the medium has
+// reserved for the file reserves more first, and is cut to what fits when the disk is full,
+// as the medium would cut it if the bytes went there now. A file whose medium writes through
+// (an image) has every write go to the medium at once.
 std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer, std::uint32_t count,
                          std::uint32_t& done);
 std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* buffer, std::uint32_t count,
@@ -66,6 +74,9 @@ void FileMoved(const FileIdentity& before, const FileIdentity& after);
 // added that names one), at every key wait and at every end of the program. A failure stays
 // with its file, whose next call answers it.
 void WriteOutFileBuffers();
+// At an end the program lives through DOS closes every file: what the open files hold is
+// written out and the room reserved past their ends given back.
+void GiveBackRoomAtEnd();
 // Others may change the drives from now on (a key wait, another program): writes out, and
 // makes every medium and every open file look again at the next call.
 void LookAgainAtDrives();

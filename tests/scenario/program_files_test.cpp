@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "scenario/harness.h"
+#include "support/tiny_disk.h"
 
 namespace {
 
@@ -119,6 +121,42 @@ TEST(ProgramFiles, StartedFromTheProgramDirectoryKeepsItsOwnSources) {
     EXPECT_FALSE(FileExists(programDir + "/Kh.004"));
     EXPECT_TRUE(Contains(run.trace, "start kh.exe"));
     EXPECT_TRUE(Contains(run.trace, "program ended with return code 0"));
+}
+
+// A C: that is a real 80 KB disk (a tmpfs) fills up while the program is copied, and the
+// installation ends as it does on a C: that DOSPC_FREE_C holds to the same 80 KB: the same
+// short write, the same report on the screen, the same exit, no run-time error.
+TEST(ProgramFiles, ARealDiskThatFillsUpEndsAsADiskHeldToTheSameSize) {
+    constexpr int kDiskBytes = 80 * 1024;  // whole pages, so both disks fill at the same byte
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const RunResult held = RunProgram(INSTALL_PROGRAM,
+                                      {{"DOSPC_A", drives.Drive("A")},
+                                       {"DOSPC_C", drives.Drive("held")},
+                                       {"DOSPC_FREE_C", std::to_string(kDiskBytes)},
+                                       {"DOSPC_START", "A:\\"}},
+                                      kProgramAndDataOnC);
+    ASSERT_EQ(ReadFile(drives.Path("held/KHAVEN/KH.EXE")).size(), static_cast<std::size_t>(kDiskBytes));
+    ASSERT_EQ(held.RowText(10), "C:\\Khaven\\Kh.ovr  Disk Write Error....");
+
+    const std::string disk = drives.Drive("C");
+    const std::string refused = tinydisk::RunOnTinyDisk(disk, kDiskBytes, [&] {
+        const RunResult run = RunProgram(
+            INSTALL_PROGRAM, {{"DOSPC_A", drives.Drive("A")}, {"DOSPC_C", disk}, {"DOSPC_START", "A:\\"}},
+            kProgramAndDataOnC);
+        EXPECT_EQ(run.exitCode, held.exitCode) << run.err;
+        EXPECT_FALSE(Contains(run.trace, "Runtime error"));
+        EXPECT_EQ(run.RowText(10), held.RowText(10));
+        EXPECT_TRUE(run.screen == held.screen) << "the screens differ";
+        // Every call answered the same, the short writes included.
+        const auto mismatch = std::mismatch(run.trace.begin(), run.trace.end(), held.trace.begin(), held.trace.end());
+        EXPECT_TRUE(run.trace == held.trace)
+            << "the traces part at: " << std::string(mismatch.first, run.trace.end()).substr(0, 300);
+        for (const char* name : {"KH.EXE", "KH.OVR"}) {
+            EXPECT_EQ(ReadFile(disk + "/KHAVEN/" + name), ReadFile(drives.Path("held/KHAVEN/") + name)) << name;
+        }
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
 }  // namespace

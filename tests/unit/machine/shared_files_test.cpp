@@ -3,6 +3,7 @@
 // under two handles, and failures that answer the call that needed the bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "machine/core.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"
+#include "support/tiny_disk.h"
 
 namespace {
 
@@ -361,6 +363,89 @@ TEST_F(SharedFiles, AWriteFaultPartWayIsRetriedFromWhereItStopped) {
         FileClose(file);
         EXPECT_EQ(Read(c + "/" + name), retry ? "0123456789ab" : "01234abcdefg") << answer;
     }
+}
+
+// A real host disk that fills up (a 256 KB tmpfs, whole 4 KB pages): the write that overflows
+// it is short at its own call by exactly what does not fit, as an unbuffered write would be;
+// the room a file holds ahead of its end goes to another that fills the disk, and the room
+// reserved past a file's end goes back when it closes.
+TEST_F(SharedFiles, AFullHostDiskIsAShortWriteAtTheCallThatFillsIt) {
+    constexpr std::uint64_t kPage = 4096;
+    const std::string disk = MakeTestDirectory("tinydisk");
+    const auto blocks = [&](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(stat((disk + "/" + name).c_str(), &st), 0) << name;
+        return static_cast<std::uint64_t>(st.st_blocks) * 512;
+    };
+    const std::string refused = tinydisk::RunOnTinyDisk(disk, 64 * kPage, [&] {
+        StartMachineForTest({{"DOSPC_C", disk}, {"DOSPC_START", "C:\\"}});
+        InstallCriticalErrorHandler();
+        const std::string chunk(1000, 'x');
+        DosFile small, big;
+        FileCreate(small, "SMALL.DAT");
+        EXPECT_EQ(FileWrite(small, chunk.data(), 10), 10u);
+        EXPECT_GT(blocks("SMALL.DAT"), kPage) << "room is reserved ahead of the end";
+        FileCreate(big, "BIG.DAT");
+        std::uint64_t total = 0;
+        std::uint32_t done = 0;
+        while ((done = FileWrite(big, chunk.data(), 1000)) == 1000) total += done;
+        total += done;
+        EXPECT_EQ(IoResult(), 0);
+        EXPECT_EQ(total, 63 * kPage) << "every page but SMALL.DAT's one";
+        EXPECT_EQ(FileWrite(big, "y", 1), 0u);
+        EXPECT_EQ(FileWrite(small, chunk.data(), 1000), 1000u) << "its own page still has room";
+        const std::string page(kPage, 'x');
+        EXPECT_EQ(FileWrite(small, page.data(), kPage), kPage - 1010);
+        FileClose(small);
+        FileClose(big);
+        EXPECT_EQ(IoResult(), 0);
+        EXPECT_EQ(Read(disk + "/BIG.DAT"), std::string(total, 'x'));
+        EXPECT_EQ(Read(disk + "/SMALL.DAT").size(), kPage);
+
+        FileDelete("BIG.DAT");
+        DosFile file;
+        FileCreate(file, "NEW.DAT");
+        EXPECT_EQ(FileWrite(file, chunk.data(), 10), 10u);
+        EXPECT_GT(blocks("NEW.DAT"), kPage);
+        FileClose(file);
+        EXPECT_EQ(IoResult(), 0);
+        EXPECT_EQ(Read(disk + "/NEW.DAT"), chunk.substr(0, 10));
+        EXPECT_EQ(blocks("NEW.DAT"), kPage) << "the room past the end is given back at the close";
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
+TEST_F(SharedFiles, FilesGrowingTogetherOntoAFullDiskLoseNoByteTheyWereTold) {
+    // A disk of some megabytes: room is spare at first and not reserved, then reserved as the
+    // disk nears full; two files growing in turns must each be short only at the end, and every
+    // byte a write reported must be in its file.
+    const std::string disk = MakeTestDirectory("fulldisk");
+    const std::string refused = tinydisk::RunOnTinyDisk(disk, 12u << 20, [&] {
+        StartMachineForTest({{"DOSPC_C", disk}, {"DOSPC_START", "C:\\"}});
+        InstallCriticalErrorHandler();
+        const std::string chunk(323, 'a');
+        DosFile files[2];
+        FileCreate(files[0], "ONE.DAT");
+        FileCreate(files[1], "TWO.DAT");
+        std::uint64_t total[2] = {0, 0};
+        bool full[2] = {false, false};
+        while (!full[0] || !full[1]) {
+            for (int i = 0; i < 2; ++i) {
+                if (full[i]) continue;
+                const std::uint32_t done = FileWrite(files[i], chunk.data(), 323);
+                ASSERT_EQ(IoResult(), 0) << "a full disk is a short write, no fault";
+                total[i] += done;
+                full[i] = done < 323;
+            }
+        }
+        FileClose(files[0]);
+        FileClose(files[1]);
+        EXPECT_EQ(IoResult(), 0) << "nothing gathered found the disk full at the close";
+        EXPECT_EQ(Read(disk + "/ONE.DAT").size(), total[0]);
+        EXPECT_EQ(Read(disk + "/TWO.DAT").size(), total[1]);
+        EXPECT_GT(total[0] + total[1], 11u << 20) << "the disk was filled, not given up early";
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
 }  // namespace
