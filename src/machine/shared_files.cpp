@@ -79,8 +79,10 @@ bool TakeBackRoomOfOthers(const SharedFile& full) {
         if (other.users == 0 || &other == &full || other.identity.volume != full.identity.volume) continue;
         if (other.roomPastEnd) {
             if (GiveBackRoom(other)) any = true;
-        } else if (WriteOut(other) == kDosOk) {  // a failure stays with its file
-            any = true;
+        } else {
+            const bool held = Dirty(other);
+            if (WriteOut(other) != kDosOk) continue;  // a failure stays with its file
+            any = any || held;
             other.roomTo = other.length;  // room it took as spare may be gone: it asks again
         }
     }
