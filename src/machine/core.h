@@ -37,7 +37,8 @@ constexpr int kDriveCount = 26;
     OP(kOpMkdir, "mkdir")     \
     OP(kOpChdir, "chdir")     \
     OP(kOpExec, "exec")       \
-    OP(kOpRename, "rename")
+    OP(kOpRename, "rename")   \
+    OP(kOpAttrib, "attrib")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,
@@ -330,6 +331,10 @@ void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t
 void NoteRename(std::string_view from, std::string_view to, const ResolvedName* source,
                 const ResolvedName* target, std::uint64_t size, std::uint16_t code, bool skipped);
 void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_t code, bool skipped);
+// An attribute call: setting says whether it set attributes (to the byte given) or got them (the
+// byte found).
+void NoteAttributes(std::string_view name, const ResolvedName* target, bool setting, std::uint8_t attributes,
+                    std::uint16_t code, bool skipped);
 void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped);
 
 // ---- The end of a run, in words (end_report.cpp) -----------------------------------------

@@ -264,6 +264,35 @@ void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_
     TraceLine(what + "done");
 }
 
+// "read-only, archive", or "none".
+std::string AttributeWords(std::uint8_t attributes) {
+    constexpr struct {
+        std::uint8_t bit;
+        const char* name;
+    } kNames[] = {
+        {kAttrReadOnly, "read-only"}, {kAttrHidden, "hidden"}, {kAttrSystem, "system"},
+        {kAttrVolumeLabel, "volume label"}, {kAttrDirectory, "directory"}, {kAttrArchive, "archive"},
+        {0x40, "bit 6"}, {0x80, "bit 7"},
+    };
+    std::string words;
+    for (const auto& name : kNames) {
+        if (attributes & name.bit) words += (words.empty() ? "" : ", ") + std::string(name.name);
+    }
+    return words.empty() ? "none" : words;
+}
+
+void NoteAttributes(std::string_view name, const ResolvedName* target, bool setting, std::uint8_t attributes,
+                    std::uint16_t code, bool skipped) {
+    const std::string what = setting ? "set attributes " + Named(name, target) + " to " + AttributeWords(attributes) + ": "
+                                     : "get attributes " + Named(name, target) + ": ";
+    if (code != kDosOk) {
+        TraceLine(what + Failure(code, skipped));
+        if (!skipped) NoteNameFailure(setting ? "set the attributes of" : "get the attributes of", name, target, code);
+        return;
+    }
+    TraceLine(what + (setting ? "done" : AttributeWords(attributes)));
+}
+
 void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped) {
     const std::string what = "chdir " + Escaped(path) + ": ";
     if (code != kDosOk) {

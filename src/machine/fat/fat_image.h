@@ -129,6 +129,10 @@ public:
     std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
+    // Sets the read-only, hidden, system and archive bits of a file's or directory's entry to
+    // those of attributes; its directory and volume-label bits stay. The root, which has no
+    // entry, gives 5: 2, 3, 5, 150, 160, 161.
+    std::uint16_t SetAttributes(const FatNames& path, std::uint8_t attributes);
 
     // The private copy holding changes not yet committed, "" when there is none.
     const std::string& PrivateCopy() const;

@@ -62,6 +62,10 @@ TEST_F(EndOfRun, EachFileCallIsTracedWithItsResult) {
     ChangeDir("C:\\KHAVEN\\khdata");
     WriteFile("Acts.dat", "12345");
     FileDelete("C:\\KHAVEN\\KH.COM");
+    SetFileAttributes("C:\\KHAVEN\\KH.DTA", kAttrReadOnly);
+    GetFileAttributes("C:\\khaven\\kh.dta");
+    SetFileAttributes("C:\\KHAVEN", kAttrDirectory);
+    IoResult();
     FileCreate(file, "B:X");
     IoResult();
     const std::string trace = Trace();
@@ -75,6 +79,9 @@ TEST_F(EndOfRun, EachFileCallIsTracedWithItsResult) {
              "create Acts.dat (C:\\KHAVEN\\KHDATA\\ACTS.DAT): handle 5, a new file\n",
              "close handle 5 (C:\\KHAVEN\\KHDATA\\ACTS.DAT): 1 write, 5 bytes\n",
              "delete C:\\KHAVEN\\KH.COM: done, 11 bytes\n",
+             "set attributes C:\\KHAVEN\\KH.DTA to read-only: done\n",
+             "get attributes C:\\KHAVEN\\KH.DTA: read-only, archive\n",
+             "set attributes C:\\KHAVEN to directory: failed, 5 (access denied)\n",
              "create B:X: failed, 15 (invalid drive)\n",
          }) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
