@@ -3,6 +3,7 @@
 // on C: and the copy onto a fresh diskette. Every converted register is checked byte for byte
 // against a conversion worked out here from the 4.0 file.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -382,6 +383,18 @@ TEST(Upgrade, AnUpgradeStoppedPartWayIsFinishedByTheNextRun) {
     }
 }
 
+// Whether the prompt that shows text was on the screen at two keys in a row, with a beep
+// after the first and the screen as it was: a key that was refused.
+bool AskedAgain(const std::string& trace, const std::string& text) {
+    const std::size_t asked = trace.find(text);
+    if (asked == std::string::npos) return false;
+    const std::size_t firstKey = trace.find("typed", asked);
+    const std::size_t nextKey = trace.find("typed", firstKey + 1);
+    if (nextKey == std::string::npos) return false;
+    const std::string between = trace.substr(firstKey, nextKey - firstKey);
+    return Contains(between, "tone 1200 Hz") && Contains(between, "screen unchanged");
+}
+
 // A key pressed at a diskette prompt without changing the diskette: the prompt beeps and asks
 // again, and the diskette left in the drive is not written.
 TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
@@ -399,6 +412,10 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
          "YYABYx" "x" "<swap:B>x<swap:A>x<swap:A>x", "Remove the program diskette", "B1"},
         {"the 4.0 data diskette at the program diskette", Where::Diskettes,
          "YYABYx<swap:B>x<swap:A>x" "x" "<swap:A>x", "Insert new program diskette", "A2"},
+        {"the distribution at the 4.0 data diskette", Where::Diskettes,
+         "YYABYx<swap:B>x" "x" "<swap:A>x<swap:A>x", "been using for Coinhaven data", "A1"},
+        {"the distribution at the 4.0 data diskette, into the work area", Where::WorkArea,
+         "YYCAY" "x" "<swap:A>x<swap:A>x", "been using for Coinhaven data", "A1"},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -406,17 +423,9 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
         const auto before = Snapshot(drives.Drive(c.left));
         const RunResult run = RunProgram(INSTALL_PROGRAM, u.settings, c.keys);
         EXPECT_EQ(run.exitCode, 0) << c.label << run.err;
-        // The prompt is on the screen at two keys in a row, with a beep after the first.
-        const std::size_t asked = run.trace.find(c.prompt);
-        ASSERT_NE(asked, std::string::npos) << c.label;
-        const std::size_t firstKey = run.trace.find("typed", asked);
-        const std::size_t nextKey = run.trace.find("typed", firstKey + 1);
-        ASSERT_NE(nextKey, std::string::npos) << c.label;
-        const std::string between = run.trace.substr(firstKey, nextKey - firstKey);
-        EXPECT_TRUE(Contains(between, "tone 1200 Hz")) << c.label;
-        EXPECT_TRUE(Contains(between, "screen unchanged")) << c.label;
-        if (drives.Path(c.left) == u.data40) {
-            EXPECT_EQ(Snapshot(u.data40), before) << c.label;
+        EXPECT_TRUE(AskedAgain(run.trace, c.prompt)) << c.label;
+        if (drives.Path(c.left) != u.program) {
+            EXPECT_EQ(Snapshot(drives.Path(c.left)), before) << c.label;
         } else {
             // The program diskette gets the program and the hand-off, but none of the data.
             for (const Account& a : kThreeAccounts) EXPECT_FALSE(FileExists(drives.Path(c.left) + "/" + a.file));
@@ -425,6 +434,26 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
         ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
         EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
     }
+}
+
+// make demo-floppy with the README's keys and one slip: a key pressed at the 4.0 data prompt
+// while the distribution is still in A: only beeps, and the demo goes on to its end.
+TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
+    TempDrives work;
+    // The demo makes its drives beside its tools: here, in the test's own folder.
+    fs::create_directory_symlink(fs::path(MAKE_IMAGES_SCRIPT).parent_path(), work.Path("tools"));
+    const std::string trace = work.Path("trace.txt");
+    const char* path = std::getenv("PATH");
+    const RunResult run = RunWithArguments(
+        "/bin/bash", {work.Path("tools/demo.sh"), "floppy", fs::path(INSTALL_PROGRAM).parent_path().string()},
+        {{"PATH", path ? path : "/usr/bin:/bin"},
+         {"DOSPC_KEYS", "yyabyx<swap:B>x" "x" "<swap:A>x<swap:A>x"},
+         {"DOSPC_TRACE", trace}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string log = ReadFile(trace);
+    EXPECT_TRUE(AskedAgain(log, "been using for Coinhaven data")) << log;
+    EXPECT_TRUE(Contains(log, "start kh.exe"));
+    EXPECT_TRUE(FileExists(work.Path("demo/floppy/b-blank1/ACTS.DAT")));
 }
 
 // A file that is there but cannot be opened is not taken for a missing one: a 4.0 program file
