@@ -12,15 +12,6 @@
 
 namespace {
 
-// The drive a name refers to, for the critical-error message; -1 when there is none.
-int DriveOfName(std::string_view name) {
-    if (name.size() >= 2 && name[1] == ':') {
-        const char letter = static_cast<char>(name[0] & ~0x20);
-        return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
-    }
-    return TheMachine().currentDrive;
-}
-
 OpenFile* FileOf(const DosFile& file) {
     const int slot = file.handle - kFirstHandle;
     if (slot < 0 || slot >= kMaxHandles) return nullptr;

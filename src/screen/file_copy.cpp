@@ -6,6 +6,7 @@
 #include "installer/install_state.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/machine.h"
 #include "screen/screen.h"
 
 namespace {
@@ -32,11 +33,15 @@ bool CopyContents(DosFile& from, DosFile& to) {
 }  // namespace
 
 // Nothing waits for a key: the caller decides what follows.
-void ReportFileFailure(std::string_view name, std::uint16_t code) {
+void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view meaning) {
+    const std::string shown = Cut(std::string(name), kMaxNameLength);
     ClrScr();
     GotoXY(1, kReportRow);
-    ConsoleWrite(Cut(std::string(name), kMaxNameLength) + " ");
+    ConsoleWrite(shown + " ");
     WriteIOErrorText(code);
+    std::string words = "the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"";
+    if (!meaning.empty()) words += ": " + std::string(meaning);
+    TellLastScreen({words, std::string(name), code});
 }
 
 void CopyFile(std::string_view source, std::string_view target) {

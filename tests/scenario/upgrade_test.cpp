@@ -436,6 +436,37 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
     }
 }
 
+// "Can't Find" names the 4.0 list it looked for, and the end line what kept it from opening it:
+// the diskette that was in A:, the list's missing write permission.
+TEST(Upgrade, AnAccountListThatCannotBeFoundSaysWhy) {
+    struct Case {
+        Where where;
+        const char* list;  // the 4.0 list, below the drives' root
+        bool readOnly;     // false: it is not there
+        std::string line;
+    };
+    const std::string start = "install ended without starting the finance program: the screen says ";
+    const Case cases[] = {
+        {Where::WorkArea, "A2/ACCTS.DAT", false, start + "\"Can't Find A:Accts.dat\"; A: holds the diskette A2. Exit code 0."},
+        {Where::HardDisks, "C/KHAVEN/DATA/ACCTS.DAT", true,
+         start + "\"Can't Find C:\\Khaven\\Data\\Accts.dat\"; C:\\KHAVEN\\DATA\\ACCTS.DAT has the read-only attribute, "
+                 "as its host file has no write permission. Exit code 0."},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        if (c.readOnly) {
+            fs::permissions(drives.Path(c.list), fs::perms::owner_read);
+        } else {
+            fs::remove(drives.Path(c.list));
+        }
+        const RunResult run = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.EndLine(), c.line);
+        EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
+    }
+}
+
 // make demo-floppy with the README's keys and one slip: a key pressed at the 4.0 data prompt
 // while the distribution is still in A: only beeps, and the demo goes on to its end.
 TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
@@ -467,14 +498,20 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         const char* fault;
         int exitCode;
         const char* report;  // on rows 10 and 11, or "" when the finance program is started
+        std::string line = {};  // how the end line says it, when nothing is started
     };
     const Case cases[] = {
         {"a read-only 4.0 program file", "KH.COM", "", 0, ""},
         {"a passing drive error on the 4.0 program file", "", "open:3:152", 0, ""},
-        {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA"},
+        {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA",
+         "install stopped at the data-file error screen: it names C:\\Khaven\\Data\\SAV0.DTA, record 0, and DOS "
+         "error 5 (\"File Access Denied...\"); C:\\KHAVEN\\DATA\\SAV0.DTA has the read-only attribute, as its host "
+         "file has no write permission. Exit code 1."},
         // Closes: four in the erase, five for the program and settings files, two for the 4.0
         // list, three for each register; then the new list's.
-        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault..."},
+        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault...",
+         "install ended without starting the finance program: the screen says \"C:\\Khaven\\Khdata\\Acts.dat  Device "
+         "Write Fault...\"; DOSPC_FAULT failed close call 28 with code 160. Exit code 0."},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -486,6 +523,7 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         EXPECT_EQ(Snapshot(u.data40), before) << c.label;
         if (*c.report) {
             EXPECT_TRUE(Contains(run.RowText(10) + run.RowText(11), c.report)) << c.label << ": " << run.RowText(10);
+            EXPECT_EQ(run.EndLine(), c.line) << c.label;
             EXPECT_FALSE(Contains(run.trace, "start kh.exe")) << c.label;
             EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << c.label;
             continue;
