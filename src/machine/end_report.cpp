@@ -249,6 +249,7 @@ void TellLastScreen(const LastScreen& screen) {
             told += "; " + cause;
         }
     }
+    if (!screen.consequence.empty()) told += "; " + screen.consequence;
     TheMachine().lastScreen = told;
 }
 

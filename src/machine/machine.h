@@ -36,12 +36,14 @@ struct ProgramAbout {
 
 // What the program's last screen says when the run ends without doing its job (install: the
 // finance program not started; khfiles: an error message), for the line below the screen that
-// tells how the run ended: "install ended without starting the finance program: WORDS; CAUSE."
+// tells how the run ended: "install ended without starting the finance program: WORDS; CAUSE;
+// CONSEQUENCE."
 struct LastScreen {
     std::string words{};     // what the screen says, in the program's own words
     std::string file{};      // the file of the failure behind it, as the program named it; "" for none
     std::uint16_t code = 0;  // that failure's code: a DOS error, or 101 for a file the drive took
                              // only part of
+    std::string consequence{};  // what follows from it, in the program's words; "" for nothing
 };
 // The machine adds to the words the cause it knows of the failure, as it stands now: a file with
 // the read-only attribute (and on a folder, the host file's missing write permission), a drive

@@ -33,15 +33,14 @@ bool CopyContents(DosFile& from, DosFile& to) {
 }  // namespace
 
 // Nothing waits for a key: the caller decides what follows.
-void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view meaning) {
+void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence) {
     const std::string shown = Cut(std::string(name), kMaxNameLength);
     ClrScr();
     GotoXY(1, kReportRow);
     ConsoleWrite(shown + " ");
     WriteIOErrorText(code);
-    std::string words = "the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"";
-    if (!meaning.empty()) words += ": " + std::string(meaning);
-    TellLastScreen({words, std::string(name), code});
+    TellLastScreen({"the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"", std::string(name), code,
+                    std::string(consequence)});
 }
 
 void CopyFile(std::string_view source, std::string_view target) {

@@ -530,8 +530,73 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         }
         ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
         EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
-        // A program file that cannot be deleted stays where it is.
-        EXPECT_EQ(FileExists(u.program + "/KH.COM"), std::string(c.readOnly) == "KH.COM") << c.label;
+        EXPECT_FALSE(FileExists(u.program + "/KH.COM")) << c.label;
+    }
+}
+
+// The 4.0 program file goes once the data is converted, a read-only one made writable first:
+// the next run finds no 4.0 installation and leaves alone what the finance program has written
+// since.
+TEST(Upgrade, AReadOnlyProgramFileGoesAndTheNextRunConvertsNothing) {
+    TempDrives drives;
+    const Upgrade u = MakeUpgrade(drives, Where::HardDisks, kThreeAccounts);
+    fs::permissions(u.program + "/KH.COM", fs::perms::owner_read);
+    const RunResult first = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(Contains(first.trace, "start kh.exe"));
+    EXPECT_FALSE(FileExists(u.program + "/KH.COM"));
+
+    const std::string register41 = u.data41 + "/CHK0.DTA";
+    WriteFile(register41, ReadFile(register41) + "written by the finance program");
+    const auto written = Snapshot(u.data41);
+    const RunResult second = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(Contains(second.trace, "start kh.exe"));
+    EXPECT_FALSE(Contains(second.trace, "KHDATA\\CHK0.DTA")) << "the 4.1 data is not touched";
+    EXPECT_EQ(Snapshot(u.data41), written);
+}
+
+// A 4.0 program file that stays all the same starts nothing: no settings, no hand-off, the
+// failure on row 10 and in the end line what follows from it. The next run converts again,
+// from the 4.0 data, which nothing has changed, and finishes the job.
+TEST(Upgrade, AProgramFileThatStaysStartsNothingAndTheNextRunConvertsAgain) {
+    struct Case {
+        Where where;
+        Settings failing;
+        const char* report;  // row 10
+        const char* cause;
+    };
+    const Case cases[] = {
+        // Deletes: the seven old program pieces, then the 4.0 program file.
+        {Where::HardDisks, {{"DOSPC_FAULT", "delete:8:5"}}, "C:\\Khaven\\Kh.Com File Access Denied...",
+         "DOSPC_FAULT failed delete call 8 with code 5"},
+        // The program diskette comes back into A at the end, and A: is write-protected.
+        {Where::Diskettes, {{"DOSPC_PROTECT", "A"}}, "A:\\Kh.Com  Disk is Write-Protected...",
+         "A: is write-protected (DOSPC_PROTECT)"},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        const auto data40 = Snapshot(u.data40);
+        const std::string settings40 = ReadFile(u.program + "/KH.DTA");
+        const RunResult first = RunProgram(INSTALL_PROGRAM, With(u.settings, c.failing), u.keys);
+        EXPECT_EQ(first.exitCode, 0) << c.report << first.err;
+        EXPECT_EQ(first.RowText(10), c.report);
+        EXPECT_EQ(first.EndLine(), "install ended without starting the finance program: the screen says \"" +
+                                       std::string(c.report) + "\"; " + c.cause +
+                                       "; the 4.0 program file is still there, the 4.0 data is converted, and the "
+                                       "next run would convert it again. Exit code 0.");
+        EXPECT_FALSE(Contains(first.trace, "start kh.exe")) << c.report;
+        EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << c.report;
+        EXPECT_EQ(ReadFile(u.program + "/KH.DTA"), settings40) << c.report;
+        EXPECT_FALSE(FileExists(u.program + "/1A.TMP")) << c.report;
+
+        const RunResult second = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+        EXPECT_EQ(second.exitCode, 0) << c.report << second.err;
+        EXPECT_TRUE(Contains(second.trace, "start kh.exe")) << c.report;
+        ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
+        EXPECT_EQ(Snapshot(u.data40), data40) << c.report;
+        EXPECT_FALSE(FileExists(u.program + "/KH.COM")) << c.report;
     }
 }
 
