@@ -224,6 +224,10 @@ TEST_F(ImageDrive, AttributesAreTheEntrysOwnAndMtoolsReadsThemBack) {
     };
     Boot();
     EXPECT_EQ(GetFileAttributes("B:\\LOCKED.TXT"), kAttrReadOnly | kAttrArchive);
+    // The end line names the attribute as the cause of a refusal; an image has no host file to blame.
+    TellLastScreen({"the screen says \"denied\"", "B:\\locked.txt", kDosAccessDenied});
+    EXPECT_NE(BuildEndReport(0).line.find("denied\"; B:\\LOCKED.TXT has the read-only attribute. Exit"), std::string::npos)
+        << BuildEndReport(0).line;
     EXPECT_EQ(GetFileAttributes("B:\\KHAVEN"), kAttrDirectory);
     EXPECT_EQ(GetFileAttributes("B:\\"), kAttrDirectory);
     EXPECT_EQ(IoResult(), 0);
