@@ -164,7 +164,6 @@ std::uint16_t FatImage::List(const FatNames& directory, std::vector<FatEntry>& e
 }
 
 std::uint16_t FatImage::SetAttributes(const FatNames& path, std::uint8_t attributes) {
-    constexpr std::uint8_t kSettable = kFatReadOnly | kFatHidden | kFatSystem | kFatArchive;
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath found;
@@ -172,7 +171,7 @@ std::uint16_t FatImage::SetAttributes(const FatNames& path, std::uint8_t attribu
     if (found.type == FatType::None) return kDosFileNotFound;
     if (path.empty()) return kDosAccessDenied;
     const std::uint8_t now = found.entry.attributes;
-    const auto wanted = static_cast<std::uint8_t>((now & ~kSettable) | (attributes & kSettable));
+    const auto wanted = static_cast<std::uint8_t>((now & ~kSettableAttributes) | (attributes & kSettableAttributes));
     if (wanted == now) return kDosOk;  // nothing to change, so no private copy either
     if (std::uint16_t code = PrepareChange(v)) return code;
     EntryBytes(v, found.entry.where)[kEntryAttributes] = wanted;

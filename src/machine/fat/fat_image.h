@@ -21,14 +21,14 @@ FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int se
 
 enum class FatKind : std::uint8_t { Fat12, Fat16 };
 
-// Attribute bits of a directory entry.
+// Attribute bits of a directory entry: the byte DOS's attribute service (dos.h) gets and sets.
 enum FatAttribute : std::uint8_t {
-    kFatReadOnly = 0x01,
-    kFatHidden = 0x02,
-    kFatSystem = 0x04,
-    kFatVolumeLabel = 0x08,
-    kFatDirectory = 0x10,
-    kFatArchive = 0x20,
+    kFatReadOnly = kAttrReadOnly,
+    kFatHidden = kAttrHidden,
+    kFatSystem = kAttrSystem,
+    kFatVolumeLabel = kAttrVolumeLabel,
+    kFatDirectory = kAttrDirectory,
+    kFatArchive = kAttrArchive,
 };
 
 // A file or directory as its directory entry describes it.
