@@ -59,7 +59,9 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         std::map<std::string, std::string> settings;
         std::string message;
     } cases[] = {
-        {{{"DOSPC_C", dir + "/no\nsuch"}}, "DOSPC_C: \"" + dir + "/no\\nsuch\" is not a directory"},
+        {{{"DOSPC_C", dir + "/no\nsuch"}}, "DOSPC_C: \"" + dir + "/no\\nsuch\" does not exist"},
+        {{{"DOSPC_A", dir + ":" + text + "/disk"}}, "DOSPC_A: \"" + text + "/disk\" does not exist"},
+        {{{"DOSPC_D", "/dev/null"}}, "DOSPC_D: \"/dev/null\" is neither a directory nor an image file"},
         {{{"DOSPC_DISPLAY", "mono\r"}}, "DOSPC_DISPLAY: \"mono\\r\" is neither color nor mono"},
         {{{"DOSPC_DATE", "\x1b[2J"}}, "DOSPC_DATE: \"\\e[2J\" is no date YYYY-MM-DD between 1980 and 2099"},
         {{{"DOSPC_KEYS", "y<\x7f>"}}, "DOSPC_KEYS: unknown key \"<\\x7F>\" at position 2 (a literal < is <lt>; --help lists the keys)"},
