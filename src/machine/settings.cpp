@@ -326,7 +326,8 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
     AnswerArguments(kind, argc, argv);
     MachineSettings settings;
     std::string error;
-    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, true, error)) {
+    const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;
+    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, rule, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }

@@ -586,7 +586,8 @@ TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
 // khfiles started in a fresh C: and waiting at its drive question.
 bool StartKhfiles(PtyTerminal& terminal, const std::string& c, std::map<std::string, std::string> extra = {}) {
     extra["DOSPC_C"] = c;
-    extra["DOSPC_START"] = "C:\\";
+    if (!extra.contains("DOSPC_START")) extra["DOSPC_START"] = "C:\\";
+    if (extra["DOSPC_START"].empty()) extra.erase("DOSPC_START");
     if (!terminal.Start(KHFILES_PROGRAM, extra)) return false;
     return terminal.WaitFor([&] {
         for (int row = 0; row < kRows; ++row) {
@@ -626,6 +627,18 @@ TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
     }));
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// khfiles asks for the drive it works on: it needs no start directory, and starts from a working
+// directory that lies in no drive.
+TEST(KhfilesInTerminal, StartsWithoutAStartDirectory) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string c = dir.Make("C");
+    ASSERT_TRUE(StartKhfiles(terminal, c, {{"DOSPC_START", ""}})) << terminal.Row(0);
+    terminal.Type("c");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(c + "/CONFIG.SYS"));
 }
 
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {

@@ -149,11 +149,14 @@ TEST(Settings, EachNumberTakesUpToItsLongest) {
 }
 
 // StartMachine as the programs have it, but the key script always chooses the scripted host.
-void StartScriptedMachine() {
+// namesItsDrives: a program that asks for its drives, as khfiles does.
+void StartScriptedMachine(bool namesItsDrives = false) {
     static constexpr ProgramAbout kAbout = {"program", "1", "", "", nullptr, nullptr, 0, false};
-    StartMachineWith(ConsoleKind::Screen, 0, nullptr, kAbout, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
-        std::abort();  // a key script is set: no terminal host is made
-    });
+    static constexpr ProgramAbout kAsking = {"program", "1", "", "", nullptr, nullptr, 0, false, true};
+    StartMachineWith(ConsoleKind::Screen, 0, nullptr, namesItsDrives ? kAsking : kAbout,
+                     [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
+                         std::abort();  // a key script is set: no terminal host is made
+                     });
 }
 
 TEST(Settings, TheProgramsNeedAStartDrive) {
@@ -184,6 +187,30 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             StartScriptedMachine();
         },
         ::testing::ExitedWithCode(251), "DOSPC_START: not set, and the working directory lies in no mapped drive");
+}
+
+// A program that asks for the drives it works on starts on the first mapped drive, wherever it
+// was started; it still needs a drive.
+TEST(Settings, AProgramThatAsksForItsDrivesStartsOnTheFirst) {
+    EXPECT_EXIT(
+        {
+            setenv("DOSPC_KEYS", "", 1);
+            setenv("DOSPC_D", "/proc", 1);
+            setenv("DOSPC_C", "/sys", 1);
+            unsetenv("DOSPC_START");
+            if (chdir("/") != 0) std::exit(9);
+            StartScriptedMachine(true);
+            std::exit(DosGetDrive() == 2 ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            setenv("DOSPC_KEYS", "", 1);
+            unsetenv("DOSPC_START");
+            unsetenv("DOSPC_C");
+            StartScriptedMachine(true);
+        },
+        ::testing::ExitedWithCode(251), "no drive is mapped");
 }
 
 TEST(Settings, TheDateAndItsWeekday) {
