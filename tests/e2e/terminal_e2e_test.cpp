@@ -337,6 +337,24 @@ TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 255);
 }
 
+// On a terminal wider than the screen the status row takes the whole width, and names each
+// diskette's place in its list from the start.
+TEST_F(InstallInTerminal, TheStatusRowTakesTheTerminalsWidth) {
+    const std::string dist = dir_.Make("a-distribution");
+    const std::string program = dir_.Make("b-program40");
+    Start({{"DOSPC_A", dist + ":" + dir_.Make("a-data40") + ":" + program},
+           {"DOSPC_B", program + ":" + dir_.Make("b-blank1") + ":" + dir_.Make("b-blank2")}},
+          kRows, 100);
+    WaitForTitleScreen();
+    const std::string keys = "F11/F12 or Shift-F11/F12: swap A:/B:";
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find(keys) != std::string::npos; })) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(" A: a-distribution 1/3  B: b-program40 1/3  "), 0u) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(keys), 100 - keys.size() - 1) << T().Row(25);
+    EXPECT_TRUE(T().Cell(25, 99).reverse);
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
 TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     Start({}, 20, 70);
     EXPECT_EQ(T().WaitForExit(), 251);

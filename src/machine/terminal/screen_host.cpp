@@ -129,6 +129,7 @@ private:
     std::string TitleGivenBack() const { return titleStart_ + titleEnd_ + kRestoreTitle; }
     void FlashDrives();
     void EndFlashWhenDue();
+    void EndFlash();
     std::string EndText(const EndReport& report) const;
 
     RealTimePacer pacer_;
@@ -402,9 +403,9 @@ void CursesHost::FlashDrives() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, kScreenColumns);
+    const std::string status = StatusRowText(drives_, COLS);
     attrset(A_REVERSE);
-    mvaddnstr(kScreenRows - 1, 0, status.c_str(), kScreenColumns);
+    mvaddnstr(kScreenRows - 1, 0, status.c_str(), COLS);
     attrset(A_NORMAL);
     move(cursorRow, cursorColumn);
     refresh();
@@ -412,9 +413,19 @@ void CursesHost::FlashDrives() {
 
 void CursesHost::EndFlashWhenDue() {
     if (!flashing_ || NowMicros() < flashUntil_) return;
-    flashing_ = false;
-    ForgetShown();
+    EndFlash();
     held_ = havePicture_;
+}
+
+// The program's screen takes its bottom row back, to be drawn whole; right of the screen the
+// row is blank again.
+void CursesHost::EndFlash() {
+    flashing_ = false;
+    if (COLS > kScreenColumns) {
+        move(kScreenRows - 1, kScreenColumns);
+        clrtoeol();
+    }
+    ForgetShown();
 }
 
 // The colour adapter's display-enable bit off: the terminal keeps its last picture until the
@@ -517,9 +528,9 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, kScreenColumns);
+    const std::string status = StatusRowText(drives_, COLS);
     attrset(A_REVERSE);
-    mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
+    mvaddnstr(kStatusRow, 0, status.c_str(), COLS);
     attrset(A_NORMAL);
     move(cursorRow, cursorColumn);
 }
@@ -603,8 +614,7 @@ void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
     } else {
         // A terminal without a second screen keeps the picture: the status row goes, and the
         // words stand on the lines below the screen.
-        flashing_ = false;
-        ForgetShown();
+        EndFlash();
         Paint(view);
         if (HasStatusRow()) {
             move(kStatusRow, 0);

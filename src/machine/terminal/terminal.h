@@ -114,8 +114,9 @@ DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 // ---- The status row and the title (status_row.cpp) ------------------------------------------
 
 // The row below the screen: the drives on the left, the diskette keys on the right, width
-// columns in all. Drives that do not fit are named ever shorter, then the keys in their brief
-// form, and the drives are cut only when even their shortest form does not fit beside those.
+// columns in all (the terminal's width). What does not fit is said ever shorter, the diskettes'
+// places in their lists last, and the drives are cut only when even their shortest form does
+// not fit beside the keys in brief.
 std::string StatusRowText(const std::vector<DriveView>& drives, int width);
 // The keys that change diskettes, for the drives that have a list: "" when neither has one.
 // Brief: "[Shift-]F11/F12: swap A:/B:" for "F11/F12 or Shift-F11/F12: swap A:/B:".
