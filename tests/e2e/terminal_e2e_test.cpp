@@ -363,12 +363,17 @@ TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
+// Behind the message nobody sees the question: a key typed there only beeps, and the program
+// still asks when the screen is back.
+TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageAndTakesNoKeyUntilLargeEnough) {
     Start();
     WaitForTitleScreen();
     T().Resize(20, 70);
     EXPECT_TRUE(T().WaitFor([&] { return T().Row(0).find("needs a terminal") != std::string::npos; }))
         << T().Row(0);
+    const int bells = T().Bells();
+    T().Type("y");
+    EXPECT_TRUE(T().WaitFor([&] { return T().Bells() > bells; }));
     T().Resize(kRows, kColumns);
     WaitForTitleScreen();
     EXPECT_EQ(T().Text(19, 21, 7), U"A color");

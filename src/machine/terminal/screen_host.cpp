@@ -112,6 +112,7 @@ private:
     void InitColors();
     void ReadInput();
     void HandleKey(int status, wint_t code);
+    void Take(const TranslatedKey& key);
     void CheckSize();
     void ShowTooSmall();
     void ForgetShown();
@@ -275,10 +276,10 @@ void CursesHost::ReadInput() {
             wint_t next = 0;
             const int nextStatus = wget_wch(stdscr, &next);
             if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
-                seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
+                Take({next == 'a' || next == 'A' ? KeyAction::SwapA : KeyAction::SwapB, {}});
                 continue;
             }
-            seen_.keys += '\x1b';
+            Take({KeyAction::Bytes, "\x1b"});
             if (nextStatus != ERR) HandleKey(nextStatus, next);
             continue;
         }
@@ -292,7 +293,18 @@ void CursesHost::ReadInput() {
 }
 
 void CursesHost::HandleKey(int status, wint_t code) {
-    const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
+    Take(TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code)));
+}
+
+void CursesHost::Take(const TranslatedKey& key) {
+    // Behind the message that asks for a larger terminal nobody sees the question a key would
+    // answer, nor the drives a diskette key would change: such a key only beeps.
+    const bool forTheScreen =
+        key.action == KeyAction::Bytes || key.action == KeyAction::SwapA || key.action == KeyAction::SwapB;
+    if (tooSmall_ && forTheScreen) {
+        beep();
+        return;
+    }
     switch (key.action) {
         case KeyAction::None: break;
         case KeyAction::Bytes: seen_.keys += key.bytes; break;
