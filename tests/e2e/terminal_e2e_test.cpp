@@ -434,6 +434,28 @@ TEST_F(InstallInTerminal, NonUtf8LocaleGetsLineDrawing) {
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
 }
 
+// The C locale's character set is ASCII: frames in line drawing, on a terminal of a single-byte
+// set. Where no locale is named at all, UTF-8.
+TEST_F(InstallInTerminal, TheCLocaleGetsLineDrawingAndNoLocaleUtf8) {
+    const struct {
+        std::map<std::string, std::string> locale;
+        bool utf8;
+    } cases[] = {
+        {{{"LC_ALL", "C"}}, false},
+        {{{"LANG", "POSIX"}}, false},
+        {{{"LANG", ""}}, true},
+    };
+    for (const auto& c : cases) {
+        Start(c.locale, kRows, kColumns, c.utf8);
+        const char32_t corner = c.utf8 ? U'╔' : U'┌';
+        EXPECT_TRUE(T().WaitFor([&] {
+            return T().Text(19, 21, 7) == U"A color" && T().Text(24, 0, 2) == U"└─" && T().Cell(2, 3).ch == corner;
+        })) << c.utf8 << ": " << T().Row(2) << "\n" << T().Row(24);
+        T().Type("\x03");
+        EXPECT_EQ(T().WaitForExit(), 255);
+    }
+}
+
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
     const std::string a = dir_.Path() + "/dist";
     RunFixture("distribution " + a);

@@ -20,6 +20,7 @@
 #include "machine/cp437.h"
 #include "machine/host_program.h"
 #include "machine/terminal/terminal.h"
+#include "machine/text.h"
 #include "machine/video.h"
 
 namespace {
@@ -61,17 +62,38 @@ bool CodesetIsUtf8() {
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+// The locale the user named for the character set: LC_ALL, else LC_CTYPE, else LANG; "" when
+// none of them is set.
+std::string NamedLocale() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
+// Whether a locale's name says UTF-8 ("en_GB.UTF-8", "C.utf8"), for one that is not installed.
+bool NamesUtf8(const std::string& name) {
+    const std::string upper = UpperAscii(name);
+    return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+}
+
 // The character set decides how glyphs are drawn; nothing else of the locale matters here, so
 // only LC_CTYPE is set, and to C.UTF-8 where possible so that the rest of the machine keeps the
-// plain C rules for letters. A terminal in a locale of another character set gets ASCII and
-// line drawing in the C locale.
+// plain C rules for letters. A locale of UTF-8 gets the glyphs; any other character set, the C
+// locale's ASCII too, gets ASCII and line drawing in the C locale. Where no locale is named at
+// all, nothing says what the terminal takes, and the terminals of today take UTF-8.
 bool ChooseUtf8Ctype() {
+    const std::string named = NamedLocale();
     const char* user = setlocale(LC_CTYPE, "");
-    const std::string userName = user != nullptr ? user : "C";
-    const bool userUtf8 = user != nullptr && CodesetIsUtf8();
-    if (userUtf8 || userName == "C" || userName == "POSIX") {
+    const std::string userName = user != nullptr ? user : "";
+    const bool utf8 = named.empty() || (user != nullptr ? CodesetIsUtf8() : NamesUtf8(named));
+    if (utf8) {
         if (setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8()) return true;
-        if (userUtf8 && setlocale(LC_CTYPE, userName.c_str()) != nullptr) return true;
+        // No C.UTF-8 here: the user's own UTF-8 locale, with its rules for letters.
+        if (!userName.empty() && setlocale(LC_CTYPE, userName.c_str()) != nullptr && CodesetIsUtf8()) {
+            return true;
+        }
     }
     setlocale(LC_CTYPE, "C");
     return false;
