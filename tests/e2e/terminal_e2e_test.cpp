@@ -86,10 +86,10 @@ protected:
         return -1;
     }
 
-    // After the end: the line that says how the run ended (joined again where it is longer than
-    // the terminal), and the lines after it up to the cursor, which stands at the start of the
-    // line below them. Rows of the program's last screen stand just above, moved up as far as
-    // the words took.
+    // After the end: the line that says how the run ended (joined again at the blanks where it
+    // was broken to the terminal's width), and the lines after it up to the cursor, which stands
+    // at the start of the line below them. Rows of the program's last screen stand just above,
+    // moved up as far as the words took.
     std::vector<std::string> EndWords() {
         const auto trimmed = [](std::string line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -102,7 +102,7 @@ protected:
         const int last = RowWith(". Exit code ");
         if (first < 0 || last < 0) return {};
         std::string line;
-        for (int at = first; at <= last; ++at) line += T().Row(at);
+        for (int at = first; at <= last; ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
         std::vector<std::string> words = {trimmed(line)};
         for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
         return words;
@@ -550,7 +550,8 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
 TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     RunFixture("distribution " + dir_.Path() + "/dist");
     // The third file created (after Kh.exe and Kh.ovr) is the empty account list: access denied.
-    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}});
+    // On 90 columns the terminal itself would cut the end line inside the path.
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}}, kRows, 90);
     WaitForTitleScreen();
     Answer("y", 21, "(Y/N)");
     Answer("y", 15, "program");
@@ -568,6 +569,9 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
                         "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
         << words[0];
+    // Broken at the blank before the path, not by the terminal inside it.
+    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.", 0), 0u)
+        << T().Row(EndLineRow() + 1);
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {

@@ -8,7 +8,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "machine/cp437.h"
+#include "machine/end_words.h"
 #include "machine/host_program.h"
 #include "machine/terminal/terminal.h"
 #include "machine/text.h"
@@ -97,16 +97,6 @@ bool ChooseUtf8Ctype() {
     }
     setlocale(LC_CTYPE, "C");
     return false;
-}
-
-bool TerminalSize(int& columns, int& rows) {
-    winsize size{};
-    if (ioctl(kStdout, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-        return false;
-    }
-    columns = size.ws_col;
-    rows = size.ws_row;
-    return true;
 }
 
 std::string TooSmallText(int columns, int rows) {
@@ -204,7 +194,7 @@ bool CursesHost::Start(std::string& error) {
     if (!error.empty()) return false;
     int columns = 0;
     int rows = 0;
-    if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+    if (TerminalSize(kStdout, columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
         error = "terminal: " + std::to_string(columns) + " x " + std::to_string(rows) +
                 " is too small; the screen needs at least " + std::to_string(kScreenColumns) + " x " +
                 std::to_string(kScreenRows);
@@ -620,16 +610,18 @@ int CursesHost::WithTerminalHandedOver(const std::function<int()>& run) {
     // The child may have left anything on the terminal, or resized it: draw everything again.
     int columns = COLS;
     int rows = LINES;
-    if (TerminalSize(columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
+    if (TerminalSize(kStdout, columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
     CheckSize();
     return status;
 }
 
-// The words on how the run ended, a line each, for the terminal once curses has let it go.
+// The words on how the run ended, broken to the terminal's width, for the terminal once curses
+// has let it go.
 std::string CursesHost::EndText(const EndReport& report) const {
-    std::string text;
-    if (!report.line.empty()) text += report.line + "\r\n";
-    for (const std::string& line : report.changes) text += line + "\r\n";
+    int columns = COLS;
+    int rows = LINES;
+    TerminalSize(kStdout, columns, rows);
+    std::string text = EndWordsText(report, columns, "\r\n");
     if (titleSet_) text += TitleGivenBack();
     return text;
 }

@@ -171,6 +171,8 @@ std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8)
 
 // Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
 void WriteAll(int fd, std::string_view bytes);
+// The size of the terminal behind fd; false when it is no terminal or does not say.
+bool TerminalSize(int fd, int& width, int& height);
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
 // Why the terminal type in TERM cannot draw the screen (unset, unknown, or no cursor addressing,
