@@ -475,6 +475,9 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
     EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
+    // The stand-in leaves the terminal cleared, its cursor at the top. install's own screen,
+    // blank since it started the program, is not printed again: no blank rows stand above.
+    EXPECT_EQ(EndLineRow(), 0);
 }
 
 // A Kh.exe that is a DOS program goes to the emulator DOSPC_DOS_EMULATOR names, with the terminal

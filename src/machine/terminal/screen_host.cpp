@@ -630,13 +630,16 @@ void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
     if (ended_) return;
     ended_ = true;
     const std::string cursorAddress = TerminfoString("cup");
+    // A screen that shows nothing (the finance program has returned) is not kept: the words
+    // follow what the terminal shows, or stand at its top.
+    const bool blank = ScreenShowsNothing(view);
     if (alternateScreen_ || cursorAddress.empty() || tooSmall_) {
         // Leaving curses takes the picture away: it is printed again in the shell's screen, and
         // the words follow below it.
         endwin();
         std::fflush(stdout);
-        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_) +
-                              EndText(report));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
+                              (blank ? "" : FinalScreenText(view, depth_, utf8_)) + EndText(report));
     } else {
         // A terminal without a second screen keeps the picture: the status row goes, and the
         // words stand on the lines below the screen.
@@ -650,8 +653,8 @@ void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
         endwin();
         std::fflush(stdout);
         WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
-                              PaddedTerminfo(tiparm(cursorAddress.c_str(), kScreenRows - 1, 0)) + "\r\n" +
-                              EndText(report));
+                              PaddedTerminfo(tiparm(cursorAddress.c_str(), blank ? 0 : kScreenRows - 1, 0)) +
+                              (blank ? "" : "\r\n") + EndText(report));
     }
     DisarmTerminalRescue();
 }

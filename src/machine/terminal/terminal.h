@@ -166,6 +166,9 @@ void DisarmTerminalRescue();
 // The screen as text for a terminal that has left curses: 25 rows with their colours, each
 // ended, so that the cursor stands at the start of the line below the screen.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
+// Whether the screen shows nothing but blanks on black (as after the finance program, which
+// install starts on a cleared screen): such a screen is not printed again.
+bool ScreenShowsNothing(const ScreenView& view);
 
 // ---- Writing past curses, and the terminal type (raw_output.cpp) ----------------------------
 
