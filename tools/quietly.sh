@@ -18,7 +18,8 @@ fi
 mkdir -p "$(dirname "$log")"
 tty=0
 [ -t 1 ] && tty=1
-# ctest writes the output of every test it ran into the folder of its tests.
+# ctest keeps a record of every test it ran, output and all, in the folder of its tests
+# (--test-dir, else the working directory).
 testDir=.
 previous=
 for argument in "$@"; do
