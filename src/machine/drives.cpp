@@ -1,12 +1,13 @@
-// Drives: the drive table, diskette lists and swaps, the current directory of each drive, and
-// DOS names taken apart (drive letter, current directory, `.` and `..`) down to the path that
-// the medium in the drive resolves.
+// Drives: the drive table, diskette lists and swaps (one diskette is never in both drives), the
+// current directory of each drive, and DOS names taken apart (drive letter, current directory,
+// `.` and `..`) down to the path that the medium in the drive resolves.
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/locks/host_locks.h"
 #include "machine/text.h"
 
 namespace {
@@ -53,6 +54,32 @@ bool CommitDrive(int drive) {
     return true;
 }
 
+// Whether a diskette is the one in the other diskette drive, whatever name leads to it.
+bool InOtherDrive(int drive, const std::string& diskette) {
+    const Drive& other = TheMachine().drives[1 - drive];
+    HostIdentity there, here;
+    return !diskette.empty() && !other.root.empty() && IdentityOfPath(other.root, there) &&
+           IdentityOfPath(diskette, here) && there == here;
+}
+
+// Puts the diskette at entry `from` of a diskette drive's list into it, or the first after it
+// that the other drive does not hold: one diskette is never in both drives. No diskette when
+// the other drive holds every one.
+void InsertFrom(int drive, std::size_t from) {
+    Drive& d = TheMachine().drives[drive];
+    const std::size_t count = d.diskettes.size();
+    d.inserted = from % count;
+    d.root.clear();
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t at = (from + step) % count;
+        if (InOtherDrive(drive, d.diskettes[at])) continue;
+        d.inserted = at;
+        d.root = d.diskettes[at];
+        break;
+    }
+    InsertMedium(d);
+}
+
 }  // namespace
 
 std::string DriveLetterName(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
@@ -66,8 +93,12 @@ void SetUpDrives(const MachineSettings& settings) {
         d.mapped = true;
         d.diskette = i < 2;
         d.diskettes = settings.drives[i];
-        d.root = d.diskettes.empty() ? "" : d.diskettes[0];
-        InsertMedium(d);
+        if (d.diskette && !d.diskettes.empty()) {
+            InsertFrom(i, 0);
+        } else {
+            d.root = d.diskettes.empty() ? "" : d.diskettes[0];
+            InsertMedium(d);
+        }
         d.writeProtected = settings.protect[i];
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
@@ -214,9 +245,7 @@ bool SwapDiskette(char drive) {
     if (!d.mapped || !d.diskette || d.diskettes.empty()) return false;
     CommitDrive(index);
     d.medium = nullptr;  // let go of the diskette before the next goes in, which may be the same
-    d.inserted = (d.inserted + 1) % d.diskettes.size();
-    d.root = d.diskettes[d.inserted];
-    InsertMedium(d);
+    InsertFrom(index, d.inserted + 1);
     d.currentDir.clear();  // a new diskette: back at its root
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;

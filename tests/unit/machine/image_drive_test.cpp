@@ -116,16 +116,39 @@ TEST_F(ImageDrive, TheDosServicesWorkOnItAsOnAFolder) {
     EXPECT_EQ(Type(image, "::/KHAVEN/KHDATA/ACTS.DAT"), "accounts");
 }
 
-// Two drive letters on one image file share one diskette: a change through one is there
-// through the other, and both names lead to the same file.
-TEST_F(ImageDrive, TwoLettersOnOneImageShareIt) {
-    Boot({{"DOSPC_A", image}});
-    EXPECT_EQ(Store("A:\\NEW.TXT", "new"), "3");
-    EXPECT_EQ(Content("B:\\NEW.TXT"), "new");
-    EXPECT_TRUE(SameFile("A:\\new.txt", "B:\\NEW.TXT"));
-    EXPECT_FALSE(SameFile("A:\\NEW.TXT", "B:\\KHAVEN\\KH.DTA"));
-    EXPECT_TRUE(CommitDrives());
-    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+// One image or folder behind two drive letters is refused at start, whatever names lead to
+// it: a copy onto itself through the two letters would delete the only copy, and a commit
+// through one name of a hard-linked image leaves the other the old one. The diskette named in
+// both diskette lists goes from drive to drive, unless its names are two hard links.
+TEST_F(ImageDrive, OneMediumBehindTwoLettersIsRefusedAtStart) {
+    const std::string hard = dir + "/hard.img", soft = dir + "/soft.img", folderLink = dir + "/c-link";
+    ASSERT_EQ(link(image.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(image.c_str(), soft.c_str()), 0);
+    ASSERT_EQ(symlink(c.c_str(), folderLink.c_str()), 0);
+    const struct {
+        std::map<std::string, std::string> settings;
+        std::string error;  // "" when the run may start
+    } cases[] = {
+        {{{"DOSPC_C", image}, {"DOSPC_D", image}},
+         "DOSPC_D: \"" + image + "\" is the same image file as DOSPC_C (\"" + image + "\")"},
+        {{{"DOSPC_C", image}, {"DOSPC_D", hard}},
+         "DOSPC_D: \"" + hard + "\" is the same image file as DOSPC_C (\"" + image + "\")"},
+        {{{"DOSPC_B", soft}, {"DOSPC_C", image}},
+         "DOSPC_C: \"" + image + "\" is the same image file as DOSPC_B (\"" + soft + "\")"},
+        {{{"DOSPC_C", c}, {"DOSPC_E", folderLink}},
+         "DOSPC_E: \"" + folderLink + "\" is the same folder as DOSPC_C (\"" + c + "\")"},
+        {{{"DOSPC_A", c}, {"DOSPC_C", c}}, "DOSPC_C: \"" + c + "\" is the same folder as DOSPC_A (\"" + c + "\")"},
+        {{{"DOSPC_A", image + ":" + c}, {"DOSPC_B", soft}}, ""},
+        {{{"DOSPC_A", image}, {"DOSPC_B", c + ":" + hard}},
+         "DOSPC_B: \"" + hard + "\" is the image file \"" + image + "\" of DOSPC_A under another name (a hard link)"},
+    };
+    for (const auto& k : cases) {
+        MachineSettings settings;
+        std::string error;
+        const bool parsed = ParseSettings(k.settings, settings, error);
+        EXPECT_EQ(parsed, k.error.empty()) << error;
+        EXPECT_EQ(error.substr(0, k.error.size()), k.error);
+    }
 }
 
 // A drive named through a symbolic link holds the image the link leads to: a commit replaces
@@ -210,24 +233,28 @@ TEST_F(ImageDrive, WriteProtectionAndInjectedFaults) {
 }
 
 // A swap commits the diskette that comes out; the status row names each diskette by its file.
+// The image in both lists is in one drive at a time.
 TEST_F(ImageDrive, SwapsAmongImagesAndFolders) {
     const std::string second = MakeImage("second.img", 360);
     const std::string folder = dir + "/folder";
     std::filesystem::create_directories(folder);
     Boot({{"DOSPC_A", image + ":" + folder + ":" + second}, {"DOSPC_TRACE", dir + "/trace.txt"}});
-    EXPECT_EQ(DriveNames(DriveViews()).substr(0, 20), "A: b.img  B: b.img  ");
+    EXPECT_EQ(DriveNames(DriveViews()).substr(0, 24), "A: b.img  B: (empty)  C:");  // b.img is in A
     EXPECT_EQ(Store("A:\\FIRST.TXT", "1"), "1");
     ASSERT_TRUE(SwapDiskette('A'));
     EXPECT_EQ(Type(image, "::/FIRST.TXT"), "1");  // committed as it came out
-    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");     // B: holds the same image all along
+    ASSERT_TRUE(SwapDiskette('B'));               // out of A, it can go into B
+    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");
     EXPECT_EQ(Store("A:\\FOLDER.TXT", "2"), "1");
     EXPECT_EQ(hostfiles::Read(folder + "/FOLDER.TXT"), "2");
     ASSERT_TRUE(SwapDiskette('A'));
     EXPECT_EQ(DriveViews()[0].folder, "second.img");
     EXPECT_EQ(Store("A:\\THIRD.TXT", "3"), "1");
-    ASSERT_TRUE(SwapDiskette('A'));
+    ASSERT_TRUE(SwapDiskette('A'));  // b.img, in B, is passed by
+    EXPECT_EQ(DriveViews()[0].folder, "folder");
     EXPECT_EQ(Type(second, "::/THIRD.TXT"), "3");
-    EXPECT_EQ(Content("A:\\FIRST.TXT"), "1");
+    ASSERT_TRUE(SwapDiskette('B'));  // a list of one: out, and in again
+    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");
     TraceClose();
     const std::string trace = hostfiles::Read(dir + "/trace.txt");
     EXPECT_NE(trace.find("image A: b.img written out\n"), std::string::npos) << trace;
