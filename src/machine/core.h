@@ -110,8 +110,13 @@ struct ResolvedName {
 // Returns 0 or the DOS code: 15 no such drive, 152 no diskette, 3 a directory on the way missing,
 // 5 a name that would leave the root.
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out);
-// Sets up the drive table from the settings; every medium starts at its root.
-void SetUpDrives(const MachineSettings& settings);
+// Sets up the drive table from the settings; every medium starts at its root. Every folder and
+// image file of the settings is held for the run first (HoldBacking); false with one line in
+// error when one is held by another run or cannot be had.
+bool SetUpDrives(const MachineSettings& settings, std::string& error);
+// Holds a drive's folder or image file from now to the end of the run: null with the words that
+// follow its name when another run holds it or it cannot be had.
+std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem);
 // Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent);
 // Finds the mapped drive and directory that hold a host directory (the start default).
@@ -249,6 +254,10 @@ struct Machine {
 
     std::vector<std::string> notes;  // for standard error after the end: an image that could not
                                      // be replaced or mounted, a private copy left from before
+    std::array<bool, kDriveCount> unwritten{};  // a commit kept changes to the drive back: the
+                                                // end line says they were not written
+    std::vector<std::unique_ptr<BackingHold>> holds;  // the drives' folders and images, held
+                                                      // for the run
     std::vector<ChangedEntry> changes;             // in the order of their first change
     std::map<std::string, std::size_t> changeKeys;  // where each entry stands in changes
 

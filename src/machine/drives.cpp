@@ -1,8 +1,9 @@
-// Drives: the drive table, diskette lists and swaps (one diskette is never in both drives), the
-// current directory of each drive, and DOS names taken apart (drive letter, current directory,
-// `.` and `..`) down to the path that the medium in the drive resolves.
+// Drives: the drive table, the folders and images held for the run, diskette lists and swaps
+// (one diskette is never in both drives), the current directory of each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
+// the path that the medium in the drive resolves.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -47,10 +48,16 @@ bool CommitDrive(int drive) {
     const std::string image = "image " + DriveLetterName(drive) + " " + BaseName(d.root);
     if (!problem.empty()) {
         TraceLine(image + " not written out: " + problem);
-        TheMachine().notes.push_back(problem);
+        std::vector<std::string>& notes = TheMachine().notes;
+        // A copy kept back is tried again at the next commit, and told once.
+        if (std::find(notes.begin(), notes.end(), problem) == notes.end()) notes.push_back(problem);
+        if (!written) TheMachine().unwritten[drive] = true;
         return false;
     }
-    if (written) TraceLine(image + " written out");
+    if (written) {
+        TraceLine(image + " written out");
+        TheMachine().unwritten[drive] = false;  // what an earlier commit kept back is written now
+    }
     return true;
 }
 
@@ -84,8 +91,31 @@ void InsertFrom(int drive, std::size_t from) {
 
 std::string DriveLetterName(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
 
-void SetUpDrives(const MachineSettings& settings) {
+std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem) {
+    if (IsRegularFile(path)) return HoldImage(path, problem, TheMachine().notes);
+    return HoldFolder(path, problem);
+}
+
+bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     Machine& m = TheMachine();
+    // Every folder and image of the run is held first, each once, also a diskette that is in
+    // no drive yet: a second run is refused before anything is read or written.
+    std::vector<HostIdentity> held;
+    for (int i = 0; i < kDriveCount; ++i) {
+        for (const std::string& path : settings.drives[i]) {
+            HostIdentity identity;
+            if (path.empty() || !IdentityOfPath(path, identity)) continue;
+            if (std::find(held.begin(), held.end(), identity) != held.end()) continue;
+            std::string problem;
+            std::unique_ptr<BackingHold> hold = HoldBacking(path, problem);
+            if (!hold) {
+                error = "DOSPC_" + std::string(1, static_cast<char>('A' + i)) + ": " + Quoted(path) + " " + problem;
+                return false;
+            }
+            held.push_back(identity);
+            m.holds.push_back(std::move(hold));
+        }
+    }
     for (int i = 0; i < kDriveCount; ++i) {
         Drive& d = m.drives[i];
         d = Drive{};
@@ -103,6 +133,7 @@ void SetUpDrives(const MachineSettings& settings) {
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
     }
+    return true;
 }
 
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {

@@ -72,6 +72,20 @@ bool ChangesTheDrive(const std::string& verb) {
     return false;
 }
 
+// The drives whose changes a commit kept back: "; the changes to C: were not written".
+std::string UnwrittenWords() {
+    std::vector<std::string> letters;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (TheMachine().unwritten[drive]) letters.push_back(DriveLetterName(drive));
+    }
+    if (letters.empty()) return {};
+    std::string words = "; the changes to ";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        words += (i == 0 ? "" : i + 1 == letters.size() ? " and " : ", ") + letters[i];
+    }
+    return words + " were not written";
+}
+
 // What more there is to say of a failed call: which drive was not there, or which file.
 std::string FailureDetail(std::uint16_t code) {
     const Machine& m = TheMachine();
@@ -218,7 +232,7 @@ EndReport BuildEndReport(int exitCode) {
     EndReport report;
     report.exitCode = exitCode;
     if (m.endKind == EndKind::InputGone) return report;  // nobody is there to read it
-    report.line = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + ". Exit code " +
+    report.line = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + UnwrittenWords() + ". Exit code " +
                   std::to_string(exitCode) + ".";
     if (m.settings.summary) report.changes = ChangeSummary();
     return report;

@@ -91,7 +91,13 @@ public:
     // Reads the image; nullptr and a reason ("it is larger than 32 MB") when it is none this
     // class can use.
     static std::unique_ptr<FatImage> Mount(const std::string& path, std::string& reason);
-    // Leaves a private copy that was not committed or discarded where it is.
+    // Mount, with the image file locked (host_locks.h) for as long as it is mounted, against
+    // every other run that locks it: a commit hands the lock on to the new image file, and a
+    // file another program puts in its place is locked when it is read again. inUse: another
+    // holds the lock (the reason names it).
+    static std::unique_ptr<FatImage> MountLocked(const std::string& path, std::string& reason, bool& inUse);
+    // Leaves a private copy that was not committed or discarded where it is, and lets go of
+    // its lock, so that a later run finds it as a copy left over.
     ~FatImage();
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
@@ -130,14 +136,18 @@ public:
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
 
-    // The private copy holding changes not yet committed, "" when there is none.
+    // The private copy holding changes not yet committed, "" when there is none. It is locked
+    // while it lives, so that no other run takes it for a copy left over.
     const std::string& PrivateCopy() const;
-    // The private copies beside the image at path, in name order: what a process that never
-    // committed or discarded left there (a kill, a power cut), or what one mounted now holds.
+    // The private copies a run that never committed or discarded left beside the image at path
+    // (a kill, a power cut), in name order: regular files (no links) of the image's own size
+    // and name pattern that mount as FAT images and that no running run holds locked.
     static std::vector<std::string> LeftOverCopies(const std::string& path);
     // Replaces the image file by the private copy: flushed, renamed over it, the directory
-    // flushed. "" when done (or nothing changed), else one line saying what failed and, when
-    // the image is still the old one, where the private copy keeps the changes.
+    // flushed. Never over an image file that another program has changed since it was read
+    // (another file, size or time of change): its changes would be lost. "" when done (or
+    // nothing changed), else one line saying what failed and, when the image is still the old
+    // one, where the private copy keeps the changes.
     std::string Commit();
     // Throws the changes away: the private copy is deleted, the image read again and every
     // open file closed. "" when done, else why the image cannot be read again.
@@ -151,10 +161,12 @@ public:
 
     // Commit for a signal handler, when the process is about to die: system calls alone, no
     // allocation and no message. Does nothing and returns false while an operation is
-    // changing the image, when a change missed the private copy, or when nothing changed.
+    // changing the image, when a change missed the private copy, when nothing changed, or when
+    // another program has changed the image file since it was read.
     bool CommitFromSignal();
 
 private:
     explicit FatImage(std::unique_ptr<FatVolume> volume);
+    static std::unique_ptr<FatImage> MountWith(const std::string& path, bool lock, std::string& reason, bool& inUse);
     std::unique_ptr<FatVolume> volume_;
 };

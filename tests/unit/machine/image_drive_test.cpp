@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "machine/core.h"
+#include "machine/locks/host_locks.h"
 #include "machine/machine.h"
 #include "support/machine_testing.h"
 #include "unit/fat/fat_fixture.h"
@@ -300,7 +301,7 @@ TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
         {
             Boot();
             if (Store("B:\\NEW.TXT", "new") != "3") _exit(1);
-            // The image's name now holds a directory, which a file cannot be renamed over.
+            // The image's name now holds a directory: no image file to replace.
             std::filesystem::rename(image, image + ".moved");
             std::filesystem::create_directories(image + "/in-the-way");
             Halt(0);
@@ -313,6 +314,41 @@ TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
         if (name.rfind(".b.img.", 0) == 0) checked.push_back(entry.path().string());  // a whole image
     }
     EXPECT_EQ(checked.size(), 2u);
+}
+
+// A drive's image or folder that another run holds (here: this process, with a lock of its
+// own) stops the start, naming the drive, the path and the process.
+TEST_F(ImageDrive, ADriveAnotherRunHoldsStopsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const std::string& held : {image, c}) {
+        HostLock other;
+        ASSERT_EQ(other.Take(held), 0);
+        EXPECT_EXIT(Boot(), ::testing::ExitedWithCode(251),
+                    "DOSPC_[BC]: \"" + held + "\" is in use by process " + std::to_string(getpid()));
+    }
+    Boot();  // let go: the drives are free again
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "3");
+}
+
+// A commit never replaces an image that another program (one that takes no lock) has written
+// since it was read: the changes stay in the private copy, which the note names with the image,
+// and the end line says they were not written.
+TEST_F(ImageDrive, AnImageChangedMeanwhileIsNotReplaced) {
+    Boot();
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "3");
+    Put(image, "::/OTHER.TXT", "other");
+    const std::string copy = dir + "/" + hostfiles::Names(dir)[0];  // .b.img.XXXXXX comes first
+    ASSERT_EQ(copy.substr(0, dir.size() + 8), dir + "/.b.img.");
+    EXPECT_FALSE(CommitDrives());
+    EXPECT_FALSE(CommitDrives());  // tried again at every commit, told once
+    EXPECT_EQ(TheMachine().notes, std::vector<std::string>{"\"" + image + "\" is not replaced (another program has "
+                                                           "changed it since it was read, and its changes would be "
+                                                           "lost); the changes are kept in \"" + copy + "\""});
+    EXPECT_EQ(BuildEndReport(0).line.substr(BuildEndReport(0).line.find(';')),
+              "; the changes to B: were not written. Exit code 0.");
+    EXPECT_EQ(Type(image, "::/OTHER.TXT"), "other");
+    EXPECT_EQ(Type(copy, "::/NEW.TXT"), "new");
+    checked.push_back(copy);
 }
 
 // A program started meanwhile sees the image as the program left it, and what it writes to
