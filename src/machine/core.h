@@ -94,7 +94,7 @@ struct Drive {
     std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is "" (or its
                                           // image could not be mounted)
     std::vector<std::string> currentDir;  // the medium's names below the root
-    bool writeProtected = false;
+    bool protectSetting = false;  // DOSPC_PROTECT names it (DriveProtection tells every reason)
     bool limited = false;  // DOSPC_FREE_<L> was given
     std::uint64_t freeBytes = 0;
 };
@@ -117,6 +117,10 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error);
 // Holds a drive's folder or image file from now to the end of the run: null with the words that
 // follow its name when another run holds it or it cannot be had.
 std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem);
+// Why a drive takes no change now: DOSPC_PROTECT, else what its medium says. The write rules
+// and the end line read it here.
+Protection DriveProtection(int drive);
+inline bool WriteProtected(int drive) { return DriveProtection(drive) != Protection::None; }
 // Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent);
 // Finds the mapped drive and directory that hold a host directory (the start default).

@@ -37,6 +37,16 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Why a drive takes no change: the write rules refuse every change to a protected drive with
+// 150, and the end line names the reason.
+enum class Protection : std::uint8_t {
+    None,
+    Setting,             // DOSPC_PROTECT names the drive
+    ReadOnlyImage,       // its image file lacks its owner's write bit
+    ReadOnlyFolder,      // the folder holding its image takes no private copy
+    ReadOnlyFileSystem,  // its image lies on a read-only file system
+};
+
 struct EntryInfo {
     bool directory = false;
     bool special = false;   // a FIFO, socket or device: never opened, read, started or entered
@@ -127,6 +137,12 @@ public:
     // again (its open files may be gone then). "" when it can go on, else one line saying why
     // it cannot.
     virtual std::string Reload() = 0;
+    // Why the medium itself takes no change (never Setting): an image whose private copy
+    // cannot be made, as found when it was read and at the last change tried.
+    virtual Protection ReadOnlyReason() const { return Protection::None; }
+    // The last change tried found the host disk under the medium full (an image's private copy
+    // did not fit).
+    virtual bool HostDiskFull() const { return false; }
 };
 
 // What a run holds of a drive's folder or image file from its start to its end: the lock that

@@ -1,5 +1,6 @@
 // Drives: the drive table, the folders and images held for the run, diskette lists and swaps
-// (one diskette is never in both drives), the current directory of each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
+// (one diskette is never in both drives), why a drive is protected, the current directory of
+// each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
 // the path that the medium in the drive resolves.
 #include <sys/stat.h>
 
@@ -129,11 +130,17 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
             d.root = d.diskettes.empty() ? "" : d.diskettes[0];
             InsertMedium(d);
         }
-        d.writeProtected = settings.protect[i];
+        d.protectSetting = settings.protect[i];
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
     }
     return true;
+}
+
+Protection DriveProtection(int drive) {
+    const Drive& d = TheMachine().drives[drive];
+    if (d.protectSetting) return Protection::Setting;
+    return d.medium ? d.medium->ReadOnlyReason() : Protection::None;
 }
 
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
@@ -254,7 +261,7 @@ std::vector<DriveView> DriveViews() {
         view.name = d.diskette ? view.folder : d.root;
         view.inserted = static_cast<int>(d.inserted) + 1;
         view.count = static_cast<int>(d.diskettes.size());
-        view.writeProtected = d.writeProtected;
+        view.writeProtected = WriteProtected(i);
         views.push_back(view);
     }
     return views;

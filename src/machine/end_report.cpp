@@ -72,6 +72,31 @@ bool ChangesTheDrive(const std::string& verb) {
     return false;
 }
 
+// Why no change could reach a drive, as a sentence that begins with its letter: its protection
+// (DriveProtection), or a host disk too full for its image's private copy; "" when nothing
+// kept changes off it.
+std::string UnchangeableWords(int drive) {
+    const Drive& d = TheMachine().drives[drive];
+    const std::string letter = DriveLetterName(drive);
+    const std::string protectedBy = letter + " is write-protected (";
+    const std::size_t slash = d.root.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : d.root.substr(0, slash);
+    switch (DriveProtection(drive)) {
+        case Protection::Setting: return protectedBy + "DOSPC_PROTECT)";
+        case Protection::ReadOnlyImage: return protectedBy + "its image file " + Quoted(d.root) + " is read-only)";
+        case Protection::ReadOnlyFolder:
+            return protectedBy + "no private copy of its image can be made in the folder " + Quoted(folder) + ")";
+        case Protection::ReadOnlyFileSystem:
+            return protectedBy + "its image " + Quoted(d.root) + " lies on a read-only file system)";
+        case Protection::None: break;
+    }
+    if (d.medium && d.medium->HostDiskFull()) {
+        return letter + " cannot be written: the host disk under its image " + Quoted(d.root) +
+               " has no room for the private copy that takes the changes";
+    }
+    return {};
+}
+
 // The drives whose changes a commit kept back: "; the changes to C: were not written".
 std::string UnwrittenWords() {
     std::vector<std::string> letters;
@@ -98,12 +123,12 @@ std::string FailureDetail(std::uint16_t code) {
         return ": " + letter + " is not mapped, DOSPC_" + letter.substr(0, 1) + " would map it";
     }
     if (code == kDosDriveNotReady && driveKnown) return ": there is no diskette in " + letter;
-    const bool protectedDrive = driveKnown && m.drives[drive].writeProtected;
-    if (code == kDosWriteProtected && protectedDrive) return ": " + letter + " is write-protected (DOSPC_PROTECT)";
+    const std::string unchangeable = driveKnown && m.drives[drive].mapped ? UnchangeableWords(drive) : "";
+    if ((code == kDosWriteProtected || code == kDosWriteFault) && !unchangeable.empty()) return ": " + unchangeable;
     std::string detail = " when it tried to " + note.verb + " " + note.dosPath;
-    // A change refused on a write-protected drive for another reason: most often a directory the
-    // program could not make there before, which it did not check. The protection is the cause.
-    if (protectedDrive && ChangesTheDrive(note.verb)) detail += "; " + letter + " is write-protected (DOSPC_PROTECT)";
+    // A change refused on a drive no change can reach for another reason: most often a directory
+    // the program could not make there before, which it did not check. That is the cause.
+    if (!unchangeable.empty() && ChangesTheDrive(note.verb)) detail += "; " + unchangeable;
     return detail;
 }
 

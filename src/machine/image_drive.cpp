@@ -218,6 +218,18 @@ public:
 
     std::string Reload() override { return image_.Reload(); }
 
+    Protection ReadOnlyReason() const override {
+        switch (image_.ReadOnly()) {
+            case FatReadOnly::No: break;
+            case FatReadOnly::ImageFile: return Protection::ReadOnlyImage;
+            case FatReadOnly::Folder: return Protection::ReadOnlyFolder;
+            case FatReadOnly::FileSystem: return Protection::ReadOnlyFileSystem;
+        }
+        return Protection::None;
+    }
+
+    bool HostDiskFull() const override { return image_.HostDiskFull(); }
+
 private:
     EntryInfo InfoOf(const FatPath& found) const {
         EntryInfo info;

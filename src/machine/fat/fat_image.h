@@ -64,6 +64,16 @@ struct FatFile {
     std::uint32_t id = 0;
 };
 
+// Why no change can reach an image file, as the image and its folder were last looked at:
+// what keeps its private copy from being made.
+enum class FatReadOnly : std::uint8_t {
+    No,
+    ImageFile,   // the image file lacks its owner's write bit: a diskette with its tab set
+    Folder,      // the folder holding it lacks its owner's write bit or refuses new files: no
+                 // private copy can be made there
+    FileSystem,  // it lies on a read-only file system
+};
+
 // The steps of Commit in their order; a probe may fail one or stop the process at it.
 enum class FatCommitStep : std::uint8_t { Flush, Rename, FlushDirectory };
 // Returns 0 to let the step go on, or the errno value it then fails with.
@@ -82,8 +92,9 @@ struct FatVolume;
 //        directory again or renamed onto; the root directory full, or no cluster for a new
 //        or growing directory
 //   6    no such open file
-//   150  the image file lacks its owner's write bit or lies on a read-only file system
-//   160  the private copy cannot be made
+//   150  the image file or its folder lacks its owner's write bit, or lies on a read-only
+//        file system (ReadOnly says which)
+//   160  the private copy cannot be made (HostDiskFull says when the host disk is full)
 //   161  a cluster chain that breaks off
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
@@ -139,6 +150,10 @@ public:
     // The private copy holding changes not yet committed, "" when there is none. It is locked
     // while it lives, so that no other run takes it for a copy left over.
     const std::string& PrivateCopy() const;
+    // Why no change can reach the image file, as found at mount and by the last change tried.
+    FatReadOnly ReadOnly() const;
+    // The last change tried found no room on the host disk for the private copy.
+    bool HostDiskFull() const;
     // The private copies a run that never committed or discarded left beside the image at path
     // (a kill, a power cut), in name order: regular files (no links) of the image's own size
     // and name pattern that mount as FAT images and that no running run holds locked.

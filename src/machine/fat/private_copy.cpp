@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,29 @@ void HandOverCopy(FatVolume& volume) {
     volume.copyFd = -1;
 }
 
+// What keeps a private copy from being made now. As for the image file, the owner's write bit
+// of its folder decides, since root (who runs the tests) may write anything.
+FatReadOnly ReadOnlyNow(const FatVolume& volume, const struct stat& image) {
+    if ((image.st_mode & S_IWUSR) == 0) return FatReadOnly::ImageFile;
+    struct stat folder {};
+    if (stat(volume.directoryPath.c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) return FatReadOnly::Folder;
+    struct statvfs disk {};
+    if (statvfs(volume.directoryPath.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) return FatReadOnly::FileSystem;
+    return FatReadOnly::No;
+}
+
+// The private copy could not be made: why, kept for the end of the run, and the DOS code.
+std::uint16_t CopyFailed(FatVolume& volume, int err) {
+    switch (err) {
+        case EROFS: volume.readOnly = FatReadOnly::FileSystem; return kDosWriteProtected;
+        case EACCES:
+        case EPERM: volume.readOnly = FatReadOnly::Folder; return kDosWriteProtected;
+        case ENOSPC:
+        case EDQUOT: volume.hostDiskFull = true; return kDosWriteFault;
+        default: return kDosWriteFault;
+    }
+}
+
 // The descriptor to read the image file through. A volume that keeps its image locked reads
 // through its lock while the path still leads to the locked file; once another program has put
 // a new file there, the new file is locked instead (taken: the caller owns the new lock). -1
@@ -111,7 +135,9 @@ bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
     std::vector<std::uint8_t> bytes;
     HostFileStamp stamp;
     FatGeometry geometry;
-    const bool ok = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason);
+    struct stat st {};
+    const bool ok = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason) &&
+                    fstat(fd, &st) == 0;
     if (ok && taken) {
         UnlockAndClose(volume.lockFd);  // the file it was on is no longer the image
         volume.lockFd = fd;
@@ -121,6 +147,7 @@ bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
         close(fd);
     }
     if (!ok) return false;
+    volume.readOnly = ReadOnlyNow(volume, st);
     volume.bytes = std::move(bytes);
     volume.stamp = stamp;
     volume.geometry = geometry;
@@ -180,11 +207,13 @@ std::uint16_t PrepareChange(FatVolume& volume) {
     if (volume.copyFd >= 0) return kDosOk;
     struct stat st {};
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
-    // An image file its owner may not write is a diskette with its write-protect tab set.
-    if ((st.st_mode & S_IWUSR) == 0) return kDosWriteProtected;
+    // An image file its owner may not write is a diskette with its write-protect tab set; a
+    // folder that takes no copy, or a read-only file system, leaves it as unchangeable.
+    volume.readOnly = ReadOnlyNow(volume, st);
+    if (volume.readOnly != FatReadOnly::No) return kDosWriteProtected;
     std::string name = volume.directoryPath + "/" + CopyPrefix(volume.path) + std::string(kCopyNameTail, 'X');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EROFS ? kDosWriteProtected : kDosWriteFault;
+    if (fd < 0) return CopyFailed(volume, errno);
     // Locked before it holds a whole image, so that no run sees it unlocked as a copy left over.
     if (LockOpenFile(fd) != 0) {
         unlink(name.c_str());
@@ -203,8 +232,9 @@ std::uint16_t PrepareChange(FatVolume& volume) {
     if (err != 0) {
         unlink(name.c_str());
         UnlockAndClose(fd);
-        return kDosWriteFault;
+        return CopyFailed(volume, err);
     }
+    volume.hostDiskFull = false;
     volume.copyFd = fd;
     volume.copyPath = std::move(name);
     volume.copyBroken = false;
@@ -252,6 +282,10 @@ std::unique_ptr<FatImage> FatImage::MountLocked(const std::string& path, std::st
 }
 
 const std::string& FatImage::PrivateCopy() const { return volume_->copyPath; }
+
+FatReadOnly FatImage::ReadOnly() const { return volume_->readOnly; }
+
+bool FatImage::HostDiskFull() const { return volume_->hostDiskFull; }
 
 namespace {
 

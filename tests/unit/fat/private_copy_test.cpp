@@ -183,6 +183,7 @@ TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     chmod(image.c_str(), 0444);
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
+    EXPECT_EQ(fat->ReadOnly(), FatReadOnly::ImageFile);
     FatFile file;
     EXPECT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosWriteProtected);
     EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosWriteProtected);

@@ -14,6 +14,7 @@
 #include "machine/locks/host_locks.h"
 #include "machine/machine.h"
 #include "support/machine_testing.h"
+#include "support/tiny_disk.h"
 #include "unit/fat/fat_fixture.h"
 
 namespace {
@@ -349,6 +350,64 @@ TEST_F(ImageDrive, AnImageChangedMeanwhileIsNotReplaced) {
     EXPECT_EQ(Type(image, "::/OTHER.TXT"), "other");
     EXPECT_EQ(Type(copy, "::/NEW.TXT"), "new");
     checked.push_back(copy);
+}
+
+// An image no change can reach ends the run with the drive and the reason on its end line, as
+// DOSPC_PROTECT does: an image file or its folder without the owner's write bit (as for a
+// file, the bits decide: tests run as root), and a host disk with no room for the private copy.
+// The status row shows the protection; nothing is left beside the image.
+TEST_F(ImageDrive, AnImageNoChangeCanReachIsNamedWithItsReason) {
+    const auto endLine = [&](std::uint16_t refusal) {
+        Boot();
+        MakeDir("B:\\NEW");  // unchecked, as install does
+        EXPECT_EQ(IoResult(), refusal);
+        Store("B:\\NEW\\KH.EXE", "program");
+        TheMachine().endKind = EndKind::RunTimeError;
+        const std::string line = BuildEndReport(3).line;
+        const std::string call = "when it tried to create B:\\NEW\\KH.EXE; ";
+        const std::size_t cause = line.find(call);
+        return cause == std::string::npos ? line : line.substr(cause + call.size());
+    };
+    const auto bProtected = [] {
+        for (const DriveView& view : DriveViews()) {
+            if (view.letter == 'B') return view.writeProtected;
+        }
+        return false;
+    };
+    const auto copiesBeside = [](const std::string& folder) {
+        int copies = 0;
+        for (const std::string& name : hostfiles::Names(folder)) copies += name.starts_with(".b.img.");
+        return copies;
+    };
+    const struct {
+        std::string file;  // chmod'ed to 0555 for the case
+        const char* cause;
+    } cases[] = {
+        {image, "B: is write-protected (its image file \"{image}\" is read-only). Exit code 3."},
+        {dir, "B: is write-protected (no private copy of its image can be made in the folder \"{dir}\"). Exit code 3."},
+    };
+    for (const auto& k : cases) {
+        std::string cause = k.cause;
+        cause.replace(cause.find('{'), cause.find('}') - cause.find('{') + 1, k.file == image ? image : dir);
+        chmod(k.file.c_str(), 0555);
+        EXPECT_EQ(endLine(150), cause);
+        EXPECT_TRUE(bProtected());
+        chmod(k.file.c_str(), k.file == image ? 0644 : 0755);
+        EXPECT_EQ(hostfiles::Read(image), old);
+        EXPECT_EQ(copiesBeside(dir), 0);
+    }
+    // The host disk: a tmpfs that holds the image with no room for a second one.
+    const std::string tiny = dir + "/tiny";
+    std::filesystem::create_directories(tiny);
+    const std::string refused = tinydisk::RunOnTinyDisk(tiny, old.size() + 64 * 1024, [&] {
+        image = tiny + "/b.img";
+        hostfiles::Write(image, old);
+        EXPECT_EQ(endLine(160), "B: cannot be written: the host disk under its image \"" + image +
+                                    "\" has no room for the private copy that takes the changes. Exit code 3.");
+        EXPECT_FALSE(bProtected());
+        EXPECT_EQ(copiesBeside(tiny), 0);
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
 // A program started meanwhile sees the image as the program left it, and what it writes to
