@@ -197,13 +197,13 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
                 if (earlier.identity != here.identity) continue;
                 const bool sameName = !here.image || earlier.canonical == here.canonical;
                 if (earlier.drive < 2 && here.drive < 2 && sameName) continue;
-                const std::string what = here.image ? "image file" : "folder";
                 if (earlier.drive < 2 && here.drive < 2) {
                     error = setting(drive) + ": " + Quoted(path) + " is the image file " + Quoted(earlier.path) + " of " +
                             setting(earlier.drive) + " under another name (a hard link), which the first commit "
                             "would part from it; name the diskette the same way in every list";
                 } else {
-                    error = setting(drive) + ": " + Quoted(path) + " is the same " + what + " as " +
+                    error = setting(drive) + ": " + Quoted(path) + " is the same " +
+                            (here.image ? "image file" : "folder") + " as " +
                             setting(earlier.drive) + " (" + Quoted(earlier.path) +
                             "): one disk or diskette cannot be in two drives at once";
                 }
