@@ -32,7 +32,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
         m.screen[i] = ' ';
         m.screen[i + 1] = 0x07;
     }
-    SetUpDrives(settings);
+    if (!SetUpDrives(settings, error)) return false;
 
     if (!settings.start.empty()) {
         const std::string& start = settings.start;

@@ -130,18 +130,19 @@ TEST_F(SharedFiles, ASignalIgnoredAtTheStartStaysIgnored) {
 
 TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     Write(c + "/SAME.DAT", "0123456789");
-    Boot({{"DOSPC_D", c}});  // D: is the same folder
-    DosFile a, b, viaD;
+    ASSERT_EQ(link((c + "/SAME.DAT").c_str(), (c + "/LINKED.DAT").c_str()), 0);  // the same file
+    Boot();
+    DosFile a, b, linked;
     FileOpen(a, "SAME.DAT", OpenAccess::ReadWrite);
     FileOpen(b, "same.dat", OpenAccess::Read);
-    FileOpen(viaD, "D:\\SAME.DAT", OpenAccess::Read);
+    FileOpen(linked, "LINKED.DAT", OpenAccess::Read);
     FileSeek(a, 10);
     EXPECT_EQ(FileWrite(a, "ABCD", 4), 4u);
     EXPECT_EQ(FileLength(b), 14u);
-    EXPECT_EQ(FileLength(viaD), 14u);
+    EXPECT_EQ(FileLength(linked), 14u);
     char bytes[16] = {};
-    FileSeek(viaD, 8);
-    EXPECT_EQ(FileRead(viaD, bytes, sizeof bytes), 6u);
+    FileSeek(linked, 8);
+    EXPECT_EQ(FileRead(linked, bytes, sizeof bytes), 6u);
     EXPECT_EQ(std::string(bytes, 6), "89ABCD");
 
     // A create empties the file for every handle on it.
@@ -156,7 +157,7 @@ TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     EXPECT_EQ(std::string(bytes, 3), "new");
     FileClose(a);
     FileClose(b);
-    FileClose(viaD);
+    FileClose(linked);
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(Read(c + "/SAME.DAT"), "new");
 }
