@@ -372,12 +372,12 @@ std::string EmulatorStartProblem(const std::vector<EmulatorDrive>& drives) {
     }
     const std::optional<std::string> privateDir = MakeScratchDirectory("dospc-dos-");
     if (!privateDir) {
-        return "TMPDIR: " + Quoted(ScratchBase()) + " is no directory where the DOS emulator's private one can be made";
+        return "DOSPC_DOS_EMULATOR: the emulator's private directory cannot be made in TMPDIR " + Quoted(ScratchBase());
     }
     RemoveScratchDirectory(*privateDir);
     if (!QuotablePath(*privateDir)) {
-        return "TMPDIR: " + Quoted(ScratchBase()) +
-               " cannot be handed to the DOS emulator: it holds a double quote, a percent sign or a control character";
+        return "DOSPC_DOS_EMULATOR: TMPDIR " + Quoted(ScratchBase()) +
+               " cannot be handed to the emulator: it holds a double quote, a percent sign or a control character";
     }
     return "";
 }

@@ -84,7 +84,7 @@ std::vector<std::string> SplitEmulatorCommand(std::string_view command);
 std::string FindEmulatorProgram(const std::string& name, std::string& problem);
 // Whether every drive can be handed to the emulator (a letter may come more than once: each
 // diskette of a drive's list), a letter is left for the private drive and a private directory
-// can be made and named: "" when so, else one line that names the setting to change.
+// can be made and named: "" when so, else one line, which names DOSPC_DOS_EMULATOR first.
 std::string EmulatorStartProblem(const std::vector<EmulatorDrive>& drives);
 
 // ---- A run ---------------------------------------------------------------------------------

@@ -178,7 +178,7 @@ TEST_F(Child, AnEmulatorThatCannotTakeTheRunIsRefusedAtTheStart) {
          "DOSPC_DOS_EMULATOR: drive D: "},
         {"a temporary directory that is not there",
          {{"DOSPC_DOS_EMULATOR", "./emu.sh"}, {"TMPDIR", "no-such-dir"}},
-         "TMPDIR: "},
+         "DOSPC_DOS_EMULATOR: the emulator's private directory cannot be made in TMPDIR "},
     };
     for (const auto& k : cases) {
         const std::string c = drives.Drive(std::string("C-") + std::to_string(&k - cases));
