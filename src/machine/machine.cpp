@@ -118,6 +118,7 @@ namespace {
         PowerCut();
     }
     TraceLine("injected failure " + std::to_string(rule.code));
+    machineState.injectedCall = std::string(kFaultOpNames[rule.op]) + " call " + std::to_string(call);
     return rule.code;
 }
 
@@ -126,6 +127,7 @@ namespace {
 std::uint16_t InjectedFault(FaultOp op) {
     Machine& m = machineState;
     const int call = ++m.faultCalls[op];
+    if (!m.injectedCall.empty()) m.injectedCall.clear();
     for (const FaultRule& rule : m.settings.faults) {
         if (rule.op == op && rule.call == call) return Injected(rule, call);
     }

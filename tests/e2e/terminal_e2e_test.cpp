@@ -25,6 +25,11 @@ constexpr int kRows = 26;
 constexpr int kColumns = 80;
 constexpr int kScreenRowsOfProgram = 25;
 
+const std::string kWarningRefused =
+    "install ended without starting the finance program: the backup warning was not answered Y, and the screen "
+    "says \"Backup your data and program and data files at this time and restart Install when ready.....\" Exit "
+    "code 0.";
+
 class InstallInTerminal : public testing::Test {
 protected:
     void Start(std::map<std::string, std::string> extra = {}, int rows = kRows, int columns = kColumns,
@@ -100,21 +105,26 @@ protected:
         T().Cursor(row, column);
         EXPECT_EQ(column, 0);
         const int first = EndLineRow();
-        const int last = RowWith(". Exit code ");
-        if (first < 0 || last < 0) return {};
+        if (first < 0) return {};
         std::string line;
-        for (int at = first; at <= last; ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
+        int at = first;
+        for (; at < row && !EndsTheLine(line); ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
         std::vector<std::string> words = {trimmed(line)};
-        for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
+        for (; at < row; ++at) words.push_back(trimmed(T().Row(at)));
         return words;
     }
-    // The first row of the end line, which begins with the program's name.
+    // Whether the text ends as the end line does: "... Exit code N."
+    static bool EndsTheLine(const std::string& text) {
+        const std::size_t exit = text.rfind("Exit code ");
+        return exit != std::string::npos && text.back() == '.' &&
+               text.find_first_not_of("0123456789", exit + 10) == text.size() - 1;
+    }
+    // The first row of the end line, which begins with the program's name: the last such row.
     int EndLineRow() {
-        const int last = RowWith(". Exit code ");
-        for (int row = last; row >= 0 && row > last - 3; --row) {
+        for (int row = T().Rows() - 1; row >= 0; --row) {
             if (T().Row(row).rfind("install ", 0) == 0) return row;
         }
-        return last;
+        return -1;
     }
     // How far the last screen's rows moved up for the words below it.
     int Shift() { return kScreenRowsOfProgram - EndLineRow(); }
@@ -285,9 +295,8 @@ TEST_F(InstallInTerminal, WarningRefusedEndsBelowTheLastScreenInWords) {
     T().Type("n");
     EXPECT_EQ(T().WaitForExit(), 0);
     // Out of the full-screen mode the last picture is there again, and below it, never inside
-    // it, how the run ended and what it changed; the shell goes on below those.
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    // it, how the run ended and why, and what it changed; the shell goes on below those.
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(9 - shift, 4, 16), U"Backup your data");
     EXPECT_EQ(T().Text(10 - shift, 4, 11), U"and restart");
@@ -571,10 +580,10 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
-                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
+                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT failed create call 3 with code 5. Exit code 5.")
         << words[0];
     // Broken at the blank before the path, not by the terminal inside it.
-    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.", 0), 0u)
+    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT", 0), 0u)
         << T().Row(EndLineRow() + 1);
 }
 
@@ -590,14 +599,18 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     T().Type("\x1b");  // a lone Esc, not the start of a key's sequence
     EXPECT_EQ(T().WaitForExit(), 0);
+    const std::vector<std::string> words = EndWords();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "install ended without starting the finance program: Esc at the box \"Single Floppy drive "
+                        "Installation is not supported in this version\", with the program and the data both on A:. "
+                        "Exit code 0.");
 }
 
 // A key script run by hand at a terminal: no screen, but how it ended on standard error.
 TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
     Start({{"DOSPC_KEYS", "yn"}});
     EXPECT_EQ(T().WaitForExit(), 0);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
 }
 
 TEST_F(InstallInTerminal, ATerminalThatCannotMoveTheCursorIsRefused) {
@@ -806,7 +819,8 @@ TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     terminal.Cursor(row, column);
     EXPECT_EQ(column, 0);
     ASSERT_GE(row, 3);
-    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished. Exit code 0."), 0u) << terminal.Row(row - 3);
+    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished: \"A CONFIG.SYS file was created.\" Exit code 0."), 0u)
+        << terminal.Row(row - 3);
     EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file; 10 bytes written"), 0u) << terminal.Row(row - 1);
     bool echoed = false, created = false;
     for (int row = 0; row < kRows; ++row) {

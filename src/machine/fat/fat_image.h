@@ -21,14 +21,14 @@ FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int se
 
 enum class FatKind : std::uint8_t { Fat12, Fat16 };
 
-// Attribute bits of a directory entry.
+// Attribute bits of a directory entry: the byte DOS's attribute service (dos.h) gets and sets.
 enum FatAttribute : std::uint8_t {
-    kFatReadOnly = 0x01,
-    kFatHidden = 0x02,
-    kFatSystem = 0x04,
-    kFatVolumeLabel = 0x08,
-    kFatDirectory = 0x10,
-    kFatArchive = 0x20,
+    kFatReadOnly = kAttrReadOnly,
+    kFatHidden = kAttrHidden,
+    kFatSystem = kAttrSystem,
+    kFatVolumeLabel = kAttrVolumeLabel,
+    kFatDirectory = kAttrDirectory,
+    kFatArchive = kAttrArchive,
 };
 
 // A file or directory as its directory entry describes it.
@@ -129,6 +129,10 @@ public:
     std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
+    // Sets the read-only, hidden, system and archive bits of a file's or directory's entry to
+    // those of attributes; its directory and volume-label bits stay. The root, which has no
+    // entry, gives 5: 2, 3, 5, 150, 160, 161.
+    std::uint16_t SetAttributes(const FatNames& path, std::uint8_t attributes);
 
     // The private copy holding changes not yet committed, "" when there is none.
     const std::string& PrivateCopy() const;
