@@ -70,6 +70,7 @@ struct MachineSettings {
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
     std::string dosEmulator;           // DOSPC_DOS_EMULATOR: the command that runs a DOS program
+    std::vector<std::string> dosEmulatorCommand;  // its words, the program as found at the start
     bool scripted = false;             // DOSPC_KEYS was given
     std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
@@ -336,10 +337,6 @@ void NoteBusy();
 
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
-// From now on a fatal signal writes every image out (CommitImagesFromSignal, drive.h) and removes
-// the private directory of a child that runs (scratch_dir.h) before the action the signal had
-// before (the terminal's rescue, or the default) ends the process.
-void CommitImagesAtFatalSignals();
 
 // Critical errors: returns true to retry the call, false to fail it with code.
 bool CriticalError(std::uint16_t code, int drive, bool writing);
@@ -395,3 +392,6 @@ void TraceLine(std::string_view text);
 void TraceDelay(std::uint16_t ms);
 void TraceScreen();
 void TraceStdout(char ch);
+// What a child wrote (its first bytes; total: how much in all), a line of the trace for each of
+// its lines: "emulator |TEXT".
+void TraceChildOutput(std::string_view who, std::string_view output, std::uint64_t total);

@@ -14,6 +14,7 @@
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
 #include "machine/locks/host_locks.h"
+#include "machine/scratch_dir.h"
 #include "machine/text.h"
 
 extern char** environ;
@@ -256,6 +257,30 @@ bool CheckNames(const std::map<std::string, std::string>& values, std::string& e
     return true;
 }
 
+// A run that could not hand a DOS program over to the emulator stops now, before anything is
+// written: the emulator's program must be there, and every drive mountable in it.
+bool CheckEmulator(MachineSettings& settings, std::string& error) {
+    std::vector<std::string> command = SplitEmulatorCommand(settings.dosEmulator);
+    std::string problem;
+    const std::string program = FindEmulatorProgram(command[0], problem);
+    if (program.empty()) {
+        error = "DOSPC_DOS_EMULATOR: " + Quoted(command[0]) + " " + problem;
+        return false;
+    }
+    command[0] = program;
+    std::vector<EmulatorDrive> drives;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        for (const std::string& path : settings.drives[drive]) {
+            // A drive that is no folder is an image: the drives' check took nothing else.
+            if (!path.empty()) drives.push_back(EmulatorDriveOf(static_cast<char>('A' + drive), path, !IsDirectory(path)));
+        }
+    }
+    error = EmulatorStartProblem(drives);
+    if (!error.empty()) return false;
+    settings.dosEmulatorCommand = std::move(command);
+    return true;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> EnvironmentSettings() {
@@ -334,6 +359,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
             return false;
         }
         settings.dosEmulator = *emulator;
+        if (!CheckEmulator(settings, error)) return false;
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;
@@ -371,6 +397,7 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
     AnswerArguments(kind, argc, argv);
+    MakeTempDirectoryAbsolute();
     MachineSettings settings;
     std::string error;
     const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;

@@ -515,11 +515,13 @@ TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     EXPECT_NE(config.find("MOUNT C \"" + c + "\"\n"), std::string::npos) << config;
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 
+    // Such a run stops at the start, before anything is written.
     const std::string large = MakeImage("large.img", 4096);
-    Boot({{"DOSPC_START", "B:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}, {"DOSPC_D", large}});
-    EXPECT_EQ(ExecProgram("KH.EXE"), 11);
-    EXPECT_EQ(TheMachine().child.why,
-              "drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images the emulator mounts");
+    MachineSettings settings;
+    std::string error;
+    EXPECT_FALSE(ParseSettings({{"DOSPC_B", image}, {"DOSPC_D", large}, {"DOSPC_DOS_EMULATOR", emulator}}, settings, error));
+    EXPECT_EQ(error, "DOSPC_DOS_EMULATOR: drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images "
+                     "the emulator mounts (\"" + large + "\")");
     unsetenv("TMPDIR");
 }
 

@@ -3,10 +3,12 @@
 // under two handles, and failures that answer the call that needed the bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -76,10 +78,20 @@ TEST_F(SharedFiles, AfterEachFlushPointOthersSeeEveryByteWritten) {
     EXPECT_EQ(Read(c + "/LOG.DAT"), written + "start;close;");
 }
 
+// The terminal's host at a fatal signal: it is asked to give the terminal back last, when what
+// the program wrote is on the drive, and says what it found then with its exit code.
+char writtenFile[4096];
+class GivingBackHost : public CountingHost {
+public:
+    using CountingHost::CountingHost;
+    void GiveBackAtSignal() override {
+        char bytes[8];
+        const int fd = open(writtenFile, O_RDONLY);
+        _exit(fd >= 0 && read(fd, bytes, sizeof bytes) == 3 ? 42 : 43);
+    }
+};
+
 TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
-    // A handler the program found in place, as the terminal's rescue is: it still runs after the
-    // windows are written out, and says so with its exit code.
-    static const auto rescue = [](int) { _exit(42); };
     const struct {
         const char* end;
         std::function<void()> stop;
@@ -90,10 +102,9 @@ TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
         {"run-time error", [] { RunError(101); }, ::testing::ExitedWithCode(101), "end"},
         {"Ctrl-C", [] { RequestInterrupt(); KeyPressed(); }, ::testing::ExitedWithCode(255), "end"},
         {"fatal signal", [] { raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM), "end"},
-        {"the terminal's rescue",
+        {"the terminal given back",
          [] {
-             signal(SIGHUP, rescue);
-             WriteOutAtFatalSignals();
+             AttachHost(std::make_unique<GivingBackHost>(CreateScriptedHost({})));
              raise(SIGHUP);
          },
          ::testing::ExitedWithCode(42), "end"},
@@ -101,6 +112,7 @@ TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
     };
     for (const auto& item : ends) {
         const std::string name = std::string("END") + std::to_string(&item - ends) + ".DAT";
+        std::snprintf(writtenFile, sizeof writtenFile, "%s/%s", c.c_str(), name.c_str());
         EXPECT_EXIT(
             {
                 Boot();
