@@ -1,7 +1,8 @@
 // Drives: the drive table, the folders and images held for the run, diskette lists and swaps
 // (one diskette is never in both drives), why a drive is protected, the current directory of
-// each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
-// the path that the medium in the drive resolves.
+// each drive, DOS names taken apart (drive letter, current directory, `.` and `..`) down to the
+// path that the medium in the drive resolves, and the moments the media look again at what
+// stands behind them.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // What a drive holds once root names its diskette or folder: a regular file is a diskette
-// image.
+// image. Whatever the medium, the room it takes is kept around it.
 void InsertMedium(Drive& d) {
     d.medium = nullptr;
     d.image = !d.root.empty() && IsRegularFile(d.root);
@@ -29,6 +30,7 @@ void InsertMedium(Drive& d) {
     } else if (!d.root.empty()) {
         d.medium = CreateLocalDrive(d.root);
     }
+    if (d.medium) d.medium = KeepRoom(std::move(d.medium), d.budget);
 }
 
 std::string BaseName(const std::string& path) {
@@ -132,6 +134,7 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
         d.mapped = true;
         d.diskette = i < 2;
         d.diskettes = settings.drives[i];
+        if (settings.freeBytes[i]) d.budget = std::make_shared<ByteBudget>(ByteBudget{*settings.freeBytes[i]});
         if (d.diskette && !d.diskettes.empty()) {
             InsertFrom(i, 0);
         } else {
@@ -139,8 +142,6 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
             InsertMedium(d);
         }
         d.protectSetting = settings.protect[i];
-        d.limited = settings.freeBytes[i].has_value();
-        d.freeBytes = settings.freeBytes[i].value_or(0);
     }
     return true;
 }
@@ -192,12 +193,16 @@ std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
 }
 
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent) {
-    Machine& m = TheMachine();
     ResolvedName target;
     std::uint16_t code = ResolveName(path, target);
     if (code == kDosFileNotFound) code = kDosPathNotFound;
     if (code != kDosOk) return code;
     if (!target.path.exists) return kDosPathNotFound;
+    return EnterDirectory(target, makeCurrent);
+}
+
+std::uint16_t EnterDirectory(const ResolvedName& target, bool makeCurrent) {
+    Machine& m = TheMachine();
     if (std::uint16_t notThere = target.medium->CheckDirectory(target.path)) return notThere;
     std::vector<std::string> parts = target.path.parents;
     if (!target.path.leaf.empty()) parts.push_back(target.path.leaf);
@@ -301,6 +306,16 @@ bool CommitDrives() {
     bool all = true;
     for (int drive = 0; drive < kDriveCount; ++drive) all = CommitDrive(drive) && all;
     return all;
+}
+
+void LookAgainAtDrives() {
+    Machine& m = TheMachine();
+    if (!m.filesTouched) return;
+    m.filesTouched = false;
+    LookAgainAtFiles();
+    for (Drive& drive : m.drives) {
+        if (drive.medium) drive.medium->Forget();
+    }
 }
 
 void ReloadDrives() {

@@ -14,6 +14,7 @@
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
 #include "machine/locks/host_locks.h"
+#include "machine/machine.h"
 #include "machine/scratch_dir.h"
 #include "machine/text.h"
 
