@@ -76,10 +76,9 @@ void FileMoved(const FileIdentity& before, const FileIdentity& after);
 // ---- The moments at which what the program wrote must be on the drives ----
 
 // Writes every file's unwritten bytes to its medium: before every call that names a file
-// (open, create, delete, make and change directory, the start of a program, and any service
-// added that names one), at every key wait and at every end of the program, a fatal signal's
-// included: only the media's writes are called and nothing is allocated. A failure stays with
-// its file, whose next call answers it.
+// (Perform does it for every DOS service on a name; the start of a program), at every key wait
+// and at every end of the program, a fatal signal's included: only the media's writes are
+// called and nothing is allocated. A failure stays with its file, whose next call answers it.
 void WriteOutFileBuffers();
 // At an end the program lives through DOS closes every file: what the open files hold is
 // written out and the room kept past their ends given back.
