@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/check.h"
+#include "machine/medium_shim.h"
 #include "machine/shared_files.h"
 
 namespace {
@@ -34,10 +35,10 @@ std::vector<RoomFile*>& OpenRoomFiles() {
 // The room of one open file. Below heldTo its bytes are its own or promised; below roomTo the
 // host volume has room for them, as blocks below backedTo (written or reserved), as room to
 // spare above.
-class RoomFile final : public MediumFile {
+class RoomFile final : public FileShim {
 public:
     RoomFile(std::unique_ptr<MediumFile> inner, std::shared_ptr<ByteBudget> budget, const EntryInfo& info)
-        : inner_(std::move(inner)),
+        : FileShim(std::move(inner)),
           budget_(std::move(budget)),
           volume_(info.identity.volume),
           heldTo_(info.size),
@@ -48,10 +49,6 @@ public:
     ~RoomFile() override { std::erase(OpenRoomFiles(), this); }
     RoomFile(const RoomFile&) = delete;
     RoomFile& operator=(const RoomFile&) = delete;
-
-    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
-        return inner_->ReadAt(position, buffer, count, done);
-    }
 
     // Called on the way of a fatal signal's end too: nothing here allocates.
     std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
@@ -66,9 +63,6 @@ public:
         MACHINE_CHECK_RULES(Broken());
         return code;
     }
-
-    bool Length(std::uint64_t& length) override { return inner_->Length(length); }
-    bool WritesThrough() const override { return inner_->WritesThrough(); }
 
     std::uint64_t Promise(std::uint64_t held, std::uint64_t at, std::uint64_t end) override {
         // The caller counts otherwise only when the file has changed under it: a create emptied
@@ -224,7 +218,6 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<MediumFile> inner_;
     std::shared_ptr<ByteBudget> budget_;  // null: no limit but the medium's own
     std::uint64_t volume_;                // the host volume it lies on (FileIdentity::volume)
     std::uint64_t heldTo_;                // its own bytes and the promised ones end here
@@ -236,15 +229,10 @@ private:
 
 // The medium around the real one: every file it opens or creates keeps its room, and the
 // budget gets back what a delete or an emptying create frees.
-class RoomMedium final : public DriveMedium {
+class RoomMedium final : public MediumShim {
 public:
     RoomMedium(std::unique_ptr<DriveMedium> inner, std::shared_ptr<ByteBudget> budget)
-        : inner_(std::move(inner)), budget_(std::move(budget)) {}
-
-    std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
-        return inner_->Resolve(names, path);
-    }
-    std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override { return inner_->Entry(path, info); }
+        : MediumShim(std::move(inner)), budget_(std::move(budget)) {}
 
     std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
                        EntryInfo& info) override {
@@ -269,19 +257,6 @@ public:
         return code;
     }
 
-    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override { return inner_->Rename(from, to); }
-    std::uint16_t MakeDirectory(const MediumPath& path) override { return inner_->MakeDirectory(path); }
-    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
-        return inner_->SetAttributes(path, attributes);
-    }
-    std::uint16_t CheckDirectory(const MediumPath& path) override { return inner_->CheckDirectory(path); }
-    std::string RunnableHostPath(const MediumPath& path) override { return inner_->RunnableHostPath(path); }
-    void Forget() override { inner_->Forget(); }
-    std::string Commit(bool& written) override { return inner_->Commit(written); }
-    std::string Reload() override { return inner_->Reload(); }
-    Protection ReadOnlyReason() const override { return inner_->ReadOnlyReason(); }
-    bool HostDiskFull() const override { return inner_->HostDiskFull(); }
-
 private:
     // The size of an existing file, which a delete or a create that empties it gives back to the
     // budget; 0 without a budget, for a new name, or when it cannot be told.
@@ -291,7 +266,6 @@ private:
         return entry.size;
     }
 
-    std::unique_ptr<DriveMedium> inner_;
     std::shared_ptr<ByteBudget> budget_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "machine/check.h"
 #include "machine/core.h"
+#include "machine/medium_shim.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"
 #include "support/tiny_disk.h"
@@ -398,12 +399,9 @@ TEST_F(SharedFiles, AFailedWriteOutAnswersTheNextCallAndKeepsItsBytes) {
 
 // A file that writes through, whose first write of more than a byte moves half of it and then
 // fails, as a host write error in the middle of a transfer does.
-class HalfWriteFile final : public MediumFile {
+class HalfWriteFile final : public FileShim {
 public:
-    explicit HalfWriteFile(std::unique_ptr<MediumFile> inner) : inner_(std::move(inner)) {}
-    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
-        return inner_->ReadAt(position, buffer, count, done);
-    }
+    using FileShim::FileShim;
     std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
                           std::uint32_t& done) override {
         if (failed_ || count < 2) return inner_->WriteAt(position, buffer, count, done);
@@ -411,45 +409,21 @@ public:
         inner_->WriteAt(position, buffer, count / 2, done);
         return kDosWriteFault;
     }
-    bool Length(std::uint64_t& length) override { return inner_->Length(length); }
     bool WritesThrough() const override { return true; }
 
 private:
-    std::unique_ptr<MediumFile> inner_;
     bool failed_ = false;
 };
 
 // The drive's own medium, whose created files are such files.
-class HalfWriteDrive final : public DriveMedium {
+class HalfWriteDrive final : public MediumShim {
 public:
-    explicit HalfWriteDrive(std::unique_ptr<DriveMedium> inner) : inner_(std::move(inner)) {}
-    std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
-        return inner_->Resolve(names, path);
-    }
-    std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override { return inner_->Entry(path, info); }
-    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
-                       EntryInfo& info) override {
-        return inner_->Open(path, access, file, info);
-    }
+    using MediumShim::MediumShim;
     std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
         const std::uint16_t code = inner_->Create(path, file, info);
         if (code == kDosOk) file = std::make_unique<HalfWriteFile>(std::move(file));
         return code;
     }
-    std::uint16_t Delete(const MediumPath& path) override { return inner_->Delete(path); }
-    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override { return inner_->Rename(from, to); }
-    std::uint16_t MakeDirectory(const MediumPath& path) override { return inner_->MakeDirectory(path); }
-    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
-        return inner_->SetAttributes(path, attributes);
-    }
-    std::uint16_t CheckDirectory(const MediumPath& path) override { return inner_->CheckDirectory(path); }
-    std::string RunnableHostPath(const MediumPath& path) override { return inner_->RunnableHostPath(path); }
-    void Forget() override { inner_->Forget(); }
-    std::string Commit(bool& written) override { return inner_->Commit(written); }
-    std::string Reload() override { return inner_->Reload(); }
-
-private:
-    std::unique_ptr<DriveMedium> inner_;
 };
 
 // Retry at "Abort, Retry, Fail?" goes on where the fault stopped the write; Fail leaves the
