@@ -83,8 +83,11 @@ struct FatVolume;
 //        or growing directory
 //   6    no such open file
 //   150  the image file lacks its owner's write bit or lies on a read-only file system
-//   160  the private copy cannot be made
-//   161  a cluster chain that breaks off
+//   160  the private copy cannot be made; a change would write into a cluster that the chain
+//        of another entry holds too (cross-linked), or the chains cross too often to be followed
+//   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size
+// No chain is followed for more links than the disk has clusters, nor past the clusters its
+// entry's size needs, and a change takes no cluster that any entry's chain holds.
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
 public:
@@ -129,6 +132,14 @@ public:
     std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
+
+    // What is wrong with the volume as it stands, one line a problem ("\KH.EXE: its chain runs in
+    // a loop"; a chain that breaks off, ends early or runs past its entry's size, clusters in two
+    // chains or in use in none, a directory without "." and "..", a name twice in a directory,
+    // FAT copies that differ): empty when it is consistent.
+    std::vector<std::string> Check() const;
+    // FAT entries looked up since the mount: the work its calls have done.
+    std::uint64_t Lookups() const;
 
     // The private copy holding changes not yet committed, "" when there is none.
     const std::string& PrivateCopy() const;
