@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 
+#include "machine/emulator_images.h"
 #include "machine/scratch_dir.h"
 #include "machine/text.h"
 
@@ -300,7 +301,9 @@ EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& 
     } else {
         argv.push_back("-conf");
         argv.push_back(configPath);
+        const std::vector<ImageBefore> before = KeepImagesBefore(run.drives);
         const int status = launch(argv, *privateDir);
+        CheckImagesAfter(before);
         result = ResultOfRun(ReadReturnFile(*privateDir), status, argv[0]);
     }
     RemoveScratchDirectory(*privateDir);

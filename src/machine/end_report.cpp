@@ -108,6 +108,19 @@ std::string ChildWords(const ProgramAbout& about) {
     return words;
 }
 
+// The drives whose images the DOS emulator left damaged: "; the DOS emulator damaged the image
+// in B:" (standard error names the image and its copy from before).
+std::string EmulatorDamage() {
+    const std::vector<std::string>& drives = TheMachine().child.damagedDrives;
+    if (drives.empty()) return "";
+    std::string words = drives.size() == 1 ? "; the DOS emulator damaged the image in "
+                                           : "; the DOS emulator damaged the images in ";
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        words += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + drives[i];
+    }
+    return words;
+}
+
 // How the program ended, in the words that follow its name.
 std::string HowItEnded(int exitCode) {
     const Machine& m = TheMachine();
@@ -218,7 +231,7 @@ EndReport BuildEndReport(int exitCode) {
     EndReport report;
     report.exitCode = exitCode;
     if (m.endKind == EndKind::InputGone) return report;  // nobody is there to read it
-    report.line = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + ". Exit code " +
+    report.line = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + EmulatorDamage() + ". Exit code " +
                   std::to_string(exitCode) + ".";
     if (m.settings.summary) report.changes = ChangeSummary();
     return report;

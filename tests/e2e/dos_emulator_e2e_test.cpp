@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "dos_program.h"
+#include "machine/core.h"
 #include "machine/dos_emulator.h"
 #include "machine/host_program.h"
 #include "scenario/harness.h"
@@ -151,6 +154,56 @@ TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
             EXPECT_EQ(fattools::FsckProblems(b), "");
         }
         EXPECT_EQ(Contains(run.RowText(15), "Check your Config.sys file on"), k.code == 1) << run.RowText(15);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// Two diskette images written in one run of the emulator, a 1.44 MB one in A: and a 720 KB one
+// in B:, as install hands the finance program a program and a data diskette: a DOS program of
+// our own, started from C:, writes a file onto each. Each image is sound afterwards, or the one
+// the emulator left damaged is named, with its state from before kept beside it.
+TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
+    if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string disks = MakeTestDirectory("dosbox-two");
+    const struct {
+        char letter;
+        const char* file;
+        int kilobytes;
+    } drives[] = {{'A', "ONE.TXT", 1440}, {'B', "TWO.TXT", 720}};
+    std::map<char, std::string> images, before;
+    std::string out;
+    for (const auto& d : drives) {
+        images[d.letter] = disks + "/" + static_cast<char>(d.letter - 'A' + 'a') + ".img";
+        ASSERT_EQ(fattools::RunShell("mkfs.fat -C " + fattools::Quote(images[d.letter]) + " " +
+                                         std::to_string(d.kilobytes),
+                                     out),
+                  0)
+            << out;
+        before[d.letter] = Read(images[d.letter]);
+    }
+    Write(c + "/KH.EXE", TwoDrivesProgram());
+    StartMachineForTest({{"DOSPC_A", images['A']}, {"DOSPC_B", images['B']}, {"DOSPC_C", c},
+                         {"DOSPC_START", "C:\\"}, {"DOSPC_DOS_EMULATOR", "dosbox"}});
+    ASSERT_EQ(ExecProgram("KH.EXE"), 0) << TheMachine().child.why;
+    EXPECT_EQ(ChildReturnCode(), 0);
+
+    const std::vector<std::string>& damaged = TheMachine().child.damagedDrives;
+    for (const auto& d : drives) {
+        const std::string& image = images[d.letter];
+        const std::string drive = std::string(1, d.letter) + ":";
+        SCOPED_TRACE(drive);
+        if (std::find(damaged.begin(), damaged.end(), drive) != damaged.end()) {
+            EXPECT_EQ(Read(image + ".before-emulator"), before[d.letter]);
+            EXPECT_NE(fattools::FsckProblems(image), "");
+            bool named = false;
+            for (const std::string& note : TheMachine().notes) named = named || note.find(image + ".before-emulator") != std::string::npos;
+            EXPECT_TRUE(named) << ::testing::PrintToString(TheMachine().notes);
+            continue;
+        }
+        EXPECT_EQ(fattools::FsckProblems(image), "");
+        ASSERT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(image) + " ::/" + d.file, out), 0) << out;
+        EXPECT_EQ(out.size(), kTwoDrivesFileBytes);
+        EXPECT_EQ(out.substr(0, TwoDrivesProgram().size()), TwoDrivesProgram());
     }
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
