@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct EmulatorDrive {
     std::string hostPath;  // absolute path of the folder or image file
     MountKind kind = MountKind::kFolder;
     std::uint64_t imageBytes = 0;  // a diskette image's size, at most kLargestDisketteImage
+    // A diskette folder's free space, as the emulator is to report it.
+    std::optional<std::uint64_t> freeKilobytes = std::nullopt;
 };
 
 // One run: what DOSPC_DOS_EMULATOR says, what is mounted, where the program starts.

@@ -108,15 +108,28 @@ std::string ChildWords(const ProgramAbout& about) {
     return words;
 }
 
-// The drives whose images the DOS emulator left damaged: "; the DOS emulator damaged the image
-// in B:" (standard error names the image and its copy from before).
-std::string EmulatorDamage() {
-    const std::vector<std::string>& drives = TheMachine().child.damagedDrives;
-    if (drives.empty()) return "";
-    std::string words = drives.size() == 1 ? "; the DOS emulator damaged the image in "
-                                           : "; the DOS emulator damaged the images in ";
+// "A:", "A: and B:", "A:, B: and C:".
+std::string DriveList(const std::vector<std::string>& drives) {
+    std::string words;
     for (std::size_t i = 0; i < drives.size(); ++i) {
         words += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + drives[i];
+    }
+    return words;
+}
+
+// What became of the images the DOS emulator had, where it went wrong ("; the DOS emulator
+// damaged the image in B:"); standard error names the files.
+std::string EmulatorDamage() {
+    const ChildStart& child = TheMachine().child;
+    std::string words;
+    if (!child.damagedDrives.empty()) {
+        words += std::string(child.damagedDrives.size() == 1 ? "; the DOS emulator damaged the image in "
+                                                             : "; the DOS emulator damaged the images in ") +
+                 DriveList(child.damagedDrives);
+    }
+    if (!child.unwrittenDrives.empty()) {
+        words += "; what the DOS program wrote in " + DriveList(child.unwrittenDrives) +
+                 " is kept in a folder beside its image";
     }
     return words;
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -160,8 +159,8 @@ TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
 
 // Two diskette images written in one run of the emulator, a 1.44 MB one in A: and a 720 KB one
 // in B:, as install hands the finance program a program and a data diskette: a DOS program of
-// our own, started from C:, writes a file onto each. Each image is sound afterwards, or the one
-// the emulator left damaged is named, with its state from before kept beside it.
+// our own, started from C:, writes a file onto each. Mounted both as images, DOSBox 0.74 writes
+// A's FAT into B (docs/running.md); B goes to it as a folder, and both images are sound after.
 TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
     if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
     const std::string disks = MakeTestDirectory("dosbox-two");
@@ -170,7 +169,7 @@ TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
         const char* file;
         int kilobytes;
     } drives[] = {{'A', "ONE.TXT", 1440}, {'B', "TWO.TXT", 720}};
-    std::map<char, std::string> images, before;
+    std::map<char, std::string> images;
     std::string out;
     for (const auto& d : drives) {
         images[d.letter] = disks + "/" + static_cast<char>(d.letter - 'A' + 'a') + ".img";
@@ -179,32 +178,20 @@ TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
                                      out),
                   0)
             << out;
-        before[d.letter] = Read(images[d.letter]);
     }
     Write(c + "/KH.EXE", TwoDrivesProgram());
     StartMachineForTest({{"DOSPC_A", images['A']}, {"DOSPC_B", images['B']}, {"DOSPC_C", c},
                          {"DOSPC_START", "C:\\"}, {"DOSPC_DOS_EMULATOR", "dosbox"}});
     ASSERT_EQ(ExecProgram("KH.EXE"), 0) << TheMachine().child.why;
     EXPECT_EQ(ChildReturnCode(), 0);
-
-    const std::vector<std::string>& damaged = TheMachine().child.damagedDrives;
     for (const auto& d : drives) {
-        const std::string& image = images[d.letter];
-        const std::string drive = std::string(1, d.letter) + ":";
-        SCOPED_TRACE(drive);
-        if (std::find(damaged.begin(), damaged.end(), drive) != damaged.end()) {
-            EXPECT_EQ(Read(image + ".before-emulator"), before[d.letter]);
-            EXPECT_NE(fattools::FsckProblems(image), "");
-            bool named = false;
-            for (const std::string& note : TheMachine().notes) named = named || note.find(image + ".before-emulator") != std::string::npos;
-            EXPECT_TRUE(named) << ::testing::PrintToString(TheMachine().notes);
-            continue;
-        }
-        EXPECT_EQ(fattools::FsckProblems(image), "");
-        ASSERT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(image) + " ::/" + d.file, out), 0) << out;
+        SCOPED_TRACE(d.letter);
+        EXPECT_EQ(fattools::FsckProblems(images[d.letter]), "");
+        ASSERT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(images[d.letter]) + " ::/" + d.file, out), 0) << out;
         EXPECT_EQ(out.size(), kTwoDrivesFileBytes);
         EXPECT_EQ(out.substr(0, TwoDrivesProgram().size()), TwoDrivesProgram());
     }
+    EXPECT_TRUE(TheMachine().notes.empty()) << ::testing::PrintToString(TheMachine().notes);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 

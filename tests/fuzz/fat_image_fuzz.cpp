@@ -112,7 +112,8 @@ void WriteAndReadBack(FatImage& image, Work& work, FatFile file, std::uint32_t p
     work.Call(0, done, "reading it back is bounded");
 }
 
-// Changes of every kind: a new file and directory, a file written over, cut, renamed, deleted.
+// Changes of every kind: a new file and directory, a file written over, cut, renamed, deleted,
+// a directory removed.
 void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     FatFile file;
     if (image.Create({"FUZZ.NEW"}, kStamp, file) == kDosOk) {
@@ -123,6 +124,10 @@ void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     work.Call(1, 0, "a new file is bounded");
     image.MakeDir({"FUZZDIR"}, kStamp);
     work.Call(1, 0, "a new directory is bounded");
+    if (image.MakeDir({"FUZZDIR", "EMPTY"}, kStamp) == kDosOk) {
+        Require(image.RemoveDir({"FUZZDIR", "EMPTY"}) == kDosOk, "an empty directory made here goes");
+    }
+    work.Call(2, 0, "a directory made and removed is bounded");
     if (!files.empty() && image.Open(files[0], OpenAccess::ReadWrite, file) == kDosOk) {
         WriteAndReadBack(image, work, file, 1, Pattern(image.ClusterBytes() + 3, 'w'));
         image.Truncate(file, image.ClusterBytes() / 2, kStamp);
@@ -136,6 +141,10 @@ void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     if (files.size() > 2) {
         image.Delete(files[2]);
         work.Call(files[2].size(), 0, "a delete is bounded");
+        if (files[2].size() > 1) {
+            image.RemoveDir(FatNames(files[2].begin(), files[2].end() - 1));
+            work.Call(files[2].size(), 0, "a directory removed is bounded");
+        }
     }
 }
 

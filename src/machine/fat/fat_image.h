@@ -132,6 +132,9 @@ public:
     std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
+    // Removes a directory that holds nothing: 3 (missing, or no directory), 5 (it holds
+    // entries, or it is the root), 150, 160, 161.
+    std::uint16_t RemoveDir(const FatNames& path);
 
     // What is wrong with the volume as it stands, one line a problem ("\KH.EXE: its chain runs in
     // a loop"; a chain that breaks off, ends early or runs past its entry's size, clusters in two

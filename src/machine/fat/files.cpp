@@ -1,5 +1,5 @@
 // Files and directories on the image: open, create, read and write at a position, length,
-// truncate, close, delete, rename and make directory. A file's length and first cluster live in
+// truncate, close, delete, rename, make and remove directory. A file's length and first cluster live in
 // its directory entry only, so every open of the same file sees every change at once.
 #include <algorithm>
 #include <cstring>
@@ -384,6 +384,30 @@ std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
     ShortName name;
     MakeShortName(found.leaf, name);
     NewEntry(v, where, name, kFatDirectory, cluster, stamp);
+    FinishFat(v);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::RemoveDir(const FatNames& path) {
+    FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type != FatType::Directory) return kDosPathNotFound;
+    if (path.empty()) return kDosAccessDenied;
+    const std::uint16_t cluster = EntryCluster(v, found.entry.where);
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(v, cluster, slots)) return kDosReadFault;
+    for (std::size_t i = 2; i < slots.size(); ++i) {  // past "." and ".."
+        const std::uint8_t first = EntryBytes(v, slots[i])[0];
+        if (first == kEntryEnd) break;
+        if (first != kEntryDeleted) return kDosAccessDenied;
+    }
+    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
+    if (std::uint16_t code = CheckOwnDirectory(v, cluster)) return code;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    FreeChain(v, cluster, cluster);
+    DeleteEntry(v, found.directory, found.entry.where);
     FinishFat(v);
     return kDosOk;
 }
