@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "machine/core.h"
@@ -22,13 +20,6 @@ namespace {
 
 constexpr int kMostKeptNames = 99;  // NAME.before-emulator, then -2 ... -99
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-
 // What is wrong with the image file now; "" when it is a consistent volume.
 std::string Damage(const std::string& path) {
     std::string reason;
@@ -38,7 +29,7 @@ std::string Damage(const std::string& path) {
     return problems.empty() ? "" : problems.front();
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -113,8 +104,8 @@ void WriteBack(const HandedImages::Folder& folder) {
 
 void CheckAfter(const HandedImages::Before& image) {
     Machine& m = TheMachine();
-    std::vector<std::uint8_t> now;
-    if (ReadWhole(image.path, now) && now == image.bytes) return;
+    std::string now;
+    if (ReadHostFile(image.path, now) && now == image.bytes) return;
     const std::string damage = Damage(image.path);
     if (damage.empty()) return;
     const std::string drive = DriveName(image.letter);
@@ -160,7 +151,7 @@ HandedImages HandOverImages(EmulatorRun& run, const std::string& privateDir) {
             }
         }
         HandedImages::Before before{drive.letter, drive.hostPath, {}};
-        if (ReadWhole(drive.hostPath, before.bytes) && Damage(drive.hostPath).empty()) {
+        if (ReadHostFile(drive.hostPath, before.bytes) && Damage(drive.hostPath).empty()) {
             handed.before.push_back(std::move(before));
         }
     }

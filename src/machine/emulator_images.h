@@ -6,7 +6,6 @@
 // Internal to the machine.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@ struct HandedImages {
     struct Before {  // an image as it was before the emulator started
         char letter;
         std::string path;
-        std::vector<std::uint8_t> bytes;
+        std::string bytes;
     };
     struct Folder {  // an image handed as a folder
         char letter;
@@ -49,3 +48,5 @@ bool CopyImageToFolder(const std::string& image, const std::string& folder, std:
 // Makes the image hold what the folder holds: what went is deleted, what came or changed is
 // written, in one commit. "" when done, else why nothing was written.
 std::string WriteFolderIntoImage(const std::string& folder, const std::string& image);
+// A host file's bytes; false when it cannot be read whole.
+bool ReadHostFile(const std::string& path, std::string& bytes);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -75,17 +76,6 @@ bool ReadImageFile(FatImage& image, const FatNames& path, std::string& bytes) {
     const bool read = image.Read(file, 0, bytes.data(), length, done) == kDosOk && done == length;
     image.Close(file);
     return read;
-}
-
-bool ReadHostFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bytes.clear();
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return n == 0;
 }
 
 bool WriteHostFile(const std::string& path, const std::string& bytes, FatStamp stamp) {
@@ -210,4 +200,17 @@ std::string WriteFolderIntoImage(const std::string& folder, const std::string& i
         return problem;
     }
     return image->Commit();
+}
+
+bool ReadHostFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return n == 0;
 }
