@@ -114,7 +114,7 @@ struct FatVolume {
     // Each cluster that lies on a loop of links: a chain that reaches it would never end.
     std::vector<bool> onLoop;
     bool tangled = false;           // chains cross too often to be followed: nothing is changed
-    bool consistentAtLoad = false;  // CheckVolume found nothing wrong when it was read
+    bool consistentAtLoad = false;  // the scan found nothing wrong when it was read
     mutable std::uint64_t fatLookups = 0;  // FAT entries read since mount: the work done
     std::uint16_t searchFrom = 2;  // where the search for a free cluster starts
     std::uint32_t chainEpoch = 0;  // counts the cuts of chains, which make hints stale
@@ -238,7 +238,7 @@ struct FatScan {
     std::vector<std::uint16_t> holder;  // as FatVolume::holder
     std::vector<bool> onLoop;           // as FatVolume::onLoop
     bool tangled = false;
-    std::vector<std::string> problems;  // one line each, "" never; empty: the volume is consistent
+    std::vector<std::string> problems;  // one line each; none: the volume is consistent
 };
 // Walks the volume as its bytes stand: the FAT's loops first, then each directory from the
 // root and each entry's chain as far as its size needs, in a number of steps bounded by the
