@@ -4,12 +4,12 @@
 #   tools/fixture-image.sh [--size KB] IMAGE KIND [ARGS...]
 # KIND and ARGS as khfixture takes them (distribution, sample, blank, install40 --layout ...).
 # Without --size the image is the smallest of the 360, 720, 1440 and 2880 KB diskettes that
-# holds the files. KHFIXTURE names the fixture maker (default: build/tools/khfixture, from the
-# source folder as the README's commands run).
+# holds the files. KHFIXTURE names the fixture maker (default: the one the Makefile builds,
+# build/tools/khfixture in the source folder). Paths are taken from the working directory.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-fixture=${KHFIXTURE:-build/tools/khfixture}
+fixture=${KHFIXTURE:-$(dirname "$here")/build/tools/khfixture}
 sizes=(360 720 1440 2880)
 if [ "${1:-}" = --size ]; then
   sizes=("${2:?--size needs a number of kilobytes}")

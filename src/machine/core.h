@@ -37,7 +37,8 @@ constexpr int kDriveCount = 26;
     OP(kOpMkdir, "mkdir")     \
     OP(kOpChdir, "chdir")     \
     OP(kOpExec, "exec")       \
-    OP(kOpRename, "rename")
+    OP(kOpRename, "rename")   \
+    OP(kOpAttrib, "attrib")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,
@@ -121,6 +122,8 @@ std::string HostDirectory(int drive);
 // The DOS form of a drive's current directory, "C:\KHAVEN".
 std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
+// The drive a DOS name names: its letter's, else the current drive; -1 when there is none.
+int DriveOfName(std::string_view name);
 // The mapped drives, as the status row and the title name them.
 std::vector<DriveView> DriveViews();
 // How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
@@ -206,9 +209,18 @@ struct ChildStart {
 // The failure that is pending now: which call, on what, for the end line of a run-time error.
 struct FailureNote {
     std::string verb;     // "create"
-    std::string dosPath;  // "C:\KHAVEN\KHDATA\ACTS.DAT", or the name as given
+    std::string dosPath;  // "C:\KHAVEN\KHDATA\ACTS.DAT", the name as given, or "handle 5 (PATH)"
+    std::string file;     // the DOS path of the file, also for a call on a handle
     int drive = -1;       // the drive the name named, -1 for none
     std::uint16_t code = 0;
+    std::string injected;  // "create call 3" when DOSPC_FAULT made the call fail, else ""
+};
+
+// A file a full drive took only part of: where its last short write left it.
+struct ShortWrite {
+    int drive = -1;
+    std::string dosPath;     // "C:\KHAVEN\KH.EXE"
+    std::uint64_t length = 0;  // where the write stopped
 };
 
 struct Machine {
@@ -243,8 +255,13 @@ struct Machine {
     std::array<OpenFile, kMaxHandles> files;
     std::array<SharedFile, kMaxHandles> sharedFiles;  // at most one for each handle
     std::uint16_t pending = 0;
-    FailureNote pendingFailure;  // what left the pending code, when a file call did
+    FailureNote pendingFailure;  // what left the pending code, when a file call did (kept after
+                                 // the code is taken, until the next failure)
     std::array<int, kFaultOpCount> faultCalls{};
+    std::string injectedCall;  // "delete call 9" while the call DOSPC_FAULT fails runs, else ""
+    std::vector<ShortWrite> shortWrites;  // each file cut short once, in the order of the first cut
+    std::string lastScreen;  // what the program told of its last screen, with the cause behind
+                             // it, for the end line; "" when it told nothing
     bool criticalHandler = false;
     std::uint16_t childReturn = 0;
     ChildStart child;
@@ -262,10 +279,16 @@ struct Machine {
 // The one machine. Every machine call asks for it, so the question is answered inline.
 extern Machine machineState;
 inline Machine& TheMachine() { return machineState; }
+// Where the machine starts when neither DOSPC_START nor the working directory says.
+enum class StartRule {
+    Required,    // nowhere: a bad setting (a program that works from its start directory)
+    FirstDrive,  // the root of the first mapped drive (a program that asks for its drives);
+                 // with no drive mapped, a bad setting
+    Optional,    // no current drive (tests that name every drive)
+};
 // Boots the machine with parsed settings: drives, start directory, video, trace. False with
-// one line in error when the start drive is missing (requireStart) or unusable.
-bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
-                 std::string& error);
+// one line in error when the start drive is missing (by the rule) or unusable.
+bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error);
 // Gives the booted machine its host; machine time starts now.
 void AttachHost(std::unique_ptr<Host> host);
 // Makes the terminal host of a console kind; null, with one line naming the problem in error,
@@ -333,12 +356,21 @@ void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t
 void NoteRename(std::string_view from, std::string_view to, const ResolvedName* source,
                 const ResolvedName* target, std::uint64_t size, std::uint16_t code, bool skipped);
 void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_t code, bool skipped);
+// An attribute call: setting says whether it set attributes (to the byte given) or got them (the
+// byte found).
+void NoteAttributes(std::string_view name, const ResolvedName* target, bool setting, std::uint8_t attributes,
+                    std::uint16_t code, bool skipped);
 void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped);
 
 // ---- The end of a run, in words (end_report.cpp) -----------------------------------------
 
 // DOS's name for an error code (and the run-time errors' names): "file not found".
 std::string DosCodeName(std::uint16_t code);
+// Why a drive is write-protected, in words: "C: is write-protected (DOSPC_PROTECT)"; "" when it
+// is not.
+std::string ProtectionWords(int drive);
+// A write of a file that a full drive cut short (file_calls.cpp tells it).
+void NoteShortWrite(int drive, const std::string& dosPath, std::uint64_t length);
 // The line that says how the run ended, and the summary of what changed on the drives.
 EndReport BuildEndReport(int exitCode);
 // The summary alone: a heading and a line for each directory, at most a few lines.

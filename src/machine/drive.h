@@ -41,6 +41,8 @@ struct EntryInfo {
     bool directory = false;
     bool special = false;   // a FIFO, socket or device: never opened, read, started or entered
     bool readOnly = false;  // the read-only attribute: DOS opens such a file for reading only
+    std::uint8_t attributes = 0;  // the whole attribute byte (DosAttribute), read-only and
+                                  // directory bits as above
     std::uint64_t size = 0;
     FileIdentity identity;
 };
@@ -109,6 +111,10 @@ public:
     // the entry between the two directories.
     virtual std::uint16_t Rename(const MediumPath& from, const MediumPath& to) = 0;
     virtual std::uint16_t MakeDirectory(const MediumPath& path) = 0;
+    // Sets the read-only, hidden, system and archive attributes of an existing entry below the
+    // root to those of attributes (kSettableAttributes; the caller has refused any other bit),
+    // keeping its directory bit. A medium that cannot keep one leaves it as it reads.
+    virtual std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) = 0;
     // 0 when the path is an existing directory that can be made the current one.
     virtual std::uint16_t CheckDirectory(const MediumPath& path) = 0;
     // The host file behind an entry when the host can start it as it stands; "" when it must be

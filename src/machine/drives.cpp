@@ -57,6 +57,14 @@ bool CommitDrive(int drive) {
 
 std::string DriveLetterName(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
 
+int DriveOfName(std::string_view name) {
+    if (name.size() >= 2 && name[1] == ':') {
+        const char letter = UpperAscii(name[0]);
+        return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+    }
+    return TheMachine().currentDrive;
+}
+
 void SetUpDrives(const MachineSettings& settings) {
     Machine& m = TheMachine();
     for (int i = 0; i < kDriveCount; ++i) {

@@ -188,6 +188,10 @@ public:
 
     std::uint16_t MakeDirectory(const MediumPath& path) override { return image_.MakeDir(NamesOf(path), Now()); }
 
+    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
+        return image_.SetAttributes(NamesOf(path), attributes);
+    }
+
     std::uint16_t CheckDirectory(const MediumPath& path) override {
         FatPath found;
         if (std::uint16_t code = Find(path, found)) return code == kDosFileNotFound ? std::uint16_t{kDosPathNotFound} : code;
@@ -213,6 +217,7 @@ private:
         EntryInfo info;
         info.directory = found.type == FatType::Directory;
         info.readOnly = (found.entry.attributes & kFatReadOnly) != 0;
+        info.attributes = found.entry.attributes;
         info.size = found.entry.size;
         info.identity = FileIdentity{shared_->volume, found.entry.where};
         return info;

@@ -85,6 +85,11 @@ void Describe(const struct stat& st, EntryInfo& info) {
     info.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
     // Tests run as root, who may write anything: the owner's write bit is the attribute.
     info.readOnly = (st.st_mode & S_IWUSR) == 0;
+    // A folder keeps no hidden, system or archive attribute: a file counts as written since its
+    // last backup, as DOS marks every file it writes.
+    info.attributes = static_cast<std::uint8_t>((info.readOnly ? kAttrReadOnly : 0) |
+                                                (info.directory ? kAttrDirectory : 0) |
+                                                (S_ISREG(st.st_mode) ? kAttrArchive : 0));
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -311,29 +316,39 @@ public:
     std::uint16_t Delete(const MediumPath& path) override {
         const std::uint16_t code =
             InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
-        if (code == kDosOk) Unlisted(path);
+        if (code == kDosOk) {
+            Unlisted(path);
+            givenUp_[NameKey(path)] = path.leaf;
+        }
         return code;
     }
 
     std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        // A file that takes the place of one this drive deleted or renamed away (a file replaced
+        // by renames) takes that one's host spelling too, not the upper case of a new name.
+        MediumPath target = to;
+        const auto spelling = givenUp_.find(NameKey(to));
+        if (!to.exists && spelling != givenUp_.end()) target.leaf = spelling->second;
         // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
         // took the new name since it was looked up.
         const int fromDir = OpenBeneath(RootFd(), Relative(from.parents), O_PATH | O_DIRECTORY);
         if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int toDir = OpenBeneath(RootFd(), Relative(to.parents), O_PATH | O_DIRECTORY);
+        const int toDir = OpenBeneath(RootFd(), Relative(target.parents), O_PATH | O_DIRECTORY);
         if (toDir < 0) {
             const int err = errno;
             close(fromDir);
             return CodeFromErrno(err, kDosPathNotFound);
         }
-        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, to.leaf.c_str(), RENAME_NOREPLACE);
+        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, target.leaf.c_str(), RENAME_NOREPLACE);
         const int err = errno;
         close(fromDir);
         close(toDir);
         if (result == 0) {
             const EntryType type = ListedType(from);
             Unlisted(from);
-            Listed(to, type);
+            Listed(target, type);
+            givenUp_.erase(NameKey(target));
+            givenUp_[NameKey(from)] = from.leaf;
             return kDosOk;
         }
         return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
@@ -343,6 +358,30 @@ public:
         const std::uint16_t code =
             InDirectory(path, kDosPathNotFound, [](int dir, const char* name) { return mkdirat(dir, name, 0755); });
         if (code == kDosOk) Listed(path, DT_DIR);
+        return code;
+    }
+
+    // Only the read-only attribute has a place on the host: the owner's write bit, as Describe
+    // reads it.
+    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
+        const EntryType type = ListedType(path);
+        if (Special(type)) return kDosAccessDenied;
+        // The entry itself is changed, through a descriptor of its own, so that a link cannot
+        // lead the change out of the folder.
+        const int flags = type == DT_DIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        const int fd = OpenBeneath(RootFd(), Relative(path), flags);
+        if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
+        struct stat st {};
+        std::uint16_t code = kDosOk;
+        if (fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+            code = kDosAccessDenied;
+        } else {
+            const mode_t mode = (attributes & kAttrReadOnly) ? st.st_mode & ~S_IWUSR : st.st_mode | S_IWUSR;
+            if ((mode & 07777) != (st.st_mode & 07777) && fchmod(fd, mode & 07777) != 0) {
+                code = CodeFromErrno(errno, kDosFileNotFound);
+            }
+        }
+        close(fd);
         return code;
     }
 
@@ -521,9 +560,17 @@ private:
         return result == 0 ? kDosOk : kDosAccessDenied;
     }
 
+    // A name as the drive remembers it: its directory and its upper case.
+    static std::string NameKey(const MediumPath& path) {
+        return Relative(path.parents) + "/" + UpperAscii(path.leaf);
+    }
+
     std::string root_;  // the host folder
     int rootFd_ = -1;   // its handle once opened
     std::unordered_map<std::string, Listing> listings_;  // by the directory's relative path
+    // The host spelling of each name this drive deleted or renamed away, by NameKey, for the
+    // file that takes its place by a rename.
+    std::unordered_map<std::string, std::string> givenUp_;
 };
 
 }  // namespace

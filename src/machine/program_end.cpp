@@ -81,9 +81,11 @@ static void RecordEnd(int exitCode) {
     if (m.host) m.host->Show(CurrentView(), true);
     WriteScreenDump();
     TraceScreen();
+    const EndReport report = BuildEndReport(exitCode);
+    if (!report.line.empty()) TraceLine("end: " + report.line);
     TraceLine("exit " + std::to_string(exitCode));
     TraceClose();
-    if (m.host) m.host->Finish(CurrentView(), BuildEndReport(exitCode));
+    if (m.host) m.host->Finish(CurrentView(), report);
     std::fflush(stdout);
 }
 

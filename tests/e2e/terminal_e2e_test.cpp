@@ -24,6 +24,11 @@ constexpr int kRows = 26;
 constexpr int kColumns = 80;
 constexpr int kScreenRowsOfProgram = 25;
 
+const std::string kWarningRefused =
+    "install ended without starting the finance program: the backup warning was not answered Y, and the screen "
+    "says \"Backup your data and program and data files at this time and restart Install when ready.....\" Exit "
+    "code 0.";
+
 class InstallInTerminal : public testing::Test {
 protected:
     void Start(std::map<std::string, std::string> extra = {}, int rows = kRows, int columns = kColumns,
@@ -86,10 +91,10 @@ protected:
         return -1;
     }
 
-    // After the end: the line that says how the run ended (joined again where it is longer than
-    // the terminal), and the lines after it up to the cursor, which stands at the start of the
-    // line below them. Rows of the program's last screen stand just above, moved up as far as
-    // the words took.
+    // After the end: the line that says how the run ended (joined again at the blanks where it
+    // was broken to the terminal's width), and the lines after it up to the cursor, which stands
+    // at the start of the line below them. Rows of the program's last screen stand just above,
+    // moved up as far as the words took.
     std::vector<std::string> EndWords() {
         const auto trimmed = [](std::string line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -99,21 +104,26 @@ protected:
         T().Cursor(row, column);
         EXPECT_EQ(column, 0);
         const int first = EndLineRow();
-        const int last = RowWith(". Exit code ");
-        if (first < 0 || last < 0) return {};
+        if (first < 0) return {};
         std::string line;
-        for (int at = first; at <= last; ++at) line += T().Row(at);
+        int at = first;
+        for (; at < row && !EndsTheLine(line); ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
         std::vector<std::string> words = {trimmed(line)};
-        for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
+        for (; at < row; ++at) words.push_back(trimmed(T().Row(at)));
         return words;
     }
-    // The first row of the end line, which begins with the program's name.
+    // Whether the text ends as the end line does: "... Exit code N."
+    static bool EndsTheLine(const std::string& text) {
+        const std::size_t exit = text.rfind("Exit code ");
+        return exit != std::string::npos && text.back() == '.' &&
+               text.find_first_not_of("0123456789", exit + 10) == text.size() - 1;
+    }
+    // The first row of the end line, which begins with the program's name: the last such row.
     int EndLineRow() {
-        const int last = RowWith(". Exit code ");
-        for (int row = last; row >= 0 && row > last - 3; --row) {
+        for (int row = T().Rows() - 1; row >= 0; --row) {
             if (T().Row(row).rfind("install ", 0) == 0) return row;
         }
-        return last;
+        return -1;
     }
     // How far the last screen's rows moved up for the words below it.
     int Shift() { return kScreenRowsOfProgram - EndLineRow(); }
@@ -284,9 +294,8 @@ TEST_F(InstallInTerminal, WarningRefusedEndsBelowTheLastScreenInWords) {
     T().Type("n");
     EXPECT_EQ(T().WaitForExit(), 0);
     // Out of the full-screen mode the last picture is there again, and below it, never inside
-    // it, how the run ended and what it changed; the shell goes on below those.
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    // it, how the run ended and why, and what it changed; the shell goes on below those.
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(9 - shift, 4, 16), U"Backup your data");
     EXPECT_EQ(T().Text(10 - shift, 4, 11), U"and restart");
@@ -337,6 +346,24 @@ TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 255);
 }
 
+// On a terminal wider than the screen the status row takes the whole width, and names each
+// diskette's place in its list from the start.
+TEST_F(InstallInTerminal, TheStatusRowTakesTheTerminalsWidth) {
+    const std::string dist = dir_.Make("a-distribution");
+    const std::string program = dir_.Make("b-program40");
+    Start({{"DOSPC_A", dist + ":" + dir_.Make("a-data40") + ":" + program},
+           {"DOSPC_B", program + ":" + dir_.Make("b-blank1") + ":" + dir_.Make("b-blank2")}},
+          kRows, 100);
+    WaitForTitleScreen();
+    const std::string keys = "F11/F12 or Shift-F11/F12: swap A:/B:";
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find(keys) != std::string::npos; })) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(" A: a-distribution 1/3  B: b-program40 1/3  "), 0u) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(keys), 100 - keys.size() - 1) << T().Row(25);
+    EXPECT_TRUE(T().Cell(25, 99).reverse);
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
 TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     Start({}, 20, 70);
     EXPECT_EQ(T().WaitForExit(), 251);
@@ -345,12 +372,17 @@ TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
+// Behind the message nobody sees the question: a key typed there only beeps, and the program
+// still asks when the screen is back.
+TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageAndTakesNoKeyUntilLargeEnough) {
     Start();
     WaitForTitleScreen();
     T().Resize(20, 70);
     EXPECT_TRUE(T().WaitFor([&] { return T().Row(0).find("needs a terminal") != std::string::npos; }))
         << T().Row(0);
+    const int bells = T().Bells();
+    T().Type("y");
+    EXPECT_TRUE(T().WaitFor([&] { return T().Bells() > bells; }));
     T().Resize(kRows, kColumns);
     WaitForTitleScreen();
     EXPECT_EQ(T().Text(19, 21, 7), U"A color");
@@ -411,6 +443,28 @@ TEST_F(InstallInTerminal, NonUtf8LocaleGetsLineDrawing) {
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
 }
 
+// The C locale's character set is ASCII: frames in line drawing, on a terminal of a single-byte
+// set. Where no locale is named at all, UTF-8.
+TEST_F(InstallInTerminal, TheCLocaleGetsLineDrawingAndNoLocaleUtf8) {
+    const struct {
+        std::map<std::string, std::string> locale;
+        bool utf8;
+    } cases[] = {
+        {{{"LC_ALL", "C"}}, false},
+        {{{"LANG", "POSIX"}}, false},
+        {{{"LANG", ""}}, true},
+    };
+    for (const auto& c : cases) {
+        Start(c.locale, kRows, kColumns, c.utf8);
+        const char32_t corner = c.utf8 ? U'╔' : U'┌';
+        EXPECT_TRUE(T().WaitFor([&] {
+            return T().Text(19, 21, 7) == U"A color" && T().Text(24, 0, 2) == U"└─" && T().Cell(2, 3).ch == corner;
+        })) << c.utf8 << ": " << T().Row(2) << "\n" << T().Row(24);
+        T().Type("\x03");
+        EXPECT_EQ(T().WaitForExit(), 255);
+    }
+}
+
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
     const std::string a = dir_.Path() + "/dist";
     RunFixture("distribution " + a);
@@ -430,6 +484,9 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
     EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
+    // The stand-in leaves the terminal cleared, its cursor at the top. install's own screen,
+    // blank since it started the program, is not printed again: no blank rows stand above.
+    EXPECT_EQ(EndLineRow(), 0);
 }
 
 // A Kh.exe that is a DOS program goes to the emulator DOSPC_DOS_EMULATOR names, with the terminal
@@ -505,7 +562,8 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
 TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     RunFixture("distribution " + dir_.Path() + "/dist");
     // The third file created (after Kh.exe and Kh.ovr) is the empty account list: access denied.
-    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}});
+    // On 90 columns the terminal itself would cut the end line inside the path.
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}}, kRows, 90);
     WaitForTitleScreen();
     Answer("y", 21, "(Y/N)");
     Answer("y", 15, "program");
@@ -521,8 +579,11 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
-                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
+                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT failed create call 3 with code 5. Exit code 5.")
         << words[0];
+    // Broken at the blank before the path, not by the terminal inside it.
+    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT", 0), 0u)
+        << T().Row(EndLineRow() + 1);
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
@@ -537,14 +598,18 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     T().Type("\x1b");  // a lone Esc, not the start of a key's sequence
     EXPECT_EQ(T().WaitForExit(), 0);
+    const std::vector<std::string> words = EndWords();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "install ended without starting the finance program: Esc at the box \"Single Floppy drive "
+                        "Installation is not supported in this version\", with the program and the data both on A:. "
+                        "Exit code 0.");
 }
 
 // A key script run by hand at a terminal: no screen, but how it ended on standard error.
 TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
     Start({{"DOSPC_KEYS", "yn"}});
     EXPECT_EQ(T().WaitForExit(), 0);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
 }
 
 TEST_F(InstallInTerminal, ATerminalThatCannotMoveTheCursorIsRefused) {
@@ -586,7 +651,8 @@ TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
 // khfiles started in a fresh C: and waiting at its drive question.
 bool StartKhfiles(PtyTerminal& terminal, const std::string& c, std::map<std::string, std::string> extra = {}) {
     extra["DOSPC_C"] = c;
-    extra["DOSPC_START"] = "C:\\";
+    if (!extra.contains("DOSPC_START")) extra["DOSPC_START"] = "C:\\";
+    if (extra["DOSPC_START"].empty()) extra.erase("DOSPC_START");
     if (!terminal.Start(KHFILES_PROGRAM, extra)) return false;
     return terminal.WaitFor([&] {
         for (int row = 0; row < kRows; ++row) {
@@ -628,6 +694,18 @@ TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
     EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
+// khfiles asks for the drive it works on: it needs no start directory, and starts from a working
+// directory that lies in no drive.
+TEST(KhfilesInTerminal, StartsWithoutAStartDirectory) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string c = dir.Make("C");
+    ASSERT_TRUE(StartKhfiles(terminal, c, {{"DOSPC_START", ""}})) << terminal.Row(0);
+    terminal.Type("c");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(c + "/CONFIG.SYS"));
+}
+
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     TempDir dir;
     PtyTerminal terminal(kRows, kColumns);
@@ -644,7 +722,8 @@ TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     terminal.Cursor(row, column);
     EXPECT_EQ(column, 0);
     ASSERT_GE(row, 3);
-    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished. Exit code 0."), 0u) << terminal.Row(row - 3);
+    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished: \"A CONFIG.SYS file was created.\" Exit code 0."), 0u)
+        << terminal.Row(row - 3);
     EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file; 10 bytes written"), 0u) << terminal.Row(row - 1);
     bool echoed = false, created = false;
     for (int row = 0; row < kRows; ++row) {

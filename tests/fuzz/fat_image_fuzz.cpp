@@ -112,8 +112,8 @@ void WriteAndReadBack(FatImage& image, Work& work, FatFile file, std::uint32_t p
     work.Call(0, done, "reading it back is bounded");
 }
 
-// Changes of every kind: a new file and directory, a file written over, cut, renamed, deleted,
-// a directory removed.
+// Changes of every kind: a new file and directory, a file written over, cut, given attributes,
+// renamed, deleted, a directory removed.
 void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     FatFile file;
     if (image.Create({"FUZZ.NEW"}, kStamp, file) == kDosOk) {
@@ -133,6 +133,10 @@ void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
         image.Truncate(file, image.ClusterBytes() / 2, kStamp);
         work.Call(0, 0, "a cut is bounded");
         image.Close(file);
+    }
+    if (!files.empty()) {
+        image.SetAttributes(files.back(), kFatReadOnly | kFatHidden);
+        work.Call(files.back().size(), 0, "setting attributes is bounded");
     }
     if (files.size() > 1) {
         image.Rename(files[1], {"FUZZDIR", "MOVED"});

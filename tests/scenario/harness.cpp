@@ -98,6 +98,13 @@ std::string RunResult::RowText(int y) const {
     return row;
 }
 
+std::string RunResult::EndLine() const {
+    const std::size_t at = trace.find("  end: ");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + 7;
+    return trace.substr(from, trace.find('\n', from) - from);
+}
+
 RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
                      const std::string& workDir) {
     const std::string scratch = MakeTempDir("khrun");

@@ -41,6 +41,9 @@ struct RunResult {
     std::uint8_t CellAttr(int x, int y) const;
     // The 80 characters of row y, trailing blanks removed.
     std::string RowText(int y) const;
+    // The line that says how the run ended, as the terminal shows it below the last screen (the
+    // trace has it); "" when there is none.
+    std::string EndLine() const;
 };
 
 // Runs a built program with a clean environment holding only the given settings, plus

@@ -21,14 +21,14 @@ FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int se
 
 enum class FatKind : std::uint8_t { Fat12, Fat16 };
 
-// Attribute bits of a directory entry.
+// Attribute bits of a directory entry: the byte DOS's attribute service (dos.h) gets and sets.
 enum FatAttribute : std::uint8_t {
-    kFatReadOnly = 0x01,
-    kFatHidden = 0x02,
-    kFatSystem = 0x04,
-    kFatVolumeLabel = 0x08,
-    kFatDirectory = 0x10,
-    kFatArchive = 0x20,
+    kFatReadOnly = kAttrReadOnly,
+    kFatHidden = kAttrHidden,
+    kFatSystem = kAttrSystem,
+    kFatVolumeLabel = kAttrVolumeLabel,
+    kFatDirectory = kAttrDirectory,
+    kFatArchive = kAttrArchive,
 };
 
 // A file or directory as its directory entry describes it.
@@ -135,6 +135,10 @@ public:
     // Removes a directory that holds nothing: 3 (missing, or no directory), 5 (it holds
     // entries, or it is the root), 150, 160, 161.
     std::uint16_t RemoveDir(const FatNames& path);
+    // Sets the read-only, hidden, system and archive bits of a file's or directory's entry to
+    // those of attributes; its directory and volume-label bits stay. The root, which has no
+    // entry, gives 5: 2, 3, 5, 150, 160, 161.
+    std::uint16_t SetAttributes(const FatNames& path, std::uint8_t attributes);
 
     // What is wrong with the volume as it stands, one line a problem ("\KH.EXE: its chain runs in
     // a loop"; a chain that breaks off, ends early or runs past its entry's size, clusters in two

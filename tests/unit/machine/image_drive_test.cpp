@@ -209,6 +209,64 @@ TEST_F(ImageDrive, WriteProtectionAndInjectedFaults) {
     EXPECT_EQ(Type(image, "::/NEW.TXT"), "");
 }
 
+// The attribute service sets the entry's own attribute byte: mtools reads back what was set,
+// and the machine keeps to it (a read-only file is neither written nor deleted until it is
+// writable again). The directory and volume bits, and the root, are not the program's to set.
+TEST_F(ImageDrive, AttributesAreTheEntrysOwnAndMtoolsReadsThemBack) {
+    // mattrib's letters for an entry: "AHR" for archive, hidden, read-only.
+    const auto Letters = [&](const std::string& dosPath) {
+        const std::string out = Tool("mattrib -i " + Quote(image) + " " + Quote(dosPath));
+        std::string letters;
+        for (char ch : out.substr(0, out.find("::"))) {
+            if (ch != ' ') letters += ch;
+        }
+        return letters;
+    };
+    Boot();
+    EXPECT_EQ(GetFileAttributes("B:\\LOCKED.TXT"), kAttrReadOnly | kAttrArchive);
+    // The end line names the attribute as the cause of a refusal; an image has no host file to blame.
+    TellLastScreen({"the screen says \"denied\"", "B:\\locked.txt", kDosAccessDenied});
+    EXPECT_NE(BuildEndReport(0).line.find("denied\"; B:\\LOCKED.TXT has the read-only attribute. Exit"), std::string::npos)
+        << BuildEndReport(0).line;
+    EXPECT_EQ(GetFileAttributes("B:\\KHAVEN"), kAttrDirectory);
+    EXPECT_EQ(GetFileAttributes("B:\\"), kAttrDirectory);
+    EXPECT_EQ(IoResult(), 0);
+    const struct {
+        const char* name;
+        std::uint8_t attributes;
+        std::uint16_t code;
+    } sets[] = {
+        {"B:\\LOCKED.TXT", kAttrArchive, 0},
+        {"B:\\Khaven\\Kh.dta", kAttrReadOnly | kAttrHidden | kAttrSystem, 0},
+        {"B:\\KHAVEN", kAttrHidden, 0},
+        {"B:\\KHAVEN", kAttrDirectory | kAttrHidden, 5},
+        {"B:\\Khaven\\Kh.dta", kAttrVolumeLabel, 5},
+        {"B:\\", 0, 5},
+        {"B:\\NONE.TXT", 0, 2},
+    };
+    for (const auto& set : sets) {
+        SetFileAttributes(set.name, set.attributes);
+        EXPECT_EQ(IoResult(), set.code) << set.name;
+    }
+    EXPECT_EQ(GetFileAttributes("B:\\KHAVEN\\KH.DTA"), kAttrReadOnly | kAttrHidden | kAttrSystem);
+    EXPECT_EQ(GetFileAttributes("B:\\KHAVEN"), kAttrDirectory | kAttrHidden);
+    EXPECT_EQ(Store("B:\\LOCKED.TXT", "unlocked"), "8");
+    FileDelete("B:\\KHAVEN\\KH.DTA");
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_TRUE(CommitDrives());
+    EXPECT_EQ(Letters("::/LOCKED.TXT"), "A");
+    EXPECT_EQ(Letters("::/KHAVEN/KH.DTA"), "SHR");
+    EXPECT_EQ(Letters("::/KHAVEN"), "H");
+    EXPECT_EQ(Type(image, "::/LOCKED.TXT"), "unlocked");
+
+    // A write-protected diskette takes no attribute; reading them is no change.
+    Boot({{"DOSPC_PROTECT", "B"}});
+    SetFileAttributes("B:\\LOCKED.TXT", kAttrReadOnly);
+    EXPECT_EQ(IoResult(), 150);
+    EXPECT_EQ(GetFileAttributes("B:\\KHAVEN\\KH.DTA"), kAttrReadOnly | kAttrHidden | kAttrSystem);
+    EXPECT_EQ(Letters("::/LOCKED.TXT"), "A");
+}
+
 // A swap commits the diskette that comes out; the status row names each diskette by its file.
 TEST_F(ImageDrive, SwapsAmongImagesAndFolders) {
     const std::string second = MakeImage("second.img", 360);

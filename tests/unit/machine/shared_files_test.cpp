@@ -336,6 +336,9 @@ public:
     std::uint16_t Delete(const MediumPath& path) override { return inner_->Delete(path); }
     std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override { return inner_->Rename(from, to); }
     std::uint16_t MakeDirectory(const MediumPath& path) override { return inner_->MakeDirectory(path); }
+    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
+        return inner_->SetAttributes(path, attributes);
+    }
     std::uint16_t CheckDirectory(const MediumPath& path) override { return inner_->CheckDirectory(path); }
     std::string RunnableHostPath(const MediumPath& path) override { return inner_->RunnableHostPath(path); }
     void Forget() override { inner_->Forget(); }
