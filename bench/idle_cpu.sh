@@ -10,11 +10,11 @@ work=$(mktemp -d)
 session=khbench$$
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf -- "$work"' EXIT
 
-"$build/tools/khfixture" distribution "$work/a"
-"$build/tools/khfixture" blank "$work/c"
+"$build/khfixture" distribution "$work/a"
+"$build/khfixture" blank "$work/c"
 
 tmux new-session -d -s "$session" -x 80 -y 26 \
-  "exec env -u DOSPC_KEYS DOSPC_A='$work/a' DOSPC_C='$work/c' DOSPC_START='A:\\' '$build/install'"
+  "exec env -u DOSPC_KEYS DOSPC_A='$work/a' DOSPC_C='$work/c' DOSPC_START='A:\\' '$build/khinstall'"
 pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
 sleep 2  # past start-up, onto the title screen
 

@@ -111,7 +111,7 @@ protected:
     int EndLineRow() {
         const int last = RowWith(". Exit code ");
         for (int row = last; row >= 0 && row > last - 3; --row) {
-            if (T().Row(row).rfind("install ", 0) == 0) return row;
+            if (T().Row(row).rfind("khinstall ", 0) == 0) return row;
         }
         return last;
     }
@@ -285,7 +285,7 @@ TEST_F(InstallInTerminal, WarningRefusedEndsBelowTheLastScreenInWords) {
     EXPECT_EQ(T().WaitForExit(), 0);
     // Out of the full-screen mode the last picture is there again, and below it, never inside
     // it, how the run ended and what it changed; the shell goes on below those.
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall ended without starting the finance program. Exit code 0.",
                                                     "Nothing on the drives was changed."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(9 - shift, 4, 16), U"Backup your data");
@@ -297,7 +297,7 @@ TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
     WaitForTitleScreen();
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(shift, 1);  // the row the status row had, and one for the shell
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
@@ -312,7 +312,7 @@ TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureAndEndsBelo
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
@@ -425,7 +425,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     // Below the last screen: how it ended, and what was installed where, with the sizes.
     const std::vector<std::string> words = EndWords();
     ASSERT_EQ(words.size(), 4u);
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
     EXPECT_EQ(words[1], "What changed on the drives:");
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
@@ -452,7 +452,7 @@ TEST_F(InstallInTerminal, TheDosEmulatorGetsTheTerminalOutOfCursesMode) {
     EXPECT_EQ(T().WaitForExit(10000), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
 }
 
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
@@ -520,7 +520,7 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     // The end line gives the error's name and the call that failed.
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
+    EXPECT_EQ(words[0], "khinstall stopped with run-time error 005 (access denied) when it tried to create "
                         "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
         << words[0];
 }
@@ -543,7 +543,7 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
 TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
     Start({{"DOSPC_KEYS", "yn"}});
     EXPECT_EQ(T().WaitForExit(), 0);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install ended without starting the finance program. Exit code 0.",
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall ended without starting the finance program. Exit code 0.",
                                                     "Nothing on the drives was changed."}));
 }
 

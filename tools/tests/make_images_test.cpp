@@ -1,5 +1,6 @@
-// make-images.sh: a fixture folder becomes a diskette image in DOS names that the FAT tools
-// read back whole; a name DOS cannot hold leaves no image.
+// khfolder-image: a fixture folder becomes a diskette image in DOS names that the FAT tools
+// read back whole; a name DOS cannot hold leaves no image. khfixture-image, started from any
+// folder, finds the commands it runs beside itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,19 @@ TEST(MakeImages, TurnsAFixtureFolderIntoADisketteInDosNames) {
               0);
     EXPECT_FALSE(fs::exists(refused));
     EXPECT_FALSE(fs::exists(refused + ".part"));
+}
+
+TEST(FixtureImage, RunsFromAnyFolderOnTheSmallestDisketteThatHoldsTheFiles) {
+    if (!HaveFatTools()) GTEST_SKIP() << "dosfstools or mtools missing";
+    TempDir dir;
+    std::ofstream(dir.path + "/kh-small") << std::string(30000, 'k');
+    ASSERT_EQ(RunShell("cd " + Quoted(dir.path) + " && env -u KHFIXTURE " + FIXTURE_IMAGE_SCRIPT +
+                       " dist.img distribution --standin kh-small"),
+              0);
+    EXPECT_EQ(fs::file_size(dir.path + "/dist.img"), 360u * 1024);
+    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(dir.path + "/dist.img") + " ::/KH.EXE | cmp -s - " +
+                       Quoted(dir.path + "/kh-small")),
+              0);
 }
 
 }  // namespace
