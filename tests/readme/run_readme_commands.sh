@@ -66,7 +66,10 @@ make_shim='make() {
 
 failed=0
 count=0
-for block in $(ls "$work"/block-*.sh | sort -t- -k2 -n); do
+# In the README's order: block-1.sh, block-2.sh, ...
+blocks=$(ls "$work"/block-*.sh | wc -l)
+for n in $(seq 1 "$blocks"); do
+  block=$work/block-$n.sh
   base=${block%.sh}
   line=$(cat "$base.line")
   if [ "$installed" = 1 ] && grep -Eq '(^|[;&|(] *)make( |$)' "$block"; then
