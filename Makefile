@@ -44,7 +44,7 @@ build:
 	  'cmake -S . -B $(BUILD) $(BUILD_TYPE) $(TESTING) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS)'
 
 test: build
-	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tools/quietly.sh test $(BUILD)/test.log ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The failure sweep with every call, not only the stride that make test takes.
 sweep: build
