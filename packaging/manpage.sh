@@ -14,7 +14,8 @@
 #     variables):"). Text after the colon makes the section one paragraph ("Key script: plain
 #     characters ..."); a title alone has the section's lines below it, indented: items, each
 #     "  TERM  description" (two blanks or more before the description, or the description's
-#     column, or the description on the lines below, indented deeper), or, below a title that
+#     column, or the description on the lines below, indented deeper; an item with none shares
+#     the next one's), or, below a title that
 #     begins with "Example", command lines, shown as they stand.
 #   - Any other block is a paragraph of the section it stands in, DESCRIPTION at first.
 set -eu
@@ -68,7 +69,7 @@ function body(first, last, verbatim,    i, line, base, column, at, term, text, o
   open = 0
   for (i = first; i <= last; i++) {
     line = lines[i]
-    if (indentOf(line) > base && open) { text = text " " trim(line); continue }
+    if (indentOf(line) > base && open) { text = (text == "" ? "" : text " ") trim(line); continue }
     if (open) item(term, text)
     line = substr(line, base + 1)
     at = column - base  # where a description begins in line
@@ -84,8 +85,15 @@ function body(first, last, verbatim,    i, line, base, column, at, term, text, o
     open = 1
   }
   if (open) item(term, text)
+  shared = 0
 }
-function item(term, text) { print ".TP"; print "\\fB" esc(term) "\\fR"; if (text != "") print esc(text) }
+# An item without a description shares the description of the next: "  -a PATH, --drive=L:PATH"
+# above "  DOSPC_A  host folder ...".
+function item(term, text) {
+  print (shared ? ".TQ" : ".TP"); print "\\fB" esc(term) "\\fR"
+  shared = text == ""
+  if (!shared) print esc(text)
+}
 
 { lines[++n] = $0 }
 END {

@@ -62,7 +62,7 @@ for p in $(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++'); do
 done
 ((${#missing[@]})) || exit 0
 
-echo "install-deps: these Debian packages are missing and will be installed:"
+echo "install-deps: these Debian packages are missing:"
 for p in "${missing[@]}"; do printf '  %-20s for %s\n' "$p" "${why[$p]}"; done
 sudo=
 if [ "$(id -u)" -ne 0 ]; then

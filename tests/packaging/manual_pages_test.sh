@@ -22,6 +22,9 @@ for command in "$@"; do
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings on $command.1: $warnings"
 
+  # A text line that begins with a blank breaks the filled text there.
+  ! grep -n '^ ' "$page" || fail "$command.1 has text lines that begin with a blank (above)"
+
   version=$("$build/$command" --version | awk '{ print $2; exit }')
   grep -q "^\.TH [^ ]* 1 \"[0-9-]*\" \"$command $version\"" "$page" || fail "$command.1 does not name version $version"
 
