@@ -25,6 +25,10 @@ Arguments:
              Default: the smallest of 360, 720, 1440 and 2880 KB that holds
              the files.
 
+Settings (environment variables):
+  KHFIXTURE  the fixture maker to run. Default: the khfixture beside
+             $name.
+
 Exit codes:
   0   the image is written
   1   the files fit no size tried, or a tool failed: standard error says why
@@ -42,7 +46,7 @@ if [ "${1:-}" = --version ]; then
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
-fixture=$here/khfixture
+fixture=${KHFIXTURE:-$here/khfixture}
 sizes=(360 720 1440 2880)
 if [ "${1:-}" = --size ]; then
   sizes=("${2:?--size needs a number of kilobytes}")
@@ -54,7 +58,7 @@ if (($# < 2)); then
 fi
 image=$1 kind=$2
 shift 2
-[ -x "$fixture" ] || { echo "$name: $fixture is missing: it lies beside $name once built" >&2; exit 1; }
+[ -x "$fixture" ] || { echo "$name: $fixture is missing (KHFIXTURE names another)" >&2; exit 1; }
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/fixture-image-XXXXXX")
 trap 'rm -rf -- "$folder"' EXIT
