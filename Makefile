@@ -1,7 +1,7 @@
 # Thin wrapper around CMake. `make demo` builds and starts a first installation in this
 # terminal; `make test` builds and runs every test, `make sweep` the whole failure sweep. Both
 # show only their progress and outcome (the whole output is in $(BUILD)/build.log and
-# $(BUILD)/test.log); VERBOSE=1 shows it all.
+# $(BUILD)/test.log or $(BUILD)/sweep.log); VERBOSE=1 shows it all.
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS each (FUZZ_PARALLEL at once) and fails on
 # any finding.
 # `make install` installs the commands, their manual pages and the documentation under PREFIX
@@ -48,7 +48,8 @@ test: build
 
 # The failure sweep with every call, not only the stride that make test takes.
 sweep: build
-	SWEEP_FULL=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
+	@SWEEP_FULL=1 tools/quietly.sh sweep $(BUILD)/sweep.log \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '/Sweep\.'
 
 fuzz:
 	@tools/install-deps.sh $(NEEDS)

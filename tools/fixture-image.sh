@@ -2,7 +2,7 @@
 # khfixture-image: writes one of the fixture maker's diskettes as a FAT diskette image:
 # khfixture writes the folder, khfolder-image turns it into the image. The build makes
 # build/khfixture-image of this file (the version filled in), beside the two commands it runs;
-# installed, all three lie in bin/.
+# installed, all three lie in bin/. Paths are taken from the working directory.
 set -euo pipefail
 
 name=khfixture-image

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs a build or the tests quietly: the whole output goes to LOG, and here only the progress
-# (one line, rewritten in place on a terminal; a line at each quarter elsewhere) and the outcome.
-# A failed build shows its errors and the end of the log; failed tests show their own output,
-# and the tests' closing summary is always shown as ctest writes it. VERBOSE=1 runs the command
-# with all of its output instead.
-# Usage: tools/quietly.sh build|test LOG COMMAND...
+# Runs a build or tests quietly: the whole output goes to LOG, and here only the progress (one
+# line, rewritten in place on a terminal; a line at each quarter elsewhere) and the outcome. A
+# failed build shows its errors and the end of the log; failed tests show their own output, and
+# the tests' closing summary is always shown as ctest writes it, a skipped test with the reason
+# it gave (read from ctest's own record of the run, Testing/Temporary/LastTest.log in the
+# folder of --test-dir). VERBOSE=1 runs the command with all of its output instead.
+# Usage: tools/quietly.sh build|test|sweep LOG COMMAND...   (sweep: tests, under its own name)
 set -uo pipefail
 
 mode=$1
@@ -17,8 +18,16 @@ fi
 mkdir -p "$(dirname "$log")"
 tty=0
 [ -t 1 ] && tty=1
+# ctest keeps a record of every test it ran, output and all, in the folder of its tests
+# (--test-dir, else the working directory).
+testDir=.
+previous=
+for argument in "$@"; do
+  [ "$previous" = --test-dir ] && testDir=$argument
+  previous=$argument
+done
 start=$SECONDS
-"$@" 2>&1 | tee "$log" | awk -v mode="$mode" -v tty="$tty" '
+"$@" 2>&1 | tee "$log" | awk -v mode="$mode" -v tty="$tty" -v record="$testDir/Testing/Temporary/LastTest.log" '
   function progress(text, quarter) {
     if (tty) { printf "\r%s: %s ", mode, text; shown = 1 }
     else if (quarter > lastQuarter) { printf "%s: %s\n", mode, text; lastQuarter = quarter }
@@ -30,7 +39,7 @@ start=$SECONDS
     progress(pct "%", int(pct / 25))
   }
   mode == "build" && /(error|Error)[: ]/ { endProgress(); print }
-  mode == "test" && match($0, /^ *[0-9]+\/[0-9]+ Test/) {
+  mode != "build" && match($0, /^ *[0-9]+\/[0-9]+ Test/) {
     split(substr($0, RSTART, RLENGTH), counts, /[\/ ]+/)
     n = counts[1] == "" ? counts[2] : counts[1]; total = counts[1] == "" ? counts[3] : counts[2]
     # A skipped test (***Skipped: a tool it needs is missing) is no failure; the summary names it.
@@ -42,10 +51,37 @@ start=$SECONDS
              int(4 * n / total))
     next
   }
-  mode == "test" && failing && !/^ *Start / { print }
-  mode == "test" && /tests passed, / { endProgress(); summary = 1; failing = 0 }
-  summary { print }
-  END { endProgress() }
+  mode != "build" && failing && !/^ *Start / { print }
+  mode != "build" && /tests passed, / { endProgress(); summary = 1; failing = 0 }
+  # The summary waits for the end, when ctest has written its record of the run whole.
+  summary { held[++lines] = $0 }
+  # A test of GoogleTest says why it skipped on the lines after "file:line: Skipped".
+  function readReasons(  line, name, inReason) {
+    while ((getline line < record) > 0) {
+      if (match(line, /^[0-9]+\/[0-9]+ Test: /)) { name = substr(line, RLENGTH + 1); inReason = 0 }
+      else if (line ~ /: Skipped$/) inReason = 1
+      else if (line ~ /^\[  SKIPPED \]|^<end of output>/) inReason = 0
+      else if (inReason && line != "") {
+        if (name in reason) reason[name] = reason[name] "; " line
+        else reason[name] = line
+      }
+    }
+    close(record)
+  }
+  END {
+    endProgress()
+    if (skips) readReasons()
+    for (i = 1; i <= lines; i++) {
+      line = held[i]
+      if (match(line, /^\t *[0-9]+ - .* \(Skipped\)$/)) {
+        name = line
+        sub(/^\t *[0-9]+ - /, "", name)
+        sub(/ \(Skipped\)$/, "", name)
+        if (name in reason) line = line ": " reason[name]
+      }
+      print line
+    }
+  }
 '
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ] && [ "$mode" = build ]; then

@@ -22,6 +22,7 @@ constexpr ProgramAbout kAbout = {
     kExitCodes,
     3,
     false,
+    true,
 };
 
 }  // namespace

@@ -259,10 +259,16 @@ struct Machine {
 // The one machine. Every machine call asks for it, so the question is answered inline.
 extern Machine machineState;
 inline Machine& TheMachine() { return machineState; }
+// Where the machine starts when neither DOSPC_START nor the working directory says.
+enum class StartRule {
+    Required,    // nowhere: a bad setting (a program that works from its start directory)
+    FirstDrive,  // the root of the first mapped drive (a program that asks for its drives);
+                 // with no drive mapped, a bad setting
+    Optional,    // no current drive (tests that name every drive)
+};
 // Boots the machine with parsed settings: drives, start directory, video, trace. False with
-// one line in error when the start drive is missing (requireStart) or unusable.
-bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
-                 std::string& error);
+// one line in error when the start drive is missing (by the rule) or unusable.
+bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error);
 // Gives the booted machine its host; machine time starts now.
 void AttachHost(std::unique_ptr<Host> host);
 // Makes the terminal host of a console kind; null, with one line naming the problem in error,

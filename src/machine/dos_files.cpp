@@ -290,6 +290,8 @@ void FileRename(std::string_view from, std::string_view to) {
         // A name in another case is the same DOS name, and so taken too.
         if (entry.directory || target.path.exists) return kDosAccessDenied;
         if (std::uint16_t code = source.medium->Rename(source.path, target.path)) return code;
+        // The medium may have kept the host spelling of a name the file takes the place of.
+        if (ResolvedName again; ResolveName(to, again) == kDosOk) target = again;
         EntryInfo moved;
         if (source.medium->Entry(target.path, moved) == kDosOk) FileMoved(entry.identity, moved.identity);
         return kDosOk;

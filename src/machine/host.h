@@ -4,9 +4,9 @@
 // code never includes this header.
 //
 // The seam is one-way. The core calls the host; the host never calls back into the core (it
-// uses only the core's helpers that keep no state: cp437.h, host_program.h). What the host
-// sees (keys, diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it only
-// reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
+// uses only the core's helpers that keep no state: cp437.h, host_program.h, end_words.h). What
+// the host sees (keys, diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it
+// only reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
 // (keyboard.cpp) decides what follows: it queues the keys, swaps the diskettes, ends the
 // program. What the host shows comes down to it the same way: the screen in a ScreenView, the
 // drives through ShowDrives, how the run ended through Finish. To change the status row below

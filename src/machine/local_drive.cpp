@@ -311,29 +311,39 @@ public:
     std::uint16_t Delete(const MediumPath& path) override {
         const std::uint16_t code =
             InDirectory(path, kDosFileNotFound, [](int dir, const char* name) { return unlinkat(dir, name, 0); });
-        if (code == kDosOk) Unlisted(path);
+        if (code == kDosOk) {
+            Unlisted(path);
+            givenUp_[NameKey(path)] = path.leaf;
+        }
         return code;
     }
 
     std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
+        // A file that takes the place of one this drive deleted or renamed away (a file replaced
+        // by renames) takes that one's host spelling too, not the upper case of a new name.
+        MediumPath target = to;
+        const auto spelling = givenUp_.find(NameKey(to));
+        if (!to.exists && spelling != givenUp_.end()) target.leaf = spelling->second;
         // Both directories are opened beneath the folder; RENAME_NOREPLACE keeps an entry that
         // took the new name since it was looked up.
         const int fromDir = OpenBeneath(RootFd(), Relative(from.parents), O_PATH | O_DIRECTORY);
         if (fromDir < 0) return CodeFromErrno(errno, kDosPathNotFound);
-        const int toDir = OpenBeneath(RootFd(), Relative(to.parents), O_PATH | O_DIRECTORY);
+        const int toDir = OpenBeneath(RootFd(), Relative(target.parents), O_PATH | O_DIRECTORY);
         if (toDir < 0) {
             const int err = errno;
             close(fromDir);
             return CodeFromErrno(err, kDosPathNotFound);
         }
-        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, to.leaf.c_str(), RENAME_NOREPLACE);
+        const int result = renameat2(fromDir, from.leaf.c_str(), toDir, target.leaf.c_str(), RENAME_NOREPLACE);
         const int err = errno;
         close(fromDir);
         close(toDir);
         if (result == 0) {
             const EntryType type = ListedType(from);
             Unlisted(from);
-            Listed(to, type);
+            Listed(target, type);
+            givenUp_.erase(NameKey(target));
+            givenUp_[NameKey(from)] = from.leaf;
             return kDosOk;
         }
         return err == EXDEV ? std::uint16_t{kDosNotSameDevice} : CodeFromErrno(err, kDosFileNotFound);
@@ -521,9 +531,17 @@ private:
         return result == 0 ? kDosOk : kDosAccessDenied;
     }
 
+    // A name as the drive remembers it: its directory and its upper case.
+    static std::string NameKey(const MediumPath& path) {
+        return Relative(path.parents) + "/" + UpperAscii(path.leaf);
+    }
+
     std::string root_;  // the host folder
     int rootFd_ = -1;   // its handle once opened
     std::unordered_map<std::string, Listing> listings_;  // by the directory's relative path
+    // The host spelling of each name this drive deleted or renamed away, by NameKey, for the
+    // file that takes its place by a rename.
+    std::unordered_map<std::string, std::string> givenUp_;
 };
 
 }  // namespace

@@ -17,8 +17,7 @@ std::atomic<bool> interruptRequested{false};
 }  // namespace
 
 
-bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool requireStart,
-                 std::string& error) {
+bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error) {
     Machine& m = machineState;
     TraceClose();
     WriteOutFileBuffers();
@@ -45,14 +44,18 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, bool require
         char cwd[PATH_MAX];
         int drive = -1;
         std::vector<std::string> parts;
+        int firstDrive = -1;
+        for (int i = kDriveCount - 1; i >= 0; --i) {
+            if (settings.mapped[i]) firstDrive = i;
+        }
         if (getcwd(cwd, sizeof cwd) && FindHostDirectory(cwd, drive, parts)) {
             m.currentDrive = drive;
             m.drives[drive].currentDir = parts;
-        } else if (requireStart) {
-            bool anyDrive = false;
-            for (const bool mapped : settings.mapped) anyDrive = anyDrive || mapped;
+        } else if (rule == StartRule::FirstDrive && firstDrive >= 0) {
+            m.currentDrive = firstDrive;
+        } else if (rule != StartRule::Optional) {
             const std::string name = TheProgram().name;
-            if (!anyDrive) {
+            if (firstDrive < 0) {
                 error = "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
                         "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (" + name + " --help shows every setting)";
             } else {

@@ -29,6 +29,8 @@ struct ProgramAbout {
     const ExitMeaning* exitCodes;  // its own codes besides the machine's (250, 251, 255)
     int exitCodeCount;
     bool runTimeErrors;     // it can stop with a run-time error, whose number is the exit code
+    bool namesItsDrives = false;  // it asks for the drives it works on: without DOSPC_START it
+                                  // starts on the first mapped drive, wherever it is started
 };
 
 // Answers the program's arguments (--help, -h, --version print and exit 0; any other is

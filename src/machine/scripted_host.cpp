@@ -5,11 +5,13 @@
 // core ends the run with exit code 250. How the run ended goes to standard error, and only when
 // that is a terminal: a person who ran a script sees it, a test's captured output stays as the
 // program wrote it.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 
+#include "machine/end_words.h"
 #include "machine/host_program.h"
 #include "machine/key_script.h"
 
@@ -76,8 +78,9 @@ public:
         if (report.line.empty() || !isatty(2)) return;
         // On a line of its own, also after output that did not end its line.
         if (lastOut_ != '\0' && lastOut_ != '\n') std::fputc('\n', stderr);
-        std::fprintf(stderr, "%s\n", report.line.c_str());
-        for (const std::string& line : report.changes) std::fprintf(stderr, "%s\n", line.c_str());
+        winsize size{};
+        const bool sized = ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+        std::fputs(EndWordsText(report, sized ? size.ws_col : kDefaultTerminalColumns, "\n").c_str(), stderr);
     }
 
 private:

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "machine/core.h"
@@ -25,9 +27,19 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsRegularFile(const std::string& path) {
+// Why a drive's path can stand for no medium, in words after its name ("does not exist"); ""
+// when it can: a directory, or a file that is a diskette image the machine can mount.
+std::string MediumProblem(const std::string& path) {
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return "does not exist";
+        return std::string("cannot be looked at (") + std::strerror(err) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return "";
+    if (!S_ISREG(st.st_mode)) return "is neither a directory nor an image file";
+    const std::string problem = ImageProblem(path);
+    return problem.empty() ? "" : "is no FAT12 or FAT16 image: " + problem;
 }
 
 // A file the machine may write at the end of the run: an existing file that opens for writing
@@ -149,14 +161,8 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
         for (std::string& dir : dirs) {
             // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
-            if (IsRegularFile(dir)) {
-                // A file is a diskette image, which the machine must be able to mount.
-                if (const std::string problem = ImageProblem(dir); !problem.empty()) {
-                    error = name + ": " + Quoted(dir) + " is no FAT12 or FAT16 image: " + problem;
-                    return false;
-                }
-            } else if (!IsDirectory(dir)) {
-                error = name + ": " + Quoted(dir) + " is not a directory";
+            if (const std::string problem = MediumProblem(dir); !problem.empty()) {
+                error = name + ": " + Quoted(dir) + " " + problem;
                 return false;
             }
             dir = AbsolutePath(dir);
@@ -320,7 +326,8 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
     AnswerArguments(kind, argc, argv);
     MachineSettings settings;
     std::string error;
-    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, true, error)) {
+    const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;
+    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, rule, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }

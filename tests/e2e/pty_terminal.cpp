@@ -60,6 +60,11 @@ int PropertyCallback(VTermProp property, VTermValue* value, void* user) {
     return 1;
 }
 
+int BellCallback(void* user) {
+    ++static_cast<PtyTerminal::CursorState*>(user)->bells;
+    return 1;
+}
+
 }  // namespace
 
 PtyTerminal::PtyTerminal(int rows, int columns, bool utf8) : rows_(rows), columns_(columns) {
@@ -70,6 +75,7 @@ PtyTerminal::PtyTerminal(int rows, int columns, bool utf8) : rows_(rows), column
     static const VTermScreenCallbacks callbacks = [] {
         VTermScreenCallbacks c{};
         c.settermprop = PropertyCallback;
+        c.bell = BellCallback;
         return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, &cursor_);

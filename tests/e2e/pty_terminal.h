@@ -53,12 +53,15 @@ public:
     bool CursorVisible() const { return cursor_.visible; }
     int CursorShape() const { return cursor_.shape; }  // VTERM_PROP_CURSORSHAPE_*
     const std::string& Title() const { return cursor_.title; }  // the window title last set
+    int Bells() const { return cursor_.bells; }                  // how often the bell rang
 
-    // What the program set of the cursor and the window through the terminal's properties.
+    // What the program set of the cursor and the window through the terminal's properties, and
+    // the bells it rang.
     struct CursorState {
         bool visible = true;
         int shape = 1;
         std::string title;
+        int bells = 0;
     };
 
 private:

@@ -86,10 +86,10 @@ protected:
         return -1;
     }
 
-    // After the end: the line that says how the run ended (joined again where it is longer than
-    // the terminal), and the lines after it up to the cursor, which stands at the start of the
-    // line below them. Rows of the program's last screen stand just above, moved up as far as
-    // the words took.
+    // After the end: the line that says how the run ended (joined again at the blanks where it
+    // was broken to the terminal's width), and the lines after it up to the cursor, which stands
+    // at the start of the line below them. Rows of the program's last screen stand just above,
+    // moved up as far as the words took.
     std::vector<std::string> EndWords() {
         const auto trimmed = [](std::string line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -102,7 +102,7 @@ protected:
         const int last = RowWith(". Exit code ");
         if (first < 0 || last < 0) return {};
         std::string line;
-        for (int at = first; at <= last; ++at) line += T().Row(at);
+        for (int at = first; at <= last; ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
         std::vector<std::string> words = {trimmed(line)};
         for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
         return words;
@@ -337,6 +337,24 @@ TEST_F(InstallInTerminal, DisketteKeysChangeTheDisketteNotTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 255);
 }
 
+// On a terminal wider than the screen the status row takes the whole width, and names each
+// diskette's place in its list from the start.
+TEST_F(InstallInTerminal, TheStatusRowTakesTheTerminalsWidth) {
+    const std::string dist = dir_.Make("a-distribution");
+    const std::string program = dir_.Make("b-program40");
+    Start({{"DOSPC_A", dist + ":" + dir_.Make("a-data40") + ":" + program},
+           {"DOSPC_B", program + ":" + dir_.Make("b-blank1") + ":" + dir_.Make("b-blank2")}},
+          kRows, 100);
+    WaitForTitleScreen();
+    const std::string keys = "F11/F12 or Shift-F11/F12: swap A:/B:";
+    EXPECT_TRUE(T().WaitFor([&] { return T().Row(25).find(keys) != std::string::npos; })) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(" A: a-distribution 1/3  B: b-program40 1/3  "), 0u) << T().Row(25);
+    EXPECT_EQ(T().Row(25).find(keys), 100 - keys.size() - 1) << T().Row(25);
+    EXPECT_TRUE(T().Cell(25, 99).reverse);
+    T().Type("\x03");
+    EXPECT_EQ(T().WaitForExit(), 255);
+}
+
 TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     Start({}, 20, 70);
     EXPECT_EQ(T().WaitForExit(), 251);
@@ -345,12 +363,17 @@ TEST_F(InstallInTerminal, TooSmallAtStartIsASettingError) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageUntilLargeEnough) {
+// Behind the message nobody sees the question: a key typed there only beeps, and the program
+// still asks when the screen is back.
+TEST_F(InstallInTerminal, ShrunkTerminalShowsAMessageAndTakesNoKeyUntilLargeEnough) {
     Start();
     WaitForTitleScreen();
     T().Resize(20, 70);
     EXPECT_TRUE(T().WaitFor([&] { return T().Row(0).find("needs a terminal") != std::string::npos; }))
         << T().Row(0);
+    const int bells = T().Bells();
+    T().Type("y");
+    EXPECT_TRUE(T().WaitFor([&] { return T().Bells() > bells; }));
     T().Resize(kRows, kColumns);
     WaitForTitleScreen();
     EXPECT_EQ(T().Text(19, 21, 7), U"A color");
@@ -411,6 +434,28 @@ TEST_F(InstallInTerminal, NonUtf8LocaleGetsLineDrawing) {
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
 }
 
+// The C locale's character set is ASCII: frames in line drawing, on a terminal of a single-byte
+// set. Where no locale is named at all, UTF-8.
+TEST_F(InstallInTerminal, TheCLocaleGetsLineDrawingAndNoLocaleUtf8) {
+    const struct {
+        std::map<std::string, std::string> locale;
+        bool utf8;
+    } cases[] = {
+        {{{"LC_ALL", "C"}}, false},
+        {{{"LANG", "POSIX"}}, false},
+        {{{"LANG", ""}}, true},
+    };
+    for (const auto& c : cases) {
+        Start(c.locale, kRows, kColumns, c.utf8);
+        const char32_t corner = c.utf8 ? U'╔' : U'┌';
+        EXPECT_TRUE(T().WaitFor([&] {
+            return T().Text(19, 21, 7) == U"A color" && T().Text(24, 0, 2) == U"└─" && T().Cell(2, 3).ch == corner;
+        })) << c.utf8 << ": " << T().Row(2) << "\n" << T().Row(24);
+        T().Type("\x03");
+        EXPECT_EQ(T().WaitForExit(), 255);
+    }
+}
+
 TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) {
     const std::string a = dir_.Path() + "/dist";
     RunFixture("distribution " + a);
@@ -430,6 +475,9 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
     EXPECT_EQ(words[3].find("  C:\\KHAVEN\\KHDATA  directory made, 4 new files; "), 0u) << words[3];
+    // The stand-in leaves the terminal cleared, its cursor at the top. install's own screen,
+    // blank since it started the program, is not printed again: no blank rows stand above.
+    EXPECT_EQ(EndLineRow(), 0);
 }
 
 // A Kh.exe that is a DOS program goes to the emulator DOSPC_DOS_EMULATOR names, with the terminal
@@ -505,7 +553,8 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
 TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     RunFixture("distribution " + dir_.Path() + "/dist");
     // The third file created (after Kh.exe and Kh.ovr) is the empty account list: access denied.
-    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}});
+    // On 90 columns the terminal itself would cut the end line inside the path.
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}}, kRows, 90);
     WaitForTitleScreen();
     Answer("y", 21, "(Y/N)");
     Answer("y", 15, "program");
@@ -523,6 +572,9 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     EXPECT_EQ(words[0], "khinstall stopped with run-time error 005 (access denied) when it tried to create "
                         "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
         << words[0];
+    // Broken at the blank before the path, not by the terminal inside it.
+    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.", 0), 0u)
+        << T().Row(EndLineRow() + 1);
 }
 
 TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
@@ -586,7 +638,8 @@ TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
 // khfiles started in a fresh C: and waiting at its drive question.
 bool StartKhfiles(PtyTerminal& terminal, const std::string& c, std::map<std::string, std::string> extra = {}) {
     extra["DOSPC_C"] = c;
-    extra["DOSPC_START"] = "C:\\";
+    if (!extra.contains("DOSPC_START")) extra["DOSPC_START"] = "C:\\";
+    if (extra["DOSPC_START"].empty()) extra.erase("DOSPC_START");
     if (!terminal.Start(KHFILES_PROGRAM, extra)) return false;
     return terminal.WaitFor([&] {
         for (int row = 0; row < kRows; ++row) {
@@ -626,6 +679,18 @@ TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
     }));
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// khfiles asks for the drive it works on: it needs no start directory, and starts from a working
+// directory that lies in no drive.
+TEST(KhfilesInTerminal, StartsWithoutAStartDirectory) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    const std::string c = dir.Make("C");
+    ASSERT_TRUE(StartKhfiles(terminal, c, {{"DOSPC_START", ""}})) << terminal.Row(0);
+    terminal.Type("c");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_TRUE(std::filesystem::exists(c + "/CONFIG.SYS"));
 }
 
 TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {

@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The trace would leave a new file for every name tried; the boot is the same without it.
     settings.traceFile.clear();
-    if (!BootMachine(settings, ConsoleKind::Stream, true, error)) {
+    if (!BootMachine(settings, ConsoleKind::Stream, StartRule::Required, error)) {
         Require(error.starts_with("DOSPC_START: ") || error.starts_with("DOSPC_A .. DOSPC_Z: "),
                 "only the start directory, or no drive at all, can fail the boot");
         return 0;

@@ -3,6 +3,7 @@
 // behind.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -243,6 +244,20 @@ TEST(Khfiles, LeftoversBesideAGoodConfigAreRemoved) {
     EXPECT_EQ(ReadFile(root + "/CONFIG.SYS"), "FILES=20\r\n");
     EXPECT_FALSE(FileExists(root + "/CONFIG.$$B"));
     EXPECT_FALSE(FileExists(root + "/CONFIG.$$$"));
+}
+
+// The new CONFIG.SYS takes the old one's place by renames, and its host name too: a host file
+// named in lower case stays so, with nothing beside it.
+TEST(Khfiles, TheNewFileKeepsTheHostSpellingOfTheOld) {
+    TempDrives drives;
+    const std::string root = drives.Drive("C");
+    WriteFile(root + "/config.sys", "FILES=5\r\n");
+    const RunResult run = RunProgram(KHFILES_PROGRAM, {{"DOSPC_C", root}, {"DOSPC_START", "C:\\"}}, "c");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"config.sys"});
+    EXPECT_EQ(ReadFile(root + "/config.sys"), "files=20\r\n");
 }
 
 }  // namespace

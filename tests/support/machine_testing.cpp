@@ -14,7 +14,7 @@
 void StartMachineForTest(const std::map<std::string, std::string>& settings, ConsoleKind kind) {
     MachineSettings parsed;
     std::string error;
-    if (!ParseSettings(settings, parsed, error) || !BootMachine(parsed, kind, false, error)) {
+    if (!ParseSettings(settings, parsed, error) || !BootMachine(parsed, kind, StartRule::Optional, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }

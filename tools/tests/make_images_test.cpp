@@ -1,6 +1,6 @@
 // khfolder-image: a fixture folder becomes a diskette image in DOS names that the FAT tools
-// read back whole; a name DOS cannot hold leaves no image. khfixture-image, started from any
-// folder, finds the commands it runs beside itself.
+// read back whole; a name DOS cannot hold leaves no image. khfixture-image does both steps from
+// any working directory, with the commands it runs found beside itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,16 +43,22 @@ TEST(MakeImages, TurnsAFixtureFolderIntoADisketteInDosNames) {
     EXPECT_FALSE(fs::exists(refused + ".part"));
 }
 
+// Started from another folder, with no KHFIXTURE, khfixture-image runs the khfixture and
+// khfolder-image beside it, and writes the image where the working directory says, on the
+// smallest diskette that holds the files.
 TEST(FixtureImage, RunsFromAnyFolderOnTheSmallestDisketteThatHoldsTheFiles) {
     if (!HaveFatTools()) GTEST_SKIP() << "dosfstools or mtools missing";
     TempDir dir;
-    std::ofstream(dir.path + "/kh-small") << std::string(30000, 'k');
-    ASSERT_EQ(RunShell("cd " + Quoted(dir.path) + " && env -u KHFIXTURE " + FIXTURE_IMAGE_SCRIPT +
-                       " dist.img distribution --standin kh-small"),
+    fs::create_directories(dir.path + "/elsewhere");
+    std::ofstream(dir.path + "/elsewhere/kh-small") << std::string(30000, 'k');
+    ASSERT_EQ(RunShell("cd " + Quoted(dir.path + "/elsewhere") + " && env -u KHFIXTURE " + FIXTURE_IMAGE_SCRIPT +
+                       " disks/dist.img distribution --standin kh-small"),
               0);
-    EXPECT_EQ(fs::file_size(dir.path + "/dist.img"), 360u * 1024);
-    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(dir.path + "/dist.img") + " ::/KH.EXE | cmp -s - " +
-                       Quoted(dir.path + "/kh-small")),
+    const std::string image = dir.path + "/elsewhere/disks/dist.img";
+    EXPECT_EQ(fs::file_size(image), 360u * 1024);
+    EXPECT_EQ(RunShell("PATH=$PATH:/usr/sbin:/sbin fsck.fat -n " + Quoted(image) + " >/dev/null"), 0);
+    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) + " ::/KH.EXE | cmp -s - " +
+                       Quoted(dir.path + "/elsewhere/kh-small")),
               0);
 }
 

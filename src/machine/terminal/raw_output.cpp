@@ -1,8 +1,9 @@
-// Writing straight to the terminal, past curses' own output: the write loop, and terminfo
-// strings made ready for it (the cursor's shape, the text that restores the terminal, the end);
-// and the check that TERM names a terminal that can draw the screen at all. Kept apart because
-// term.h defines a macro for every capability name.
+// Writing straight to the terminal, past curses' own output: the write loop, the terminal's
+// size, and terminfo strings made ready for it (the cursor's shape, the text that restores the
+// terminal, the end); and the check that TERM names a terminal that can draw the screen at all.
+// Kept apart because term.h defines a macro for every capability name.
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -32,6 +33,14 @@ void WriteAll(int fd, std::string_view bytes) {
         if (wrote <= 0) return;
         done += static_cast<std::size_t>(wrote);
     }
+}
+
+bool TerminalSize(int fd, int& width, int& height) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    width = size.ws_col;
+    height = size.ws_row;
+    return true;
 }
 
 std::string PaddedTerminfo(const char* capability) {

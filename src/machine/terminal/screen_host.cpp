@@ -8,7 +8,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,8 +17,10 @@
 #include <utility>
 
 #include "machine/cp437.h"
+#include "machine/end_words.h"
 #include "machine/host_program.h"
 #include "machine/terminal/terminal.h"
+#include "machine/text.h"
 #include "machine/video.h"
 
 namespace {
@@ -61,30 +62,41 @@ bool CodesetIsUtf8() {
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+// The locale the user named for the character set: LC_ALL, else LC_CTYPE, else LANG; "" when
+// none of them is set.
+std::string NamedLocale() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
+// Whether a locale's name says UTF-8 ("en_GB.UTF-8", "C.utf8"), for one that is not installed.
+bool NamesUtf8(const std::string& name) {
+    const std::string upper = UpperAscii(name);
+    return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+}
+
 // The character set decides how glyphs are drawn; nothing else of the locale matters here, so
 // only LC_CTYPE is set, and to C.UTF-8 where possible so that the rest of the machine keeps the
-// plain C rules for letters. A terminal in a locale of another character set gets ASCII and
-// line drawing in the C locale.
+// plain C rules for letters. A locale of UTF-8 gets the glyphs; any other character set, the C
+// locale's ASCII too, gets ASCII and line drawing in the C locale. Where no locale is named at
+// all, nothing says what the terminal takes, and the terminals of today take UTF-8.
 bool ChooseUtf8Ctype() {
+    const std::string named = NamedLocale();
     const char* user = setlocale(LC_CTYPE, "");
-    const std::string userName = user != nullptr ? user : "C";
-    const bool userUtf8 = user != nullptr && CodesetIsUtf8();
-    if (userUtf8 || userName == "C" || userName == "POSIX") {
+    const std::string userName = user != nullptr ? user : "";
+    const bool utf8 = named.empty() || (user != nullptr ? CodesetIsUtf8() : NamesUtf8(named));
+    if (utf8) {
         if (setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8()) return true;
-        if (userUtf8 && setlocale(LC_CTYPE, userName.c_str()) != nullptr) return true;
+        // No C.UTF-8 here: the user's own UTF-8 locale, with its rules for letters.
+        if (!userName.empty() && setlocale(LC_CTYPE, userName.c_str()) != nullptr && CodesetIsUtf8()) {
+            return true;
+        }
     }
     setlocale(LC_CTYPE, "C");
     return false;
-}
-
-bool TerminalSize(int& columns, int& rows) {
-    winsize size{};
-    if (ioctl(kStdout, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-        return false;
-    }
-    columns = size.ws_col;
-    rows = size.ws_row;
-    return true;
 }
 
 std::string TooSmallText(int columns, int rows) {
@@ -112,6 +124,7 @@ private:
     void InitColors();
     void ReadInput();
     void HandleKey(int status, wint_t code);
+    void Take(const TranslatedKey& key);
     void CheckSize();
     void ShowTooSmall();
     void ForgetShown();
@@ -129,6 +142,7 @@ private:
     std::string TitleGivenBack() const { return titleStart_ + titleEnd_ + kRestoreTitle; }
     void FlashDrives();
     void EndFlashWhenDue();
+    void EndFlash();
     std::string EndText(const EndReport& report) const;
 
     RealTimePacer pacer_;
@@ -180,7 +194,7 @@ bool CursesHost::Start(std::string& error) {
     if (!error.empty()) return false;
     int columns = 0;
     int rows = 0;
-    if (TerminalSize(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+    if (TerminalSize(kStdout, columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
         error = "terminal: " + std::to_string(columns) + " x " + std::to_string(rows) +
                 " is too small; the screen needs at least " + std::to_string(kScreenColumns) + " x " +
                 std::to_string(kScreenRows);
@@ -274,10 +288,10 @@ void CursesHost::ReadInput() {
             wint_t next = 0;
             const int nextStatus = wget_wch(stdscr, &next);
             if (nextStatus == OK && (next == 'a' || next == 'A' || next == 'b' || next == 'B')) {
-                seen_.swaps += next == 'a' || next == 'A' ? 'A' : 'B';
+                Take({next == 'a' || next == 'A' ? KeyAction::SwapA : KeyAction::SwapB, {}});
                 continue;
             }
-            seen_.keys += '\x1b';
+            Take({KeyAction::Bytes, "\x1b"});
             if (nextStatus != ERR) HandleKey(nextStatus, next);
             continue;
         }
@@ -291,7 +305,18 @@ void CursesHost::ReadInput() {
 }
 
 void CursesHost::HandleKey(int status, wint_t code) {
-    const TranslatedKey key = TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code));
+    Take(TranslateCursesKey(status == KEY_CODE_YES, static_cast<std::uint32_t>(code)));
+}
+
+void CursesHost::Take(const TranslatedKey& key) {
+    // Behind the message that asks for a larger terminal nobody sees the question a key would
+    // answer, nor the drives a diskette key would change: such a key only beeps.
+    const bool forTheScreen =
+        key.action == KeyAction::Bytes || key.action == KeyAction::SwapA || key.action == KeyAction::SwapB;
+    if (tooSmall_ && forTheScreen) {
+        beep();
+        return;
+    }
     switch (key.action) {
         case KeyAction::None: break;
         case KeyAction::Bytes: seen_.keys += key.bytes; break;
@@ -402,9 +427,9 @@ void CursesHost::FlashDrives() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, kScreenColumns);
+    const std::string status = StatusRowText(drives_, COLS);
     attrset(A_REVERSE);
-    mvaddnstr(kScreenRows - 1, 0, status.c_str(), kScreenColumns);
+    mvaddnstr(kScreenRows - 1, 0, status.c_str(), COLS);
     attrset(A_NORMAL);
     move(cursorRow, cursorColumn);
     refresh();
@@ -412,9 +437,19 @@ void CursesHost::FlashDrives() {
 
 void CursesHost::EndFlashWhenDue() {
     if (!flashing_ || NowMicros() < flashUntil_) return;
-    flashing_ = false;
-    ForgetShown();
+    EndFlash();
     held_ = havePicture_;
+}
+
+// The program's screen takes its bottom row back, to be drawn whole; right of the screen the
+// row is blank again.
+void CursesHost::EndFlash() {
+    flashing_ = false;
+    if (COLS > kScreenColumns) {
+        move(kScreenRows - 1, kScreenColumns);
+        clrtoeol();
+    }
+    ForgetShown();
 }
 
 // The colour adapter's display-enable bit off: the terminal keeps its last picture until the
@@ -517,9 +552,9 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, kScreenColumns);
+    const std::string status = StatusRowText(drives_, COLS);
     attrset(A_REVERSE);
-    mvaddnstr(kStatusRow, 0, status.c_str(), kScreenColumns);
+    mvaddnstr(kStatusRow, 0, status.c_str(), COLS);
     attrset(A_NORMAL);
     move(cursorRow, cursorColumn);
 }
@@ -575,16 +610,18 @@ int CursesHost::WithTerminalHandedOver(const std::function<int()>& run) {
     // The child may have left anything on the terminal, or resized it: draw everything again.
     int columns = COLS;
     int rows = LINES;
-    if (TerminalSize(columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
+    if (TerminalSize(kStdout, columns, rows) && (columns != COLS || rows != LINES)) resizeterm(rows, columns);
     CheckSize();
     return status;
 }
 
-// The words on how the run ended, a line each, for the terminal once curses has let it go.
+// The words on how the run ended, broken to the terminal's width, for the terminal once curses
+// has let it go.
 std::string CursesHost::EndText(const EndReport& report) const {
-    std::string text;
-    if (!report.line.empty()) text += report.line + "\r\n";
-    for (const std::string& line : report.changes) text += line + "\r\n";
+    int columns = COLS;
+    int rows = LINES;
+    TerminalSize(kStdout, columns, rows);
+    std::string text = EndWordsText(report, columns, "\r\n");
     if (titleSet_) text += TitleGivenBack();
     return text;
 }
@@ -593,18 +630,20 @@ void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
     if (ended_) return;
     ended_ = true;
     const std::string cursorAddress = TerminfoString("cup");
+    // A screen that shows nothing (the finance program has returned) is not kept: the words
+    // follow what the terminal shows, or stand at its top.
+    const bool blank = ScreenShowsNothing(view);
     if (alternateScreen_ || cursorAddress.empty() || tooSmall_) {
         // Leaving curses takes the picture away: it is printed again in the shell's screen, and
         // the words follow below it.
         endwin();
         std::fflush(stdout);
-        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) + FinalScreenText(view, depth_, utf8_) +
-                              EndText(report));
+        WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
+                              (blank ? "" : FinalScreenText(view, depth_, utf8_)) + EndText(report));
     } else {
         // A terminal without a second screen keeps the picture: the status row goes, and the
         // words stand on the lines below the screen.
-        flashing_ = false;
-        ForgetShown();
+        EndFlash();
         Paint(view);
         if (HasStatusRow()) {
             move(kStatusRow, 0);
@@ -614,8 +653,8 @@ void CursesHost::Finish(const ScreenView& view, const EndReport& report) {
         endwin();
         std::fflush(stdout);
         WriteAll(kStdout, PaddedTerminfo(cursorShapeReset_.c_str()) +
-                              PaddedTerminfo(tiparm(cursorAddress.c_str(), kScreenRows - 1, 0)) + "\r\n" +
-                              EndText(report));
+                              PaddedTerminfo(tiparm(cursorAddress.c_str(), blank ? 0 : kScreenRows - 1, 0)) +
+                              (blank ? "" : "\r\n") + EndText(report));
     }
     DisarmTerminalRescue();
 }

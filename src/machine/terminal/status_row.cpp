@@ -1,9 +1,9 @@
 // The words of the drive status: the row below the screen (the drives on the left, the diskette
 // keys on the right), and the same in one line for the terminal's title, where a terminal of 25
-// rows has no row for it. A row too narrow takes the drives in ever shorter forms before any is
-// cut: host folders by their last name, then the diskettes without their place in the list; and
-// when none of those fits beside the keys, the keys in their short form ("[Shift-]F11/F12") and
-// the drives' forms once more.
+// rows has no row for it. A row too narrow gives up the least useful words first, a step at a
+// time (kSteps), before any drive is cut: host folders by their last name, the keys in their
+// short form ("[Shift-]F11/F12"), "(ro)" for "(protected)", and only then the diskettes' places
+// in their lists.
 #include <algorithm>
 #include <optional>
 
@@ -17,7 +17,18 @@ constexpr std::size_t kGap = 2;  // blanks between two drives, and between the d
 enum class Form {
     Full,        // "A: dist 1/3", hard disks with their host directory, "(protected)"
     FolderName,  // hard disks by the last name of their host directory
-    Shortest,    // no place in the list, "(ro)" for a protected drive
+    Compact,     // and "(ro)" for a protected drive
+    Shortest,    // and no place in the list
+};
+
+// The forms of the row, longest first: the drives' form, and the keys in brief or in full.
+struct Step {
+    Form form;
+    bool briefKeys;
+};
+constexpr Step kSteps[] = {
+    {Form::Full, false}, {Form::FolderName, false}, {Form::FolderName, true}, {Form::Compact, true},
+    {Form::Shortest, true},
 };
 
 std::string DriveText(const DriveView& drive, Form form) {
@@ -30,7 +41,7 @@ std::string DriveText(const DriveView& drive, Form form) {
     } else {
         text += " " + (form == Form::Full ? drive.name : drive.folder);
     }
-    if (drive.writeProtected) text += form == Form::Shortest ? " (ro)" : " (protected)";
+    if (drive.writeProtected) text += form >= Form::Compact ? " (ro)" : " (protected)";
     return text;
 }
 
@@ -41,15 +52,6 @@ std::string DrivesText(const std::vector<DriveView>& drives, Form form) {
         text += DriveText(drive, form);
     }
     return text;
-}
-
-// Drives in the longest form that fits in room; none when none fits.
-std::optional<std::string> FittingDrives(const std::vector<DriveView>& drives, std::size_t room) {
-    for (Form form : {Form::Full, Form::FolderName, Form::Shortest}) {
-        std::string text = DrivesText(drives, form);
-        if (text.size() <= room) return text;
-    }
-    return std::nullopt;
 }
 
 // The shortest form cut after its last whole drive, marked.
@@ -81,15 +83,17 @@ std::string StatusRowText(const std::vector<DriveView>& drives, int width) {
     std::string keys;
     std::size_t room = 0;
     std::optional<std::string> fitted;
-    for (bool brief : {false, true}) {
-        keys = DisketteKeysText(drives, brief);
+    for (const Step& step : kSteps) {
+        keys = DisketteKeysText(drives, step.briefKeys);
         if (!keys.empty()) keys += " ";
         if (keys.size() > total) keys.resize(total);
         // One blank before the drives, and the gap before the keys when there are keys.
         const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
         room = total - keys.size() > frame ? total - keys.size() - frame : 0;
-        fitted = FittingDrives(drives, room);
-        if (fitted) break;
+        if (std::string text = DrivesText(drives, step.form); text.size() <= room) {
+            fitted = std::move(text);
+            break;
+        }
     }
     std::string left = " " + (fitted ? *fitted : CutDrives(drives, room));
     left.resize(total - keys.size(), ' ');

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "machine/end_words.h"
 #include "machine/host_program.h"
 #include "machine/terminal/terminal.h"
 
@@ -215,9 +216,10 @@ void StreamHost::Finish(const ScreenView&, const EndReport& report) {
     // A line feed of the program's goes down without returning: start from the left, on a line
     // of its own.
     std::string text = outIsTerminal_ && lastOut_ != '\0' && lastOut_ != '\n' ? "\r\n" : "\r";
-    text += report.line + "\r\n";
-    for (const std::string& line : report.changes) text += line + "\r\n";
-    WriteAll(fd, text);
+    int columns = kDefaultTerminalColumns;
+    int rows = 0;
+    TerminalSize(fd, columns, rows);
+    WriteAll(fd, text + EndWordsText(report, columns, "\r\n"));
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 // ---- The status row and the title (status_row.cpp) ------------------------------------------
 
 // The row below the screen: the drives on the left, the diskette keys on the right, width
-// columns in all. Drives that do not fit are named ever shorter, then the keys in their brief
-// form, and the drives are cut only when even their shortest form does not fit beside those.
+// columns in all (the terminal's width). What does not fit is said ever shorter, the diskettes'
+// places in their lists last, and the drives are cut only when even their shortest form does
+// not fit beside the keys in brief.
 std::string StatusRowText(const std::vector<DriveView>& drives, int width);
 // The keys that change diskettes, for the drives that have a list: "" when neither has one.
 // Brief: "[Shift-]F11/F12: swap A:/B:" for "F11/F12 or Shift-F11/F12: swap A:/B:".
@@ -165,11 +166,16 @@ void DisarmTerminalRescue();
 // The screen as text for a terminal that has left curses: 25 rows with their colours, each
 // ended, so that the cursor stands at the start of the line below the screen.
 std::string FinalScreenText(const ScreenView& view, ColorDepth depth, bool utf8);
+// Whether the screen shows nothing but blanks on black (as after the finance program, which
+// install starts on a cleared screen): such a screen is not printed again.
+bool ScreenShowsNothing(const ScreenView& view);
 
 // ---- Writing past curses, and the terminal type (raw_output.cpp) ----------------------------
 
 // Writes all of bytes to fd, again after an interrupted write; gives up when fd takes no more.
 void WriteAll(int fd, std::string_view bytes);
+// The size of the terminal behind fd; false when it is no terminal or does not say.
+bool TerminalSize(int fd, int& width, int& height);
 // A terminfo string as the terminal takes it, its padding ("$<5>") carried out; "" for none.
 std::string PaddedTerminfo(const char* capability);
 // Why the terminal type in TERM cannot draw the screen (unset, unknown, or no cursor addressing,

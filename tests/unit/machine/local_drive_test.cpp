@@ -232,6 +232,24 @@ TEST_F(LocalDrive, KeptListingsStayTrue) {
     EXPECT_EQ(Found({"KHAVEN", "Kh.dta"}).leaf, "KH.DTA");
 }
 
+// A file renamed into the place of one the drive deleted or renamed away takes that one's host
+// spelling; a new name, or one given up in another directory, is upper case as ever.
+TEST_F(LocalDrive, ARenameIntoAGivenUpNameKeepsItsHostSpelling) {
+    Write(root + "/Khaven/Data/new.tmp", "new");
+    Write(root + "/Khaven/Data/notes.txt", "notes");
+    // Replaced by renames: the old file steps aside, the new one takes its name.
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "DATA", "ACCTS.DAT"}), Found({"KHAVEN", "DATA", "ACCTS.BAK"})), 0);
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "DATA", "NEW.TMP"}), Found({"KHAVEN", "DATA", "ACCTS.DAT"})), 0);
+    EXPECT_EQ(Read(root + "/Khaven/Data/Accts.dat"), "new");
+    // Deleted first, then replaced by a rename.
+    ASSERT_EQ(drive->Delete(Found({"KHAVEN", "DATA", "NOTES.TXT"})), 0);
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "DATA", "ACCTS.BAK"}), Found({"KHAVEN", "DATA", "NOTES.TXT"})), 0);
+    EXPECT_EQ(Read(root + "/Khaven/Data/notes.txt"), "accounts");
+    // A name given up in another directory is a new name here.
+    ASSERT_EQ(drive->Rename(Found({"KHAVEN", "DATA", "NOTES.TXT"}), Found({"KHAVEN", "ACCTS.DAT"})), 0);
+    EXPECT_EQ(Read(root + "/Khaven/ACCTS.DAT"), "accounts");
+}
+
 TEST_F(LocalDrive, AProgramRunsInPlaceOnlyWithItsExecBit) {
     Write(root + "/Run.sh", "#!/bin/sh\n");
     Write(root + "/Copy.sh", "#!/bin/sh\n");

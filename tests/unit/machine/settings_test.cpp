@@ -59,7 +59,9 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         std::map<std::string, std::string> settings;
         std::string message;
     } cases[] = {
-        {{{"DOSPC_C", dir + "/no\nsuch"}}, "DOSPC_C: \"" + dir + "/no\\nsuch\" is not a directory"},
+        {{{"DOSPC_C", dir + "/no\nsuch"}}, "DOSPC_C: \"" + dir + "/no\\nsuch\" does not exist"},
+        {{{"DOSPC_A", dir + ":" + text + "/disk"}}, "DOSPC_A: \"" + text + "/disk\" does not exist"},
+        {{{"DOSPC_D", "/dev/null"}}, "DOSPC_D: \"/dev/null\" is neither a directory nor an image file"},
         {{{"DOSPC_DISPLAY", "mono\r"}}, "DOSPC_DISPLAY: \"mono\\r\" is neither color nor mono"},
         {{{"DOSPC_DATE", "\x1b[2J"}}, "DOSPC_DATE: \"\\e[2J\" is no date YYYY-MM-DD between 1980 and 2099"},
         {{{"DOSPC_KEYS", "y<\x7f>"}}, "DOSPC_KEYS: unknown key \"<\\x7F>\" at position 2 (a literal < is <lt>; --help lists the keys)"},
@@ -147,11 +149,14 @@ TEST(Settings, EachNumberTakesUpToItsLongest) {
 }
 
 // StartMachine as the programs have it, but the key script always chooses the scripted host.
-void StartScriptedMachine() {
+// namesItsDrives: a program that asks for its drives, as khfiles does.
+void StartScriptedMachine(bool namesItsDrives = false) {
     static constexpr ProgramAbout kAbout = {"program", "1", "", "", nullptr, nullptr, 0, false};
-    StartMachineWith(ConsoleKind::Screen, 0, nullptr, kAbout, [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
-        std::abort();  // a key script is set: no terminal host is made
-    });
+    static constexpr ProgramAbout kAsking = {"program", "1", "", "", nullptr, nullptr, 0, false, true};
+    StartMachineWith(ConsoleKind::Screen, 0, nullptr, namesItsDrives ? kAsking : kAbout,
+                     [](ConsoleKind, std::string&) -> std::unique_ptr<Host> {
+                         std::abort();  // a key script is set: no terminal host is made
+                     });
 }
 
 TEST(Settings, TheProgramsNeedAStartDrive) {
@@ -182,6 +187,30 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             StartScriptedMachine();
         },
         ::testing::ExitedWithCode(251), "DOSPC_START: not set, and the working directory lies in no mapped drive");
+}
+
+// A program that asks for the drives it works on starts on the first mapped drive, wherever it
+// was started; it still needs a drive.
+TEST(Settings, AProgramThatAsksForItsDrivesStartsOnTheFirst) {
+    EXPECT_EXIT(
+        {
+            setenv("DOSPC_KEYS", "", 1);
+            setenv("DOSPC_D", "/proc", 1);
+            setenv("DOSPC_C", "/sys", 1);
+            unsetenv("DOSPC_START");
+            if (chdir("/") != 0) std::exit(9);
+            StartScriptedMachine(true);
+            std::exit(DosGetDrive() == 2 ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            setenv("DOSPC_KEYS", "", 1);
+            unsetenv("DOSPC_START");
+            unsetenv("DOSPC_C");
+            StartScriptedMachine(true);
+        },
+        ::testing::ExitedWithCode(251), "no drive is mapped");
 }
 
 TEST(Settings, TheDateAndItsWeekday) {

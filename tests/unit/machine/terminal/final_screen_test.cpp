@@ -53,4 +53,27 @@ TEST(TerminalFinalScreen, MonochromeAndPlainText) {
     EXPECT_TRUE(text.ends_with("\x1b[0m\r\n"));
 }
 
+// A screen of blanks on black shows nothing and is not printed again; a character, a coloured
+// ground, reverse video or an underline is something to see.
+TEST(TerminalFinalScreen, AScreenOfBlanksShowsNothing) {
+    const struct {
+        std::uint8_t code;
+        std::uint8_t attribute;
+        bool mono;
+        bool nothing;
+    } cases[] = {
+        {' ', 0x07, false, true}, {0, 0x0F, false, true},  {0xFF, 0x87, false, true}, {'x', 0x00, true, true},
+        {'x', 0x07, false, false}, {' ', 0x17, false, false}, {' ', 0x70, true, false}, {' ', 0x01, true, false},
+    };
+    for (const auto& c : cases) {
+        auto cells = Screen(' ', 0x07);
+        cells[1000] = c.code;
+        cells[1001] = c.attribute;
+        ScreenView view;
+        view.cells = cells.data();
+        view.mono = c.mono;
+        EXPECT_EQ(ScreenShowsNothing(view), c.nothing) << int(c.code) << " " << int(c.attribute);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The row below the screen: the drives on the left, the diskette keys on the right; drives that
-// do not fit named ever shorter before any is cut; the same words for the title.
+// The row below the screen: the drives on the left, the diskette keys on the right, as wide as
+// the terminal; what does not fit said ever shorter before any drive is cut, the diskettes'
+// places last; the same words for the title.
 #include <gtest/gtest.h>
 
 #include "machine/terminal/terminal.h"
@@ -44,12 +45,11 @@ TEST(TerminalStatusRow, EveryDriveInAShorterFormBeforeAnyIsCut) {
     } cases[] = {
         // The host path does not fit: the hard disk by its folder's name.
         {{a, Diskette('B', "b", 1, 1), c}, " A: a-distribution 1/3  B: b  C: c "},
-        // Not even then: no places in the lists, "(ro)" for protected.
-        {{a, b, c}, " A: a-distribution  B: b-prog (ro)  C: c "},
-        // Still too long: the keys in brief, and the drives' forms again (the demo of images).
-        {{Diskette('A', "a-distribution.img", 1, 1), Diskette('B', "b-blank1.img", 1, 2),
-          HardDisk('C', "/work/somebody/checkout/demo/images/c")},
-         " A: a-distribution.img  B: b-blank1.img 1/2  C: c "},
+        // Not even then: the keys in brief, and "(ro)" for protected.
+        {{a, b, c}, " A: a-distribution 1/3  B: b-prog 2/3 (ro)  C: c "},
+        // Still too long: no places in the lists.
+        {{Diskette('A', "a-distribution-disk", 1, 3), Diskette('B', "b-program40", 2, 3), c},
+         " A: a-distribution-disk  B: b-program40  C: c "},
         // Still too long: cut after the last whole drive, and marked.
         {{Diskette('A', std::string(30, 'x'), 1, 1), Diskette('B', std::string(30, 'y'), 1, 1)},
          " A: " + std::string(30, 'x') + "...  "},
@@ -63,13 +63,22 @@ TEST(TerminalStatusRow, EveryDriveInAShorterFormBeforeAnyIsCut) {
     }
 }
 
-TEST(TerminalStatusRow, TheKeysInBriefOnlyWhenNoFormOfTheDrivesFitsBesideThemInFull) {
-    // The floppy demo: the drives' shortest form fits beside the keys in full.
-    const std::string floppy =
-        StatusRowText({Diskette('A', "a-distribution", 1, 3), Diskette('B', "b-program40", 1, 3)}, 80);
-    EXPECT_EQ(floppy.rfind(" A: a-distribution  B: b-program40  ", 0), 0u) << floppy;
-    EXPECT_TRUE(floppy.ends_with("  F11/F12 or Shift-F11/F12: swap A:/B: ")) << floppy;
-    // The demo of images: it does not, and the row is drawn in full, the keys in brief.
+// The floppy demo's diskettes, each with its place in its list from the start: on 80 columns
+// beside the keys in brief, on a wider terminal beside the keys in full, the row as wide as it.
+TEST(TerminalStatusRow, ThePlacesInTheListsGoLastAndTheRowTakesTheTerminalsWidth) {
+    const std::vector<DriveView> floppy = {Diskette('A', "a-distribution", 1, 3), Diskette('B', "b-program40", 1, 3)};
+    const std::string drives = " A: a-distribution 1/3  B: b-program40 1/3";
+    const struct {
+        int width;
+        const char* keys;
+    } cases[] = {{80, "  [Shift-]F11/F12: swap A:/B: "}, {100, "  F11/F12 or Shift-F11/F12: swap A:/B: "}};
+    for (const auto& c : cases) {
+        const std::string row = StatusRowText(floppy, c.width);
+        EXPECT_EQ(row.size(), static_cast<std::size_t>(c.width));
+        EXPECT_EQ(row.rfind(drives + "  ", 0), 0u) << row;
+        EXPECT_TRUE(row.ends_with(c.keys)) << row;
+    }
+    // The demo of images: the keys in brief, the places kept.
     EXPECT_EQ(StatusRowText({Diskette('A', "a-distribution.img", 1, 1), Diskette('B', "b-blank1.img", 1, 2),
                              HardDisk('C', "/tmp/demo/images/c")},
                             80),
