@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures how much of one core install uses while it waits for a key on the title screen
 # (the logo animation running), in a real terminal: tmux at 80x26 on fresh demo drives.
-# Usage: bench/idle_cpu.sh BUILD_DIR [SECONDS]   Prints one line: "install idle: N.NN % of one core".
+# Usage: bench/idle_cpu.sh BUILD_DIR [SECONDS]   Prints one line: "khinstall idle: N.NN % of one core".
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -24,4 +24,4 @@ before=$(ticks)
 sleep "$seconds"
 after=$(ticks)
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "install idle: %.2f %% of one core over %d s\n", 100 * t / hz / s, s }'
+  'BEGIN { printf "khinstall idle: %.2f %% of one core over %d s\n", 100 * t / hz / s, s }'

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README pictures from real runs of install on the scripted host: each run ends
+# Makes the README pictures from real runs of khinstall on the scripted host: each run ends
 # where its key script runs out (or where install itself stops), leaving its screen dump,
 # which khdump2png turns into docs/pictures/<name>.png. Usage: tools/pictures.sh BUILD_DIR
 set -euo pipefail
@@ -31,7 +31,7 @@ picture() {
   local name=$1
   [ -s "$work/$name.dump" ] || { echo "pictures: $name left no screen (exit $status)" >&2; exit 1; }
   "$build/khdump2png" ${MONO:+--mono} "$work/$name.dump" "$out/$name${MONO:+-mono}.png"
-  echo "docs/pictures/$name${MONO:+-mono}.png (install ended with $status)"
+  echo "docs/pictures/$name${MONO:+-mono}.png (khinstall ended with $status)"
 }
 
 # run NAME KEYS [ENV...]: an attempt and its picture.
