@@ -9,8 +9,8 @@
 # A comment line `<!-- run with: NAME=VALUE ... -->` just before a block gives its environment:
 # a key script in DOSPC_KEYS plays an interactive command by itself, and EXPECT_EXIT=N is the exit
 # code the block must end with (default 0). `make TARGET` runs what the Makefile's target runs on
-# the build under test (a demo), or, for the targets that build and test, only checks that the
-# target exists: the tests are what runs it now.
+# the build under test (a demo), or, for the targets that build, test, install and package, only
+# checks that the target exists: the tests are what runs it now.
 #
 # With --installed the commands are the installed ones, found on PATH as it is: the folder lies
 # outside the source tree and holds no build, and the blocks that call make are left out.
