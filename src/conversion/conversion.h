@@ -110,8 +110,9 @@ std::string RegisterFileName(int type, int slot);
 bool ConvertAccountList(TextReader& list);
 constexpr char kOldListName[] = "Accts.dat";
 constexpr char kNewListName[] = "Acts.dat";
-// Ends the conversion with installError -1, the message alone on the screen at row 10.
-void StopConversion(std::string_view message);
+// Ends the conversion with installError -1, the message alone on the screen at row 10; file and
+// code name the failure behind it, when there is one, for the line at the end.
+void StopConversion(std::string_view message, std::string_view file = {}, std::uint16_t code = 0);
 // True when sourceDir holds the 4.0 list; otherwise "Can't Find " and the path, and a stop.
 bool FindAccountList(const std::string& sourceDir);
 // The stop for a 4.0 list with more accounts of a type than the tables hold.

@@ -67,13 +67,6 @@ constexpr PromptPanel kCopyBackPanel{
               {9, 24, 49, PromptRole::Bar}},
 };
 
-// A diskette prompt in the common box, shown until a key is pressed.
-void AskPrompt(const PromptPanel& panel) {
-    ShowPanel(kPromptBox);
-    DrawPromptPanel(panel);
-    WaitKey();
-}
-
 // A prompt for a diskette to write the 4.1 data onto: shown until a key is pressed with one in
 // drive that is neither the distribution nor a 4.0 data diskette.
 void AskForBlank(const PromptPanel& panel, char drive) {
@@ -99,7 +92,13 @@ std::string convertedFiles[kAccountTypes * kAccountSlots];
 
 bool StartedFromA() { return DriveLetter(state.sourceDrive) == 'A'; }
 
-void AskForDataDiskette() { AskPrompt(StartedFromA() ? kDataDiskSwapPanel : kDataDiskInsertPanel); }
+// Shown until a key is pressed with a diskette in A that is neither the distribution nor a
+// program diskette.
+void AskForDataDiskette() {
+    ShowPanel(kPromptBox);
+    DrawPromptPanel(StartedFromA() ? kDataDiskSwapPanel : kDataDiskInsertPanel);
+    WaitForDiskette('A', DisketteWanted::OldData);
+}
 
 // Asks for the diskettes the situation needs and returns it.
 Situation ChooseSituation() {

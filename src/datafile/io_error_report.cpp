@@ -6,6 +6,7 @@
 #include "installer/install_state.h"
 #include "machine/console.h"
 #include "machine/heap.h"
+#include "machine/machine.h"
 #include "screen/screen.h"
 
 namespace {
@@ -14,6 +15,15 @@ namespace {
 void SetAttribute(std::uint8_t attr) {
     TextColor(attr & 0x0F);
     TextBackground((attr >> 4) & 0x07);
+}
+
+// What the report names, for the line at the end: "C:\KHAVEN\DATA\SAV0.DTA, record 0, and DOS
+// error 5 ("File Access Denied...")". Codes from 100 are the file layer's own, no DOS errors.
+std::string ReportWords(const DataFile& file, std::int16_t recordNo, std::uint16_t code) {
+    std::string_view text = IOErrorText(code);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return "it names " + file.fileName + ", record " + std::to_string(recordNo) + ", and " +
+           (code < 100 ? "DOS error " : "error ") + std::to_string(code) + " (\"" + std::string(text) + "\")";
 }
 
 }  // namespace
@@ -37,6 +47,8 @@ void DataFileCheck(DataFile& file, std::int16_t recordNo) {
     SetAttribute(0x0F);
     GotoXY(10, 13);
     ConsoleWriteLine("Program aborted.....");
+    const auto code = static_cast<std::uint16_t>(dataFileStatus);
+    TellLastScreen({ReportWords(file, recordNo, code), file.fileName, code});
     ShowCursor();
     HeapRelease(state.heapMark);
     Halt(1);

@@ -172,8 +172,12 @@ void RunInstall() {
     if (state.installError != 0) EndInstall(0);  // the failing phase's message stays on the screen
 
     if (state.programDrive == "A:") ShowProgramDiskettePanel();
-    // The data is converted: from now on the installation no longer counts as a 4.0 one.
-    if (state.oldProgramFound) RemoveUpgradeMark();
+    // The data is converted: from now on the installation no longer counts as a 4.0 one. Where
+    // it still would, nothing is handed over: the next run converts the 4.0 data again.
+    if (state.oldProgramFound) {
+        RemoveUpgradeMark();
+        if (state.installError != 0) EndInstall(0);
+    }
     const std::string programDir = DriveLetter(state.programDrive) >= 'C' ? "\\KHaven" : "\\";
     HeapRelease(state.heapMark);
     state.screenBuf = nullptr;

@@ -8,6 +8,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 #include "machine/timing.h"
 #include "panels/panels.h"
 #include "screen/screen.h"
@@ -97,6 +98,8 @@ void AskWarning() {
     GotoXY(5, 11);
     ConsoleWrite("and restart Install when ready.....");
     GotoXY(1, 13);
+    TellLastScreen({.words = "the backup warning was not answered Y, and the screen says \"Backup your data and program "
+                    "and data files at this time and restart Install when ready.....\""});
     Halt(0);
 }
 
@@ -182,6 +185,8 @@ void SingleFloppyError() {
     if (state.lastKey != kEsc) return;
     ClrScr();
     HeapRelease(state.heapMark);
+    TellLastScreen({.words = "Esc at the box \"Single Floppy drive Installation is not supported in this version\", with "
+                    "the program and the data both on " + state.programDrive});
     Halt(0);
 }
 

@@ -5,6 +5,7 @@
 // scratch name, which the next run puts right.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,19 @@ enum class ConfigIo {
     WriteFailed,   // the new text could not be written whole, or not put in place
 };
 
+// How it went, and for a failure the call that decided it, so that the end can say why.
+struct ConfigResult {
+    ConfigIo io = ConfigIo::Ok;
+    std::string file{};      // that call's file ("C:\CONFIG.$$$"), "" when none failed
+    std::uint16_t code = 0;  // its DOS code; 101 for a text the drive took only part of
+};
+
 // Reads the drive's CONFIG.SYS whole, whatever its length, after putting right what an earlier
 // run left: with no CONFIG.SYS, the old text under the backup name comes back; with one, a
 // backup is removed; a scratch file is removed either way.
-ConfigIo ReadConfig(char drive, std::string& text);
+ConfigResult ReadConfig(char drive, std::string& text);
 
 // Makes newText the drive's CONFIG.SYS. With replacing, it takes the place of the one read;
 // without, none was there, and one that has appeared since is kept (WriteFailed). Nothing is
 // left beside CONFIG.SYS when the result is Ok.
-ConfigIo WriteConfig(char drive, std::string_view newText, bool replacing);
+ConfigResult WriteConfig(char drive, std::string_view newText, bool replacing);

@@ -9,6 +9,7 @@
 #include "khfiles/khfiles.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -28,19 +29,36 @@ char ReadDriveLetter() {
     }
 }
 
-[[noreturn]] void Fail(std::string_view message) {
+// A message as the line at the end quotes it: without the blanks and line feeds around it.
+std::string QuotedMessage(std::string_view message) {
+    const std::size_t first = message.find_first_not_of(" \n");
+    const std::size_t last = message.find_last_not_of(" \n");
+    return "\"" + std::string(first == std::string_view::npos ? "" : message.substr(first, last - first + 1)) + "\"";
+}
+
+// The message, and for the end the call that failed.
+[[noreturn]] void Fail(std::string_view message, const ConfigResult& result) {
     WriteLine(message);
+    TellLastScreen({QuotedMessage(message), result.file, result.code});
     Halt(1);
 }
 
+[[noreturn]] void Finish(std::string_view message) {
+    WriteLine(message);
+    TellLastScreen({.words = QuotedMessage(message)});
+    Halt(0);
+}
+
 [[noreturn]] void WriteNewConfig(char drive, std::string_view newText, bool created) {
-    switch (WriteConfig(drive, newText, !created)) {
+    const ConfigResult result = WriteConfig(drive, newText, !created);
+    switch (result.io) {
         case ConfigIo::Ok: break;
-        case ConfigIo::CreateFailed: Fail(kCreateError);
-        default: Fail(kReadWriteError);
+        case ConfigIo::CreateFailed: Fail(kCreateError, result);
+        default: Fail(kReadWriteError, result);
     }
     WriteLine(created ? kFileCreated : kFileAdjusted);
     WriteRestartAdvice();
+    TellLastScreen({.words = QuotedMessage(created ? kFileCreated : kFileAdjusted)});
     Halt(0);
 }
 
@@ -51,25 +69,24 @@ void RunKhfiles() {
     const char drive = ReadDriveLetter();
     if (drive == kEsc) {
         WriteLine("\n");
+        TellLastScreen({.words = "Esc at the question for the boot drive, before any drive was looked at"});
         Halt(0);
     }
     WriteText(std::string(1, drive));
     WriteLine("\n\n");
 
     std::string text;
-    switch (ReadConfig(drive, text)) {
+    const ConfigResult read = ReadConfig(drive, text);
+    switch (read.io) {
         case ConfigIo::Ok: break;
         case ConfigIo::Missing: WriteNewConfig(drive, kFilesStatement, true);
         // Nothing can be created where there is no drive.
-        case ConfigIo::NoDrive: Fail(kCreateError);
-        default: Fail(kReadWriteError);
+        case ConfigIo::NoDrive: Fail(kCreateError, read);
+        default: Fail(kReadWriteError, read);
     }
 
     const FilesMatch match = FindFilesStatement(text);
     if (!match.found) WriteNewConfig(drive, AppendStatement(text), false);
-    if (ReadFilesValue(text, match.at + match.length) >= kFilesWanted) {
-        WriteLine(kNoChangeNeeded);
-        Halt(0);
-    }
+    if (ReadFilesValue(text, match.at + match.length) >= kFilesWanted) Finish(kNoChangeNeeded);
     WriteNewConfig(drive, ReplaceStatement(text, match.at), false);
 }

@@ -44,6 +44,25 @@ std::uint32_t FileLength(DosFile& file);
 void FileClose(DosFile& file);
 
 void FileDelete(std::string_view name);
+// The attribute byte of a file or directory (DOS 43h), as a directory entry holds it.
+enum DosAttribute : std::uint8_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolumeLabel = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+// The attributes a program may set: the volume-label and directory bits are the entry's own.
+constexpr std::uint8_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+// The attributes of a file or directory (DOS 4300h); 0 when the call fails. The root directory
+// has no entry and reads as a directory.
+std::uint8_t GetFileAttributes(std::string_view name);
+// Sets the read-only, hidden, system and archive attributes of a file or directory (DOS 4301h);
+// any other bit, or the root directory, fails with 5. A folder drive keeps only the read-only
+// attribute, as its host entry's owner write bit: hidden and system read back clear, archive set
+// on every file.
+void SetFileAttributes(std::string_view name, std::uint8_t attributes);
 // Rename a file, also into another directory of the same drive (DOS 56h). An existing file is
 // never replaced: a new name that is taken fails with 5, as does a directory; a new name on
 // another drive fails with 17.

@@ -1,6 +1,6 @@
 // DOS file and directory services: handles with their access and file positions, open, create,
-// read, write, seek, length, close, delete, rename, make and change directory, and the DOS rules
-// of each.
+// read, write, seek, length, close, delete, rename, make and change directory, attributes, and
+// the DOS rules of each.
 // Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
 // the shared file records (shared_files.h) and the medium in the drive (drive.h) do the host
 // side. A call that names a file first writes out every file's window, so that what others
@@ -11,15 +11,6 @@
 #include "machine/core.h"
 
 namespace {
-
-// The drive a name refers to, for the critical-error message; -1 when there is none.
-int DriveOfName(std::string_view name) {
-    if (name.size() >= 2 && name[1] == ':') {
-        const char letter = static_cast<char>(name[0] & ~0x20);
-        return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
-    }
-    return TheMachine().currentDrive;
-}
 
 OpenFile* FileOf(const DosFile& file) {
     const int slot = file.handle - kFirstHandle;
@@ -90,7 +81,7 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
                             std::uint64_t& oldSize) {
     if (std::uint16_t code = ResolveName(name, target)) return code;
     resolved = true;
-    if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+    if (WriteProtected(target.drive)) return kDosWriteProtected;
     if (target.path.exists) {
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
@@ -114,7 +105,7 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
 std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t count,
                            std::uint32_t& written) {
     Drive& d = TheMachine().drives[open.drive];
-    if (d.writeProtected) return kDosWriteProtected;
+    if (WriteProtected(open.drive)) return kDosWriteProtected;
     std::uint64_t length = 0;
     if (!SharedLength(*open.file, length)) return kDosWriteFault;
     const std::uint64_t pos = open.position;
@@ -132,6 +123,36 @@ std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t cou
     const std::uint64_t newLength = std::max(length, pos + done);
     if (d.limited) d.freeBytes -= std::min(d.freeBytes, newLength - length);
     return code;
+}
+
+// DOS 43h: gets the attributes of name into attributes, or sets them to it (setting).
+void FileAttributes(std::string_view name, bool setting, std::uint8_t& attributes) {
+    WriteOutFileBuffers();
+    const bool skipped = FailurePending();
+    ResolvedName target;
+    bool resolved = false;
+    const std::uint16_t result = Perform(kOpAttrib, DriveOfName(name), setting, [&]() -> std::uint16_t {
+        resolved = false;
+        if (std::uint16_t code = ResolveName(name, target)) return code;
+        resolved = true;
+        if (!target.path.exists) return kDosFileNotFound;
+        const bool root = target.path.leaf.empty() && target.path.parents.empty();
+        if (!setting) {
+            if (root) {
+                attributes = kAttrDirectory;
+                return kDosOk;
+            }
+            EntryInfo entry;
+            if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
+            attributes = entry.attributes;
+            return kDosOk;
+        }
+        if (root || (attributes & ~kSettableAttributes) != 0) return kDosAccessDenied;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
+        return target.medium->SetAttributes(target.path, attributes);
+    });
+    if (result != kDosOk && !setting) attributes = 0;
+    NoteAttributes(name, resolved ? &target : nullptr, setting, attributes, result, skipped);
 }
 
 }  // namespace
@@ -256,7 +277,7 @@ void FileDelete(std::string_view name) {
         if (std::uint16_t code = ResolveName(name, target)) return code;
         resolved = true;
         if (!target.path.exists) return kDosFileNotFound;
-        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
         if (entry.directory || entry.readOnly) return kDosAccessDenied;
@@ -283,7 +304,7 @@ void FileRename(std::string_view from, std::string_view to) {
         if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
         if (std::uint16_t code = ResolveName(to, target)) return code;
         resolved = true;
-        if (TheMachine().drives[source.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(source.drive)) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = source.medium->Entry(source.path, entry)) return code;
         size = entry.size;
@@ -299,6 +320,14 @@ void FileRename(std::string_view from, std::string_view to) {
     NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
 }
 
+std::uint8_t GetFileAttributes(std::string_view name) {
+    std::uint8_t attributes = 0;
+    FileAttributes(name, false, attributes);
+    return attributes;
+}
+
+void SetFileAttributes(std::string_view name, std::uint8_t attributes) { FileAttributes(name, true, attributes); }
+
 void MakeDir(std::string_view name) {
     WriteOutFileBuffers();
     const bool skipped = FailurePending();
@@ -309,7 +338,7 @@ void MakeDir(std::string_view name) {
         if (std::uint16_t code = ResolveName(name, target)) return code;
         resolved = true;
         if (target.path.exists) return kDosAccessDenied;
-        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
         return target.medium->MakeDirectory(target.path);
     });
     NoteMakeDir(name, resolved ? &target : nullptr, result, skipped);

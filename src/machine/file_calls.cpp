@@ -58,13 +58,16 @@ OpenFile* OpenFileOf(const DosFile& file) {
     return open.file ? &open : nullptr;
 }
 
-// The failing call, kept while its code is pending: what it was, on what, on which drive.
-void NoteFailure(const char* verb, std::string shown, int drive, std::uint16_t code) {
+// The failing call, kept while its code is pending: what it was, on what (and on which file, for
+// a call on a handle), on which drive.
+void NoteFailure(const char* verb, std::string shown, int drive, std::uint16_t code, const std::string* file = nullptr) {
     FailureNote& note = TheMachine().pendingFailure;
     note.verb = verb;
+    note.file = file ? *file : shown;
     note.dosPath = std::move(shown);
     note.drive = drive;
     note.code = code;
+    note.injected = TheMachine().injectedCall;
 }
 
 // The same for a call on a name: where it led, else the drive it names.
@@ -75,12 +78,7 @@ void NoteNameFailure(const char* verb, std::string_view given, const ResolvedNam
         NoteFailure(verb, DosPathName(*target), target->drive, code);
         return;
     }
-    int drive = TheMachine().currentDrive;
-    if (given.size() >= 2 && given[1] == ':') {
-        const char letter = UpperAscii(given[0]);
-        drive = letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
-    }
-    NoteFailure(verb, Escaped(given), drive, code);
+    NoteFailure(verb, Escaped(given), DriveOfName(given), code);
 }
 
 // ---- The record of changes ----------------------------------------------------------------
@@ -166,7 +164,10 @@ void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::u
     const char* verb = writing ? "write " : "read ";
     if (code != kDosOk) {
         TraceLine(verb + HandleName(file) + ": " + Failure(code, skipped));
-        if (!skipped) NoteFailure(writing ? "write" : "read", HandleName(file), open ? open->drive : -1, code);
+        if (!skipped) {
+            NoteFailure(writing ? "write" : "read", HandleName(file), open ? open->drive : -1, code,
+                        open ? &open->dosPath : nullptr);
+        }
         if (!open || done == 0) return;
     }
     if (!open) return;
@@ -182,6 +183,7 @@ void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::u
         if (code == kDosOk && done < asked) {
             TraceLine("write " + HandleName(file) + ": " + WithThousands(done) + " of " + Bytes(asked) +
                       ", the disk is full");
+            NoteShortWrite(open->drive, open->dosPath, open->position);
         }
     } else {
         ++counts.reads;
@@ -209,7 +211,9 @@ void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code)
     if (code != kDosOk) {
         parts.push_back(Failure(code, false));
         // A close always runs; its failure is the pending one only when nothing was pending.
-        if (TheMachine().pending == kDosOk) NoteFailure("close", HandleName(file), closing ? closing->drive : -1, code);
+        if (TheMachine().pending == kDosOk) {
+            NoteFailure("close", HandleName(file), closing ? closing->drive : -1, code, closing ? &closing->dosPath : nullptr);
+        }
     }
     std::string line = "close " + HandleName(file);
     for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? ": " : "; ") + parts[i];
@@ -262,6 +266,35 @@ void NoteMakeDir(std::string_view name, const ResolvedName* target, std::uint16_
     parts.push_back(target->path.leaf);
     entry.self = DosPathLabel(target->drive, parts);
     TraceLine(what + "done");
+}
+
+// "read-only, archive", or "none".
+std::string AttributeWords(std::uint8_t attributes) {
+    constexpr struct {
+        std::uint8_t bit;
+        const char* name;
+    } kNames[] = {
+        {kAttrReadOnly, "read-only"}, {kAttrHidden, "hidden"}, {kAttrSystem, "system"},
+        {kAttrVolumeLabel, "volume label"}, {kAttrDirectory, "directory"}, {kAttrArchive, "archive"},
+        {0x40, "bit 6"}, {0x80, "bit 7"},
+    };
+    std::string words;
+    for (const auto& name : kNames) {
+        if (attributes & name.bit) words += (words.empty() ? "" : ", ") + std::string(name.name);
+    }
+    return words.empty() ? "none" : words;
+}
+
+void NoteAttributes(std::string_view name, const ResolvedName* target, bool setting, std::uint8_t attributes,
+                    std::uint16_t code, bool skipped) {
+    const std::string what = setting ? "set attributes " + Named(name, target) + " to " + AttributeWords(attributes) + ": "
+                                     : "get attributes " + Named(name, target) + ": ";
+    if (code != kDosOk) {
+        TraceLine(what + Failure(code, skipped));
+        if (!skipped) NoteNameFailure(setting ? "set the attributes of" : "get the attributes of", name, target, code);
+        return;
+    }
+    TraceLine(what + (setting ? "done" : AttributeWords(attributes)));
 }
 
 void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped) {

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "machine/drive.h"
+#include "machine/locks/host_locks.h"
 #include "machine/text.h"
 
 namespace {
@@ -85,6 +87,11 @@ void Describe(const struct stat& st, EntryInfo& info) {
     info.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
     // Tests run as root, who may write anything: the owner's write bit is the attribute.
     info.readOnly = (st.st_mode & S_IWUSR) == 0;
+    // A folder keeps no hidden, system or archive attribute: a file counts as written since its
+    // last backup, as DOS marks every file it writes.
+    info.attributes = static_cast<std::uint8_t>((info.readOnly ? kAttrReadOnly : 0) |
+                                                (info.directory ? kAttrDirectory : 0) |
+                                                (S_ISREG(st.st_mode) ? kAttrArchive : 0));
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -356,6 +363,30 @@ public:
         return code;
     }
 
+    // Only the read-only attribute has a place on the host: the owner's write bit, as Describe
+    // reads it.
+    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
+        const EntryType type = ListedType(path);
+        if (Special(type)) return kDosAccessDenied;
+        // The entry itself is changed, through a descriptor of its own, so that a link cannot
+        // lead the change out of the folder.
+        const int flags = type == DT_DIR ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        const int fd = OpenBeneath(RootFd(), Relative(path), flags);
+        if (fd < 0) return CodeFromErrno(errno, kDosFileNotFound);
+        struct stat st {};
+        std::uint16_t code = kDosOk;
+        if (fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+            code = kDosAccessDenied;
+        } else {
+            const mode_t mode = (attributes & kAttrReadOnly) ? st.st_mode & ~S_IWUSR : st.st_mode | S_IWUSR;
+            if ((mode & 07777) != (st.st_mode & 07777) && fchmod(fd, mode & 07777) != 0) {
+                code = CodeFromErrno(errno, kDosFileNotFound);
+            }
+        }
+        close(fd);
+        return code;
+    }
+
     std::uint16_t CheckDirectory(const MediumPath& path) override {
         const EntryType type = path.leaf.empty() ? EntryType{DT_DIR} : ListedType(path);
         if (type == DT_REG || Special(type)) return kDosPathNotFound;
@@ -548,4 +579,26 @@ private:
 
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory) {
     return std::make_unique<LocalDrive>(hostDirectory);
+}
+
+namespace {
+
+// A folder held for the run: its lock.
+struct FolderHold final : BackingHold {
+    HostLock lock;
+};
+
+}  // namespace
+
+std::unique_ptr<BackingHold> HoldFolder(const std::string& hostDirectory, std::string& problem) {
+    auto hold = std::make_unique<FolderHold>();
+    const int err = hold->lock.Take(hostDirectory);
+    if (err == 0) return hold;
+    HostIdentity identity;
+    if (err == EWOULDBLOCK && IdentityOfPath(hostDirectory, identity)) {
+        problem = "is in use by " + LockHolder(identity);
+    } else {
+        problem = "cannot be opened (" + std::string(std::strerror(err)) + ")";
+    }
+    return nullptr;
 }

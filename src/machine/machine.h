@@ -2,6 +2,9 @@
 // adapter, the keyboard and the speaker. The programs call only what these headers offer.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "machine/console.h"
 #include "machine/console_kind.h"
 #include "machine/dos.h"
@@ -32,6 +35,25 @@ struct ProgramAbout {
     bool namesItsDrives = false;  // it asks for the drives it works on: without DOSPC_START it
                                   // starts on the first mapped drive, wherever it is started
 };
+
+// What the program's last screen says when the run ends without doing its job (install: the
+// finance program not started; khfiles: an error message), for the line below the screen that
+// tells how the run ended: "install ended without starting the finance program: WORDS; CAUSE;
+// CONSEQUENCE."
+struct LastScreen {
+    std::string words{};     // what the screen says, in the program's own words
+    std::string file{};      // the file of the failure behind it, as the program named it; "" for none
+    std::uint16_t code = 0;  // that failure's code: a DOS error, or 101 for a file the drive took
+                             // only part of
+    std::string consequence{};  // what follows from it, in the program's words; "" for nothing
+};
+// The machine adds to the words the cause it knows of the failure, as it stands now: a file with
+// the read-only attribute (and on a folder, the host file's missing write permission), a drive
+// held to its size by DOSPC_FREE_<L> with the files cut short, a write-protected drive, a drive
+// not mapped or without its diskette, a failure injected by DOSPC_FAULT. A later call takes the
+// place of an earlier one; the words are told only at an end of the program's own (Halt) without
+// a started program.
+void TellLastScreen(const LastScreen& screen);
 
 // Answers the program's arguments (--help, -h, --version print and exit 0; any other is
 // refused with exit code 251), reads the DOSPC_ settings, picks the host (scripted when

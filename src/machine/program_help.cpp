@@ -28,8 +28,8 @@ constexpr char kSettingsHelp[] = R"(Settings (environment variables; a misspelt 
   DOSPC_FREE_<L>      bytes drive L can still take. Default: unlimited.
   DOSPC_FAULT         injected failures OP:N:CODE,...: the Nth call of OP fails
                       with DOS code CODE (OP: open create read write seek close
-                      delete mkdir chdir exec rename); CODE cut cuts the power
-                      at that call. Default: none.
+                      delete mkdir chdir exec rename attrib); CODE cut cuts the
+                      power at that call. Default: none.
   DOSPC_DOS_EMULATOR  a DOS emulator command, e.g. dosbox: a finance program
                       that is a DOS program runs there, on the same drives.
                       Default: none (a DOS program cannot be started).

@@ -21,9 +21,23 @@ volatile sig_atomic_t armed = 0;
 
 }  // namespace
 
-std::optional<std::string> MakeScratchDirectory(const char* prefix) {
+std::string ScratchBase() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    if (!base || !*base) return "/tmp";
+    std::error_code failed;
+    std::string absolute = std::filesystem::absolute(base, failed).lexically_normal().string();
+    if (failed) return base;
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return absolute;
+}
+
+void MakeTempDirectoryAbsolute() {
+    const char* base = std::getenv("TMPDIR");
+    if (base && *base && *base != '/') setenv("TMPDIR", ScratchBase().c_str(), 1);
+}
+
+std::optional<std::string> MakeScratchDirectory(const char* prefix) {
+    std::string pattern = ScratchBase() + "/" + prefix + "XXXXXX";
     if (pattern.size() >= sizeof pending || !mkdtemp(pattern.data())) return std::nullopt;  // 0700
     armed = 0;
     std::memcpy(pending, pattern.c_str(), pattern.size() + 1);

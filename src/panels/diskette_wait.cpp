@@ -23,7 +23,7 @@ bool MayGoOn(char drive, DisketteWanted wanted) {
     for (std::string_view name : kProgramFiles) {
         if (HoldsFile(drive, name)) return false;
     }
-    return !HoldsFile(drive, kOldAccountList);
+    return wanted == DisketteWanted::OldData || !HoldsFile(drive, kOldAccountList);
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ enum class DisketteWanted {
     Blank,
     // The new program diskette, to start the finance program from: "Kh.exe" opens on it.
     Program,
+    // The 4.0 data diskette, to convert the data of: not one that holds "Kh.exe" or "Kh.ovr" (the
+    // distribution, a program diskette), as for Blank. Any other goes on; whether it holds the
+    // 4.0 account list is the conversion's to find out.
+    OldData,
 };
 // WaitKey; then, as long as the diskette in drive ('A' or 'B') is not one the prompt may go on
 // with, a beep and WaitKey again. The prompt stays on the screen throughout.

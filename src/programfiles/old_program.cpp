@@ -1,6 +1,7 @@
 // The program of an earlier version at the program location: the check for the 4.0 program
 // file, the removal of every earlier program file with the list of what was removed, and the
-// removal of the 4.0 program file itself once its data is converted.
+// removal of the 4.0 program file itself once its data is converted, a read-only one made
+// writable first.
 #include "machine/dos.h"
 #include "panels/panels.h"
 #include "programfiles/programfiles.h"
@@ -33,6 +34,26 @@ bool IsCopySource(const std::string& name) { return SameFile(name, "Kh.exe") || 
 // run upgrades again from the untouched 4.0 data.
 bool IsUpgradeMark(std::string_view name) { return name == oldProgramFiles[0]; }
 
+// What the end says of a 4.0 program file that stays after all.
+constexpr std::string_view kUpgradeMarkLeft =
+    "the 4.0 program file is still there, the 4.0 data is converted, and the next run would convert it again";
+
+// Deletes a file, made writable first when it has the read-only attribute. 0 when it is gone,
+// or was never there; else the DOS code of the call that keeps it.
+std::uint16_t RemoveWritable(const std::string& path) {
+    const std::uint8_t attributes = GetFileAttributes(path);
+    std::uint16_t code = IoResult();
+    if (code == kDosOk && (attributes & kAttrReadOnly)) {
+        SetFileAttributes(path, static_cast<std::uint8_t>(attributes & kSettableAttributes & ~kAttrReadOnly));
+        code = IoResult();
+    }
+    if (code == kDosOk) {
+        FileDelete(path);
+        code = IoResult();
+    }
+    return code == kDosFileNotFound || code == kDosPathNotFound ? std::uint16_t{kDosOk} : code;
+}
+
 }  // namespace
 
 void CheckOldProgram() {
@@ -64,9 +85,11 @@ void EraseOldProgram() {
     int columnOffset = 0;
     for (std::string_view name : oldProgramFiles) {
         const std::string path = directory + std::string(name);
-        if (!FileExists(path) || IsCopySource(path)) continue;
+        // The 4.0 program file of an upgrade goes later, made writable when it is read-only.
+        const bool upgradeMark = state.oldProgramFound && IsUpgradeMark(name);
+        if (!(upgradeMark ? FileIsThere(path) : FileExists(path)) || IsCopySource(path)) continue;
         ScreenWrite('H', name, kListColumn + columnOffset, state.panelTop + 3 + row, state.barAttr);
-        if (!(state.oldProgramFound && IsUpgradeMark(name))) {
+        if (!upgradeMark) {
             FileDelete(path);
             // A failed delete is not reported, and must not be mistaken later for a failure of
             // the next file operation.
@@ -83,6 +106,9 @@ void RemoveUpgradeMark() {
     // On diskettes the program diskette is back in drive A by now (the program-diskette prompt).
     const std::string path = Cut(
         IsFloppyProgram() ? std::string("A:\\Kh.Com") : state.programDrive + "\\Khaven\\Kh.Com", kMaxPathLength);
-    FileDelete(path);
-    IoResult();  // a program file that cannot be deleted is left where it is
+    // While the file is there every run counts as an upgrade and converts the 4.0 data again,
+    // over what the finance program will have written since: it is not started then.
+    const std::uint16_t code = RemoveWritable(path);
+    state.installError = static_cast<std::int16_t>(code);
+    if (code != kDosOk) ReportFileFailure(path, code, kUpgradeMarkLeft);
 }

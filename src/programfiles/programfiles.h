@@ -18,7 +18,9 @@ void CheckOldProgram();
 void EraseOldProgram();
 void CopyProgramFiles();
 // Deletes the 4.0 program file of an upgrade whose data is converted: from the program
-// directory on a hard disk, from the program diskette in drive A on diskettes.
+// directory on a hard disk, from the program diskette in drive A on diskettes; a read-only one
+// is made writable first. One that stays all the same is reported on row 10, with its code in
+// installError.
 void RemoveUpgradeMark();
 
 // The files of earlier program versions, in the order they are looked for and listed.

@@ -6,6 +6,7 @@
 #include "installer/install_state.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/machine.h"
 #include "screen/screen.h"
 
 namespace {
@@ -32,11 +33,14 @@ bool CopyContents(DosFile& from, DosFile& to) {
 }  // namespace
 
 // Nothing waits for a key: the caller decides what follows.
-void ReportFileFailure(std::string_view name, std::uint16_t code) {
+void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence) {
+    const std::string shown = Cut(std::string(name), kMaxNameLength);
     ClrScr();
     GotoXY(1, kReportRow);
-    ConsoleWrite(Cut(std::string(name), kMaxNameLength) + " ");
+    ConsoleWrite(shown + " ");
     WriteIOErrorText(code);
+    TellLastScreen({"the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"", std::string(name), code,
+                    std::string(consequence)});
 }
 
 void CopyFile(std::string_view source, std::string_view target) {

@@ -46,10 +46,11 @@ constexpr const char* kUnknownIoErrorText = " Unknown I/O Error....";
 
 }  // namespace
 
-void WriteIOErrorText(std::uint16_t code) {
-    const char* text = kUnknownIoErrorText;
+std::string_view IOErrorText(std::uint16_t code) {
     for (const IoErrorText& entry : kIoErrorTexts) {
-        if (entry.code == code) text = entry.text;
+        if (entry.code == code) return entry.text;
     }
-    ConsoleWrite(text);
+    return kUnknownIoErrorText;
 }
+
+void WriteIOErrorText(std::uint16_t code) { ConsoleWrite(IOErrorText(code)); }

@@ -63,7 +63,10 @@ bool FileIsThere(std::string_view name);
 // Copies source to target and leaves the outcome in installError (see file_copy.cpp).
 void CopyFile(std::string_view source, std::string_view target);
 // The report of a failed file operation, as CopyFile gives it: the console cleared in the current
-// colours, then on row 10 the name (cut to 64 characters), a blank and the code's text.
-void ReportFileFailure(std::string_view name, std::uint16_t code);
-// The text of an I/O result code, written at the console cursor.
+// colours, then on row 10 the name (cut to 64 characters), a blank and the code's text. The
+// machine is told what the screen says, and what follows from it when there is more to say,
+// for the line at the end.
+void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence = {});
+// The text of an I/O result code, and the same written at the console cursor.
+std::string_view IOErrorText(std::uint16_t code);
 void WriteIOErrorText(std::uint16_t code);

@@ -14,6 +14,7 @@
 #include <vterm.h>
 
 #include "pty_terminal.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ constexpr int kBlack = 0, kRed = 1, kBlue = 4, kLightGrey = 7, kLightGreen = 10,
 constexpr int kRows = 26;
 constexpr int kColumns = 80;
 constexpr int kScreenRowsOfProgram = 25;
+
+const std::string kWarningRefused =
+    "khinstall ended without starting the finance program: the backup warning was not answered Y, and the screen "
+    "says \"Backup your data and program and data files at this time and restart Install when ready.....\" Exit "
+    "code 0.";
 
 class InstallInTerminal : public testing::Test {
 protected:
@@ -99,21 +105,26 @@ protected:
         T().Cursor(row, column);
         EXPECT_EQ(column, 0);
         const int first = EndLineRow();
-        const int last = RowWith(". Exit code ");
-        if (first < 0 || last < 0) return {};
+        if (first < 0) return {};
         std::string line;
-        for (int at = first; at <= last; ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
+        int at = first;
+        for (; at < row && !EndsTheLine(line); ++at) line += (at > first ? " " : "") + trimmed(T().Row(at));
         std::vector<std::string> words = {trimmed(line)};
-        for (int at = last + 1; at < row; ++at) words.push_back(trimmed(T().Row(at)));
+        for (; at < row; ++at) words.push_back(trimmed(T().Row(at)));
         return words;
     }
-    // The first row of the end line, which begins with the program's name.
+    // Whether the text ends as the end line does: "... Exit code N."
+    static bool EndsTheLine(const std::string& text) {
+        const std::size_t exit = text.rfind("Exit code ");
+        return exit != std::string::npos && text.back() == '.' &&
+               text.find_first_not_of("0123456789", exit + 10) == text.size() - 1;
+    }
+    // The first row of the end line, which begins with the program's name: the last such row.
     int EndLineRow() {
-        const int last = RowWith(". Exit code ");
-        for (int row = last; row >= 0 && row > last - 3; --row) {
+        for (int row = T().Rows() - 1; row >= 0; --row) {
             if (T().Row(row).rfind("khinstall ", 0) == 0) return row;
         }
-        return last;
+        return -1;
     }
     // How far the last screen's rows moved up for the words below it.
     int Shift() { return kScreenRowsOfProgram - EndLineRow(); }
@@ -284,9 +295,8 @@ TEST_F(InstallInTerminal, WarningRefusedEndsBelowTheLastScreenInWords) {
     T().Type("n");
     EXPECT_EQ(T().WaitForExit(), 0);
     // Out of the full-screen mode the last picture is there again, and below it, never inside
-    // it, how the run ended and what it changed; the shell goes on below those.
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    // it, how the run ended and why, and what it changed; the shell goes on below those.
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(9 - shift, 4, 16), U"Backup your data");
     EXPECT_EQ(T().Text(10 - shift, 4, 11), U"and restart");
@@ -570,10 +580,10 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0], "khinstall stopped with run-time error 005 (access denied) when it tried to create "
-                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.")
+                        "C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT failed create call 3 with code 5. Exit code 5.")
         << words[0];
     // Broken at the blank before the path, not by the terminal inside it.
-    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT. Exit code 5.", 0), 0u)
+    EXPECT_EQ(T().Row(EndLineRow() + 1).rfind("C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT", 0), 0u)
         << T().Row(EndLineRow() + 1);
 }
 
@@ -589,14 +599,18 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     T().Type("\x1b");  // a lone Esc, not the start of a key's sequence
     EXPECT_EQ(T().WaitForExit(), 0);
+    const std::vector<std::string> words = EndWords();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "khinstall ended without starting the finance program: Esc at the box \"Single Floppy drive "
+                        "Installation is not supported in this version\", with the program and the data both on A:. "
+                        "Exit code 0.");
 }
 
 // A key script run by hand at a terminal: no screen, but how it ended on standard error.
 TEST_F(InstallInTerminal, AScriptedRunAtATerminalSaysHowItEnded) {
     Start({{"DOSPC_KEYS", "yn"}});
     EXPECT_EQ(T().WaitForExit(), 0);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall ended without starting the finance program. Exit code 0.",
-                                                    "Nothing on the drives was changed."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{kWarningRefused, "Nothing on the drives was changed."}));
 }
 
 TEST_F(InstallInTerminal, ATerminalThatCannotMoveTheCursorIsRefused) {
@@ -633,6 +647,87 @@ TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
     kill(T().Pid(), SIGTERM);
     EXPECT_EQ(T().WaitForExit(), 128 + SIGTERM);
     EXPECT_EQ(T().Title(), "");
+}
+
+// The signals a process ignores, from its /proc/PID/status line "SigIgn:\t<hex mask>".
+bool IgnoresSignal(const std::string& statusLine, int signalNumber) {
+    const std::size_t tab = statusLine.rfind('\t');
+    return tab != std::string::npos && (std::stoull(statusLine.substr(tab + 1), nullptr, 16) >> (signalNumber - 1)) & 1;
+}
+
+std::string SigIgnLine(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return line;
+    }
+    return "";
+}
+
+// Started under nohup, install ignores the hang-up to its end on the terminal host, and so does
+// the finance program it starts.
+TEST_F(InstallInTerminal, AHangUpIgnoredAtTheStartStaysIgnoredInTheFinanceProgramToo) {
+    const std::string a = dir_.Path() + "/dist";
+    const std::string program = dir_.Path() + "/kh-signals";
+    std::ofstream(program) << "#!/bin/sh\ngrep SigIgn /proc/$PPID/status /proc/self/status >SIGIGN.TXT\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    RunFixture("distribution " + a + " --standin " + program);
+    struct sigaction before {}, ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    Start({{"DOSPC_A", a}});
+    sigaction(SIGHUP, &before, nullptr);
+    WaitForTitleScreen();
+    EXPECT_TRUE(IgnoresSignal(SigIgnLine(T().Pid()), SIGHUP)) << SigIgnLine(T().Pid());
+    AnswerAFirstInstallation();
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    std::ifstream lines(dir_.Path() + "/C/KHAVEN/SIGIGN.TXT");
+    int seen = 0;
+    for (std::string line; std::getline(lines, line); ++seen) EXPECT_TRUE(IgnoresSignal(line, SIGHUP)) << line;
+    EXPECT_EQ(seen, 2);  // install, then the finance program
+}
+
+// The terminal closes while the DOS emulator runs and ignores the hang-up: install passes the
+// end on to the emulator and all it started, and ends after them, with no private directory left;
+// also when a shell without job control is the session's leader, which takes the hang-up and
+// passes nothing on.
+TEST_F(InstallInTerminal, TheTerminalClosedWhileTheEmulatorRunsEndsItFirst) {
+    const std::string a = dir_.Path() + "/dist";
+    const std::string program = dir_.Path() + "/kh.com";
+    const std::string emulator = dir_.Path() + "/emulator";
+    const std::string pids = dir_.Path() + "/pids";
+    const std::string shell = dir_.Path() + "/run-install";
+    std::ofstream(program) << "MZ a DOS program";
+    std::ofstream(emulator) << "#!/bin/sh\n"
+                               "trap '' HUP\n"
+                               "sleep 600 &\n"
+                               "echo $PPID $$ $! >'" << pids << ".new'\n"
+                               "mv '" << pids << ".new' '" << pids << "'\n"
+                               "wait\n";
+    std::ofstream(shell) << "#!/bin/sh\n'" INSTALL_PROGRAM "'\n";  // no exec: the shell stays
+    for (const std::string& path : {emulator, shell}) std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    RunFixture("distribution " + a + " --standin " + program);
+    for (const std::string& leader : {std::string(INSTALL_PROGRAM), shell}) {
+        SCOPED_TRACE(leader);
+        std::filesystem::remove(pids);
+        const std::string temp = dir_.Make("tmp-" + std::to_string(leader == shell));
+        terminal_ = std::make_unique<PtyTerminal>(kRows, kColumns);
+        ASSERT_TRUE(T().Start(leader, {{"DOSPC_A", a},
+                                       {"DOSPC_C", dir_.Make("C-" + std::to_string(leader == shell))},
+                                       {"DOSPC_START", "A:\\"},
+                                       {"DOSPC_DOS_EMULATOR", emulator},
+                                       {"TMPDIR", temp}}));
+        AnswerAFirstInstallation();
+        ASSERT_TRUE(T().WaitFor([&] { return std::filesystem::exists(pids); }, 10000));
+        pid_t install = 0, script = 0, sleeper = 0;
+        std::ifstream(pids) >> install >> script >> sleeper;
+        T().HangUp();
+        EXPECT_EQ(T().WaitForExit(10000), 128 + SIGHUP);
+        for (pid_t pid : {install, script, sleeper}) EXPECT_TRUE(hostfiles::EndsSoon(pid)) << pid;
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+        for (pid_t pid : {install, script, sleeper}) {
+            if (hostfiles::Running(pid)) kill(pid, SIGKILL);
+        }
+    }
 }
 
 // khfiles started in a fresh C: and waiting at its drive question.
@@ -681,6 +776,21 @@ TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
     EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
+// Started ignoring the hang-up, khfiles goes on ignoring it on the terminal's stream host.
+TEST(KhfilesInTerminal, AHangUpIgnoredAtTheStartStaysIgnored) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    struct sigaction before {}, ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    const bool started = StartKhfiles(terminal, dir.Make("C"));
+    sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(IgnoresSignal(SigIgnLine(terminal.Pid()), SIGHUP)) << SigIgnLine(terminal.Pid());
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
 // khfiles asks for the drive it works on: it needs no start directory, and starts from a working
 // directory that lies in no drive.
 TEST(KhfilesInTerminal, StartsWithoutAStartDirectory) {
@@ -709,7 +819,8 @@ TEST(KhfilesInTerminal, CreatesConfigSysWithKeysReadRaw) {
     terminal.Cursor(row, column);
     EXPECT_EQ(column, 0);
     ASSERT_GE(row, 3);
-    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished. Exit code 0."), 0u) << terminal.Row(row - 3);
+    EXPECT_EQ(terminal.Row(row - 3).find("khfiles finished: \"A CONFIG.SYS file was created.\" Exit code 0."), 0u)
+        << terminal.Row(row - 3);
     EXPECT_EQ(terminal.Row(row - 1).find("  C:\\  1 new file; 10 bytes written"), 0u) << terminal.Row(row - 1);
     bool echoed = false, created = false;
     for (int row = 0; row < kRows; ++row) {

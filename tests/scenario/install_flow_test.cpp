@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,48 @@ TEST(Drives, EditedSingleFloppyPairIsRefusedUntilMended) {
     EXPECT_EQ(Count(run.trace, "**** ERROR ****"), 2);
     EXPECT_TRUE(Contains(run.trace, " Program Drive =      A:"));
     EXPECT_TRUE(Contains(run.trace, " Data Drive    =      A:"));
+}
+
+// ---- How a run that starts nothing ends ----
+
+// The line below the last screen names what that screen says, and the cause behind it that the
+// machine knows: here for the ends before the data (the upgrade's are with the upgrade).
+TEST(EndLine, AnEarlyEndSaysWhatTheScreenSaysAndWhy) {
+    const std::string start = "khinstall ended without starting the finance program: ";
+    struct Case {
+        const char* label;
+        const char* keys;
+        std::function<void(const Drives&)> prepare;
+        Settings more;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the warning refused", "yn", {}, {},
+         start + "the backup warning was not answered Y, and the screen says \"Backup your data and program and "
+                 "data files at this time and restart Install when ready.....\" Exit code 0."},
+        {"Esc in the single-floppy box", "yyaa<Esc>", {}, {},
+         start + "Esc at the box \"Single Floppy drive Installation is not supported in this version\", with the "
+                 "program and the data both on A:. Exit code 0."},
+        {"a distribution file without its write permission", "yyccyy",
+         [](const Drives& d) { std::filesystem::permissions(d.temp.Path("A/Kh.ovr"), std::filesystem::perms::owner_read); },
+         {},
+         start + "the screen says \"Kh.ovr File Access Denied...\"; A:\\KH.OVR has the read-only attribute, as its "
+                 "host file has no write permission. Exit code 0."},
+        {"a program file missing from the distribution", "yyccyy",
+         [](const Drives& d) { std::filesystem::remove(d.temp.Path("A/Kh.exe")); }, {},
+         start + "the screen says \"Kh.exe File Not Found.......\" Exit code 0."},
+        {"a program diskette in a protected B:", "yyabyx", {}, {{"DOSPC_PROTECT", "B"}},
+         "khinstall stopped with run-time error 150 (disk write-protected): B: is write-protected (DOSPC_PROTECT). "
+         "Exit code 150."},
+    };
+    for (const Case& c : cases) {
+        Drives drives;
+        if (c.prepare) c.prepare(drives);
+        Settings settings = drives.settings;
+        settings.insert(c.more.begin(), c.more.end());
+        const RunResult run = RunProgram(INSTALL_PROGRAM, settings, c.keys);
+        EXPECT_EQ(run.EndLine(), c.line) << c.label;
+    }
 }
 
 // ---- Whole runs ----

@@ -67,28 +67,36 @@ struct FixCase {
     int exitCode;
     Settings settings = {};             // besides DOSPC_C and DOSPC_START
     bool readOnly = false;              // CONFIG.SYS without its write permission
+    std::string end = {};               // the line below the output that says how it ended and
+                                        // why, where the case shows it
 };
 
 const FixCase kCases[] = {
-    {"Files30Unchanged", "BUFFERS=20\r\nFILES=30\r\n", "c", kEchoC + kNoChange, "BUFFERS=20\r\nFILES=30\r\n", 0},
+    {"Files30Unchanged", "BUFFERS=20\r\nFILES=30\r\n", "c", kEchoC + kNoChange, "BUFFERS=20\r\nFILES=30\r\n", 0, {},
+     false, "khfiles finished: \"Your CONFIG.SYS file does not need modification.\" Exit code 0."},
     {"BlanksAroundEqualsMatch", "files = 20\r\n", "c", kEchoC + kNoChange, "files = 20\r\n", 0},
     {"MiddleLineReplaced", "DEVICE=A.SYS\r\nFILES=15\r\nBUFFERS=10\r\n", "c", kEchoC + kAdjusted,
-     "DEVICE=A.SYS\r\nfiles=20\r\nBUFFERS=10\r\n", 0},
+     "DEVICE=A.SYS\r\nfiles=20\r\nBUFFERS=10\r\n", 0, {}, false,
+     "khfiles finished: \"Your CONFIG.SYS file was adjusted.\" Exit code 0."},
     {"LeadingBlanksKeptRemarkGone", "  FILES=8 too few for us\r\nBREAK=ON\r\n", "c", kEchoC + kAdjusted,
      "  files=20\r\nBREAK=ON\r\n", 0},
     {"TwoBlanksBeforeEqualsAppended", "FILES  =30\r\n", "c", kEchoC + kAdjusted, "FILES  =30\r\nfiles=20\r\n", 0},
     {"CommentLineMatchedFirst", "REM FILES=5 was too few\r\nFILES=40\r\n", "c", kEchoC + kAdjusted,
      "REM files=20\r\nFILES=40\r\n", 0},
     {"EmptyFileAdjusted", "", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
-    {"MissingFileCreated", kNoFile, "c", kEchoC + kCreated, "files=20\r\n", 0},
+    {"MissingFileCreated", kNoFile, "c", kEchoC + kCreated, "files=20\r\n", 0, {}, false,
+     "khfiles finished: \"A CONFIG.SYS file was created.\" Exit code 0."},
     {"NegativeReplaced", "FILES=-5\r\n", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
     {"SixteenBitWrapIsNegative", "FILES=65535\r\n", "c", kEchoC + kAdjusted, "files=20\r\n", 0},
     {"UpperCaseLetterAccepted", "FILES=30\r\n", "C", kEchoC + kNoChange, "FILES=30\r\n", 0},
     {"DigitBlankEnterIgnored", "FILES=30\r\n", "3 <Enter>c", kEchoC + kNoChange, "FILES=30\r\n", 0},
     // The Up arrow's scan code is the code of H; drive H does not exist.
     {"ExtendedKeyIgnoredWhole", "FILES=30\r\n", "<Up><F1>c", kEchoC + kNoChange, "FILES=30\r\n", 0},
-    {"EscEndsAtOnce", "FILES=5\r\n", "<Esc>", "\n\r\n", "FILES=5\r\n", 0},
-    {"DriveThatDoesNotExist", "FILES=5\r\n", "q", "Q\n\n\r\n" + kCreateError, "FILES=5\r\n", 1},
+    {"EscEndsAtOnce", "FILES=5\r\n", "<Esc>", "\n\r\n", "FILES=5\r\n", 0, {}, false,
+     "khfiles finished: Esc at the question for the boot drive, before any drive was looked at. Exit code 0."},
+    {"DriveThatDoesNotExist", "FILES=5\r\n", "q", "Q\n\n\r\n" + kCreateError, "FILES=5\r\n", 1, {}, false,
+     "khfiles ended after an error message: \"Error creating CONFIG.SYS file\"; Q: is not mapped, DOSPC_Q would "
+     "map it. Exit code 1."},
 
     {"LongFileKeptWhole", LongRemarks() + "FILES=10\r\nLAST=1\r\n", "c", kEchoC + kAdjusted,
      LongRemarks() + "files=20\r\nLAST=1\r\n", 0},
@@ -114,7 +122,9 @@ const FixCase kCases[] = {
 
     // A full disk: the new text does not fit, and the file stays as it was.
     {"FullDiskLeavesOriginal", "FILES=5\r\nBUFFERS=10\r\n", "c", kEchoC + kReadWriteError,
-     "FILES=5\r\nBUFFERS=10\r\n", 1, {{"DOSPC_FREE_C", "5"}}},
+     "FILES=5\r\nBUFFERS=10\r\n", 1, {{"DOSPC_FREE_C", "5"}}, false,
+     "khfiles ended after an error message: \"Error reading/writing CONFIG.SYS file\"; C: is held to 5 free bytes "
+     "by DOSPC_FREE_C: C:\\CONFIG.$$$ was cut short at 5 bytes. Exit code 1."},
     // The new text (22 bytes) is written beside the old one, and only renames follow.
     {"FullDiskOneByteShortOfTheNewText", "BUFFERS=10\r\n", "c", kEchoC + kReadWriteError, "BUFFERS=10\r\n", 1,
      {{"DOSPC_FREE_C", "21"}}},
@@ -123,7 +133,9 @@ const FixCase kCases[] = {
     {"FullDiskCreatesNothing", kNoFile, "c", kEchoC + kReadWriteError, kNoFile, 1, {{"DOSPC_FREE_C", "4"}}},
     {"FullDiskExactRoomCreates", kNoFile, "c", kEchoC + kCreated, "files=20\r\n", 0, {{"DOSPC_FREE_C", "10"}}},
     {"WriteProtectedFail", "FILES=5\r\n", "cF", kEchoC + kProtectedC + "F\r\n" + kCreateError, "FILES=5\r\n", 1,
-     {{"DOSPC_PROTECT", "C"}}},
+     {{"DOSPC_PROTECT", "C"}}, false,
+     "khfiles ended after an error message: \"Error creating CONFIG.SYS file\"; C: is write-protected "
+     "(DOSPC_PROTECT). Exit code 1."},
     {"WriteProtectedRetryThenFail", "FILES=5\r\n", "crf",
      kEchoC + kProtectedC + "r\r\n" + kProtectedC + "f\r\n" + kCreateError, "FILES=5\r\n", 1,
      {{"DOSPC_PROTECT", "C"}}},
@@ -133,11 +145,15 @@ const FixCase kCases[] = {
     // Abort ends the program at once, with the code DOS gives an aborted program.
     {"WriteProtectedAbort", "FILES=5\r\n", "cA", kEchoC + kProtectedC + "A\r\n", "FILES=5\r\n", 3,
      {{"DOSPC_PROTECT", "C"}}},
-    {"ReadOnlyFileNeedingChange", "FILES=5\r\n", "c", kEchoC + kCreateError, "FILES=5\r\n", 1, {}, true},
+    {"ReadOnlyFileNeedingChange", "FILES=5\r\n", "c", kEchoC + kCreateError, "FILES=5\r\n", 1, {}, true,
+     "khfiles ended after an error message: \"Error creating CONFIG.SYS file\"; C:\\CONFIG.SYS has the read-only "
+     "attribute, as its host file has no write permission. Exit code 1."},
     {"ReadOnlyFileNeedingNoChange", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0, {}, true},
     // A file that exists but would not open is not replaced by a new one, however often it fails.
     {"UnopenableFileKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "open:1:4"}}},
+     {{"DOSPC_FAULT", "open:1:4"}}, false,
+     "khfiles ended after an error message: \"Error reading/writing CONFIG.SYS file\"; DOSPC_FAULT failed open "
+     "call 1 with code 4. Exit code 1."},
     {"UnopenableFileKeptThroughASecondFailure", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
      {{"DOSPC_FAULT", "open:1:5,open:3:5"}}},
     // DOS says the file is not there when it is: the new file does not take its place.
@@ -179,6 +195,9 @@ TEST_P(KhfilesFix, WritesExactlyAndLeavesTheRightConfig) {
     }
     EXPECT_FALSE(FileExists(drives.Drive("C") + "/CONFIG.$$$"));
     EXPECT_FALSE(FileExists(drives.Drive("C") + "/CONFIG.$$B"));
+    if (!c.end.empty()) {
+        EXPECT_EQ(run.EndLine(), c.end);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KhfilesFix, testing::ValuesIn(kCases),

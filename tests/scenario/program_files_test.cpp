@@ -123,9 +123,18 @@ TEST(ProgramFiles, StartedFromTheProgramDirectoryKeepsItsOwnSources) {
     EXPECT_TRUE(Contains(run.trace, "program ended with return code 0"));
 }
 
+// The trace without its end line.
+std::string WithoutEndLine(const RunResult& run) {
+    std::string trace = run.trace;
+    const std::size_t at = trace.find(run.EndLine());
+    const std::size_t start = trace.rfind('\n', at) + 1;
+    return trace.erase(start, trace.find('\n', at) + 1 - start);
+}
+
 // A C: that is a real 80 KB disk (a tmpfs) fills up while the program is copied, and the
 // installation ends as it does on a C: that DOSPC_FREE_C holds to the same 80 KB: the same
-// short write, the same report on the screen, the same exit, no run-time error.
+// short write, the same report on the screen, the same exit, no run-time error. Only the end
+// line tells the two apart, and names the files cut short.
 TEST(ProgramFiles, ARealDiskThatFillsUpEndsAsADiskHeldToTheSameSize) {
     constexpr int kDiskBytes = 80 * 1024;  // whole pages, so both disks fill at the same byte
     TempDrives drives;
@@ -138,6 +147,11 @@ TEST(ProgramFiles, ARealDiskThatFillsUpEndsAsADiskHeldToTheSameSize) {
                                       kProgramAndDataOnC);
     ASSERT_EQ(ReadFile(drives.Path("held/KHAVEN/KH.EXE")).size(), static_cast<std::size_t>(kDiskBytes));
     ASSERT_EQ(held.RowText(10), "C:\\Khaven\\Kh.ovr  Disk Write Error....");
+    const std::string screenSays = "khinstall ended without starting the finance program: the screen says "
+                                   "\"C:\\Khaven\\Kh.ovr  Disk Write Error....\"; C: ";
+    const std::string cutShort = ": C:\\KHAVEN\\KH.EXE was cut short at 81,920 bytes, C:\\KHAVEN\\KH.OVR at 0 bytes. "
+                                 "Exit code 0.";
+    EXPECT_EQ(held.EndLine(), screenSays + "is held to 81,920 free bytes by DOSPC_FREE_C" + cutShort);
 
     const std::string disk = drives.Drive("C");
     const std::string refused = tinydisk::RunOnTinyDisk(disk, kDiskBytes, [&] {
@@ -149,9 +163,12 @@ TEST(ProgramFiles, ARealDiskThatFillsUpEndsAsADiskHeldToTheSameSize) {
         EXPECT_EQ(run.RowText(10), held.RowText(10));
         EXPECT_TRUE(run.screen == held.screen) << "the screens differ";
         // Every call answered the same, the short writes included.
-        const auto mismatch = std::mismatch(run.trace.begin(), run.trace.end(), held.trace.begin(), held.trace.end());
-        EXPECT_TRUE(run.trace == held.trace)
-            << "the traces part at: " << std::string(mismatch.first, run.trace.end()).substr(0, 300);
+        const std::string runTrace = WithoutEndLine(run);
+        const std::string heldTrace = WithoutEndLine(held);
+        const auto mismatch = std::mismatch(runTrace.begin(), runTrace.end(), heldTrace.begin(), heldTrace.end());
+        EXPECT_TRUE(runTrace == heldTrace)
+            << "the traces part at: " << std::string(mismatch.first, runTrace.end()).substr(0, 300);
+        EXPECT_EQ(run.EndLine(), screenSays + "is full" + cutShort);
         for (const char* name : {"KH.EXE", "KH.OVR"}) {
             EXPECT_EQ(ReadFile(disk + "/KHAVEN/" + name), ReadFile(drives.Path("held/KHAVEN/") + name)) << name;
         }

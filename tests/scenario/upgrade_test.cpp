@@ -3,6 +3,7 @@
 // on C: and the copy onto a fresh diskette. Every converted register is checked byte for byte
 // against a conversion worked out here from the 4.0 file.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -382,6 +383,18 @@ TEST(Upgrade, AnUpgradeStoppedPartWayIsFinishedByTheNextRun) {
     }
 }
 
+// Whether the prompt that shows text was on the screen at two keys in a row, with a beep
+// after the first and the screen as it was: a key that was refused.
+bool AskedAgain(const std::string& trace, const std::string& text) {
+    const std::size_t asked = trace.find(text);
+    if (asked == std::string::npos) return false;
+    const std::size_t firstKey = trace.find("typed", asked);
+    const std::size_t nextKey = trace.find("typed", firstKey + 1);
+    if (nextKey == std::string::npos) return false;
+    const std::string between = trace.substr(firstKey, nextKey - firstKey);
+    return Contains(between, "tone 1200 Hz") && Contains(between, "screen unchanged");
+}
+
 // A key pressed at a diskette prompt without changing the diskette: the prompt beeps and asks
 // again, and the diskette left in the drive is not written.
 TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
@@ -399,6 +412,10 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
          "YYABYx" "x" "<swap:B>x<swap:A>x<swap:A>x", "Remove the program diskette", "B1"},
         {"the 4.0 data diskette at the program diskette", Where::Diskettes,
          "YYABYx<swap:B>x<swap:A>x" "x" "<swap:A>x", "Insert new program diskette", "A2"},
+        {"the distribution at the 4.0 data diskette", Where::Diskettes,
+         "YYABYx<swap:B>x" "x" "<swap:A>x<swap:A>x", "been using for Coinhaven data", "A1"},
+        {"the distribution at the 4.0 data diskette, into the work area", Where::WorkArea,
+         "YYCAY" "x" "<swap:A>x<swap:A>x", "been using for Coinhaven data", "A1"},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -406,17 +423,9 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
         const auto before = Snapshot(drives.Drive(c.left));
         const RunResult run = RunProgram(INSTALL_PROGRAM, u.settings, c.keys);
         EXPECT_EQ(run.exitCode, 0) << c.label << run.err;
-        // The prompt is on the screen at two keys in a row, with a beep after the first.
-        const std::size_t asked = run.trace.find(c.prompt);
-        ASSERT_NE(asked, std::string::npos) << c.label;
-        const std::size_t firstKey = run.trace.find("typed", asked);
-        const std::size_t nextKey = run.trace.find("typed", firstKey + 1);
-        ASSERT_NE(nextKey, std::string::npos) << c.label;
-        const std::string between = run.trace.substr(firstKey, nextKey - firstKey);
-        EXPECT_TRUE(Contains(between, "tone 1200 Hz")) << c.label;
-        EXPECT_TRUE(Contains(between, "screen unchanged")) << c.label;
-        if (drives.Path(c.left) == u.data40) {
-            EXPECT_EQ(Snapshot(u.data40), before) << c.label;
+        EXPECT_TRUE(AskedAgain(run.trace, c.prompt)) << c.label;
+        if (drives.Path(c.left) != u.program) {
+            EXPECT_EQ(Snapshot(drives.Path(c.left)), before) << c.label;
         } else {
             // The program diskette gets the program and the hand-off, but none of the data.
             for (const Account& a : kThreeAccounts) EXPECT_FALSE(FileExists(drives.Path(c.left) + "/" + a.file));
@@ -425,6 +434,57 @@ TEST(Upgrade, ADisketteLeftInTheDriveIsAskedForAgain) {
         ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
         EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
     }
+}
+
+// "Can't Find" names the 4.0 list it looked for, and the end line what kept it from opening it:
+// the diskette that was in A:, the list's missing write permission.
+TEST(Upgrade, AnAccountListThatCannotBeFoundSaysWhy) {
+    struct Case {
+        Where where;
+        const char* list;  // the 4.0 list, below the drives' root
+        bool readOnly;     // false: it is not there
+        std::string line;
+    };
+    const std::string start = "khinstall ended without starting the finance program: the screen says ";
+    const Case cases[] = {
+        {Where::WorkArea, "A2/ACCTS.DAT", false, start + "\"Can't Find A:Accts.dat\"; A: holds the diskette A2. Exit code 0."},
+        {Where::HardDisks, "C/KHAVEN/DATA/ACCTS.DAT", true,
+         start + "\"Can't Find C:\\Khaven\\Data\\Accts.dat\"; C:\\KHAVEN\\DATA\\ACCTS.DAT has the read-only attribute, "
+                 "as its host file has no write permission. Exit code 0."},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        if (c.readOnly) {
+            fs::permissions(drives.Path(c.list), fs::perms::owner_read);
+        } else {
+            fs::remove(drives.Path(c.list));
+        }
+        const RunResult run = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.EndLine(), c.line);
+        EXPECT_FALSE(Contains(run.trace, "start kh.exe"));
+    }
+}
+
+// make demo-floppy with the README's keys and one slip: a key pressed at the 4.0 data prompt
+// while the distribution is still in A: only beeps, and the demo goes on to its end.
+TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
+    TempDrives work;
+    // The demo makes its drives beside its tools: here, in the test's own folder.
+    fs::create_directory_symlink(TOOLS_DIR, work.Path("tools"));
+    const std::string trace = work.Path("trace.txt");
+    const char* path = std::getenv("PATH");
+    const RunResult run = RunWithArguments(
+        "/bin/bash", {work.Path("tools/demo.sh"), "floppy", fs::path(INSTALL_PROGRAM).parent_path().string()},
+        {{"PATH", path ? path : "/usr/bin:/bin"},
+         {"DOSPC_KEYS", "yyabyx<swap:B>x" "x" "<swap:A>x<swap:A>x"},
+         {"DOSPC_TRACE", trace}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string log = ReadFile(trace);
+    EXPECT_TRUE(AskedAgain(log, "been using for Coinhaven data")) << log;
+    EXPECT_TRUE(Contains(log, "start kh.exe"));
+    EXPECT_TRUE(FileExists(work.Path("demo/floppy/b-blank1/ACTS.DAT")));
 }
 
 // A file that is there but cannot be opened is not taken for a missing one: a 4.0 program file
@@ -438,14 +498,20 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         const char* fault;
         int exitCode;
         const char* report;  // on rows 10 and 11, or "" when the finance program is started
+        std::string line = {};  // how the end line says it, when nothing is started
     };
     const Case cases[] = {
         {"a read-only 4.0 program file", "KH.COM", "", 0, ""},
         {"a passing drive error on the 4.0 program file", "", "open:3:152", 0, ""},
-        {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA"},
+        {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA",
+         "khinstall stopped at the data-file error screen: it names C:\\Khaven\\Data\\SAV0.DTA, record 0, and DOS "
+         "error 5 (\"File Access Denied...\"); C:\\KHAVEN\\DATA\\SAV0.DTA has the read-only attribute, as its host "
+         "file has no write permission. Exit code 1."},
         // Closes: four in the erase, five for the program and settings files, two for the 4.0
         // list, three for each register; then the new list's.
-        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault..."},
+        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault...",
+         "khinstall ended without starting the finance program: the screen says \"C:\\Khaven\\Khdata\\Acts.dat  Device "
+         "Write Fault...\"; DOSPC_FAULT failed close call 28 with code 160. Exit code 0."},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -457,14 +523,80 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         EXPECT_EQ(Snapshot(u.data40), before) << c.label;
         if (*c.report) {
             EXPECT_TRUE(Contains(run.RowText(10) + run.RowText(11), c.report)) << c.label << ": " << run.RowText(10);
+            EXPECT_EQ(run.EndLine(), c.line) << c.label;
             EXPECT_FALSE(Contains(run.trace, "start kh.exe")) << c.label;
             EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << c.label;
             continue;
         }
         ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
         EXPECT_TRUE(Contains(run.trace, "start kh.exe")) << c.label;
-        // A program file that cannot be deleted stays where it is.
-        EXPECT_EQ(FileExists(u.program + "/KH.COM"), std::string(c.readOnly) == "KH.COM") << c.label;
+        EXPECT_FALSE(FileExists(u.program + "/KH.COM")) << c.label;
+    }
+}
+
+// The 4.0 program file goes once the data is converted, a read-only one made writable first:
+// the next run finds no 4.0 installation and leaves alone what the finance program has written
+// since.
+TEST(Upgrade, AReadOnlyProgramFileGoesAndTheNextRunConvertsNothing) {
+    TempDrives drives;
+    const Upgrade u = MakeUpgrade(drives, Where::HardDisks, kThreeAccounts);
+    fs::permissions(u.program + "/KH.COM", fs::perms::owner_read);
+    const RunResult first = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(Contains(first.trace, "start kh.exe"));
+    EXPECT_FALSE(FileExists(u.program + "/KH.COM"));
+
+    const std::string register41 = u.data41 + "/CHK0.DTA";
+    WriteFile(register41, ReadFile(register41) + "written by the finance program");
+    const auto written = Snapshot(u.data41);
+    const RunResult second = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(Contains(second.trace, "start kh.exe"));
+    EXPECT_FALSE(Contains(second.trace, "KHDATA\\CHK0.DTA")) << "the 4.1 data is not touched";
+    EXPECT_EQ(Snapshot(u.data41), written);
+}
+
+// A 4.0 program file that stays all the same starts nothing: no settings, no hand-off, the
+// failure on row 10 and in the end line what follows from it. The next run converts again,
+// from the 4.0 data, which nothing has changed, and finishes the job.
+TEST(Upgrade, AProgramFileThatStaysStartsNothingAndTheNextRunConvertsAgain) {
+    struct Case {
+        Where where;
+        Settings failing;
+        const char* report;  // row 10
+        const char* cause;
+    };
+    const Case cases[] = {
+        // Deletes: the seven old program pieces, then the 4.0 program file.
+        {Where::HardDisks, {{"DOSPC_FAULT", "delete:8:5"}}, "C:\\Khaven\\Kh.Com File Access Denied...",
+         "DOSPC_FAULT failed delete call 8 with code 5"},
+        // The program diskette comes back into A at the end, and A: is write-protected.
+        {Where::Diskettes, {{"DOSPC_PROTECT", "A"}}, "A:\\Kh.Com  Disk is Write-Protected...",
+         "A: is write-protected (DOSPC_PROTECT)"},
+    };
+    for (const Case& c : cases) {
+        TempDrives drives;
+        const Upgrade u = MakeUpgrade(drives, c.where, kThreeAccounts);
+        const auto data40 = Snapshot(u.data40);
+        const std::string settings40 = ReadFile(u.program + "/KH.DTA");
+        const RunResult first = RunProgram(INSTALL_PROGRAM, With(u.settings, c.failing), u.keys);
+        EXPECT_EQ(first.exitCode, 0) << c.report << first.err;
+        EXPECT_EQ(first.RowText(10), c.report);
+        EXPECT_EQ(first.EndLine(), "khinstall ended without starting the finance program: the screen says \"" +
+                                       std::string(c.report) + "\"; " + c.cause +
+                                       "; the 4.0 program file is still there, the 4.0 data is converted, and the "
+                                       "next run would convert it again. Exit code 0.");
+        EXPECT_FALSE(Contains(first.trace, "start kh.exe")) << c.report;
+        EXPECT_TRUE(FileExists(u.program + "/KH.COM")) << c.report;
+        EXPECT_EQ(ReadFile(u.program + "/KH.DTA"), settings40) << c.report;
+        EXPECT_FALSE(FileExists(u.program + "/1A.TMP")) << c.report;
+
+        const RunResult second = RunProgram(INSTALL_PROGRAM, u.settings, u.keys);
+        EXPECT_EQ(second.exitCode, 0) << c.report << second.err;
+        EXPECT_TRUE(Contains(second.trace, "start kh.exe")) << c.report;
+        ExpectConverted(Converted(kThreeAccounts, {}), u.data40, u.data41);
+        EXPECT_EQ(Snapshot(u.data40), data40) << c.report;
+        EXPECT_FALSE(FileExists(u.program + "/KH.COM")) << c.report;
     }
 }
 

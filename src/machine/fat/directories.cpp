@@ -1,5 +1,6 @@
 // Directories: the fixed root directory and subdirectories on cluster chains, their 32-byte
-// entries, finding a name in them, free slots, and paths resolved from the root down.
+// entries, finding a name in them, free slots, paths resolved from the root down, and the
+// attributes an entry carries.
 #include <vector>
 
 #include "machine/fat/fat_volume.h"
@@ -159,5 +160,21 @@ std::uint16_t FatImage::List(const FatNames& directory, std::vector<FatEntry>& e
         if (entry[0] == kEntryEnd) break;
         if (entry[0] != kEntryDeleted && IsListed(entry)) entries.push_back(EntryAt(*volume_, slot));
     }
+    return kDosOk;
+}
+
+std::uint16_t FatImage::SetAttributes(const FatNames& path, std::uint8_t attributes) {
+    FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type == FatType::None) return kDosFileNotFound;
+    if (path.empty()) return kDosAccessDenied;
+    const std::uint8_t now = found.entry.attributes;
+    const auto wanted = static_cast<std::uint8_t>((now & ~kSettableAttributes) | (attributes & kSettableAttributes));
+    if (wanted == now) return kDosOk;  // nothing to change, so no private copy either
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    EntryBytes(v, found.entry.where)[kEntryAttributes] = wanted;
+    Mirror(v, found.entry.where + kEntryAttributes, 1);
     return kDosOk;
 }

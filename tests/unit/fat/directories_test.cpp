@@ -173,6 +173,30 @@ TEST_F(FatTest, MakesDirectoriesThatGrowByACluster) {
     EXPECT_EQ(Type(image, "::/KHAVEN/KH.DTA"), "dta");
 }
 
+// An entry's attributes change in its own byte, its directory bit kept; the root has none to
+// set, and setting what an entry has already changes nothing, so no private copy is made.
+TEST_F(FatTest, AttributesChangeInTheEntryAlone) {
+    const std::string image = MakeImage("attributes.img", 720);
+    Put(image, "::/KH.COM", "old program");
+    Tool("mmd -i " + Quote(image) + " ::/KHAVEN");
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    EXPECT_EQ(fat->SetAttributes({"kh.com"}, kFatArchive), kDosOk);  // mcopy sets archive
+    EXPECT_EQ(fat->PrivateCopy(), "");
+    EXPECT_EQ(fat->SetAttributes({"KH.COM"}, kFatReadOnly | kFatHidden), kDosOk);
+    EXPECT_EQ(fat->SetAttributes({"KHAVEN"}, kFatSystem), kDosOk);
+    EXPECT_EQ(fat->SetAttributes({}, kFatHidden), kDosAccessDenied);
+    EXPECT_EQ(fat->SetAttributes({"NONE.DAT"}, 0), kDosFileNotFound);
+    EXPECT_EQ(fat->SetAttributes({"NONE", "X.DAT"}, 0), kDosPathNotFound);
+    FatPath found;
+    ASSERT_EQ(fat->Resolve({"KHAVEN"}, found), kDosOk);
+    EXPECT_EQ(found.entry.attributes, kFatDirectory | kFatSystem);
+    EXPECT_EQ(fat->Delete({"KH.COM"}), kDosAccessDenied);
+    EXPECT_EQ(Slurp(*fat, {"KH.COM"}), "old program");
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(Tool("mattrib -i " + Quote(image) + " ::/KH.COM").substr(0, 13), "      HR     ");
+}
+
 TEST_F(FatTest, AFullRootDirectoryRefusesWith5) {
     const std::string image = MakeImage("root.img", 160, "-F 12 -s 1 -r 64 -M 0xFE -g 1/8");  // 64 entries
     auto fat = Mount(image);

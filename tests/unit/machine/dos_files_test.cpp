@@ -244,8 +244,66 @@ TEST_F(DosFiles, AWriteProtectedDriveRefusesEveryChange) {
     EXPECT_FALSE(Exists(c + "/NEW.DAT"));
 }
 
+// On a folder the read-only attribute is the host entry's owner write bit, for a file and for a
+// directory; hidden and system have no place there and read back clear, and every file reads
+// as archived-to-be. The other bits and the root are refused; a link cannot lead a change out.
+TEST_F(DosFiles, OnAFolderTheReadOnlyAttributeIsTheOwnersWriteBit) {
+    const auto ownerMayWrite = [](const std::string& path) {
+        return (std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write) !=
+               std::filesystem::perms::none;
+    };
+    Write(base + "/outside.txt", "outside");
+    std::filesystem::create_symlink(base + "/outside.txt", c + "/OUT.TXT");
+    Boot();
+    EXPECT_EQ(GetFileAttributes("DATA.DAT"), kAttrArchive);
+    EXPECT_EQ(GetFileAttributes("LOCKED.DAT"), kAttrReadOnly | kAttrArchive);
+    EXPECT_EQ(GetFileAttributes("C:\\DIR"), kAttrDirectory);
+    EXPECT_EQ(GetFileAttributes("C:\\"), kAttrDirectory);
+    EXPECT_EQ(IoResult(), 0);
+    const struct {
+        const char* name;
+        std::uint8_t attributes;
+        std::uint16_t code;
+    } sets[] = {
+        {"data.dat", kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, 0},
+        {"Locked.dat", 0, 0},
+        {"DIR", kAttrReadOnly, 0},
+        {"DIR", kAttrDirectory, 5},
+        {"DATA.DAT", 0x40, 5},
+        {"C:\\", 0, 5},
+        {"OUT.TXT", kAttrReadOnly, 5},
+        {"NONE.DAT", 0, 2},
+        {"NOWHERE\\NONE.DAT", 0, 3},
+    };
+    for (const auto& set : sets) {
+        SetFileAttributes(set.name, set.attributes);
+        EXPECT_EQ(IoResult(), set.code) << set.name;
+    }
+    EXPECT_EQ(GetFileAttributes("DATA.DAT"), kAttrReadOnly | kAttrArchive);
+    EXPECT_FALSE(ownerMayWrite(c + "/DATA.DAT"));
+    EXPECT_TRUE(ownerMayWrite(c + "/Locked.dat"));
+    EXPECT_EQ(GetFileAttributes("DIR"), kAttrReadOnly | kAttrDirectory);
+    EXPECT_FALSE(ownerMayWrite(c + "/Dir"));
+    EXPECT_TRUE(ownerMayWrite(base + "/outside.txt"));
+    DosFile file;
+    FileOpen(file, "DATA.DAT", OpenAccess::ReadWrite);
+    EXPECT_EQ(IoResult(), 5);
+    FileOpen(file, "LOCKED.DAT", OpenAccess::ReadWrite);
+    EXPECT_EQ(IoResult(), 0);
+    FileClose(file);
+
+    Boot({{"DOSPC_PROTECT", "C"}});
+    SetFileAttributes("DATA.DAT", 0);
+    EXPECT_EQ(IoResult(), 150);
+    EXPECT_FALSE(ownerMayWrite(c + "/DATA.DAT"));
+}
+
 TEST_F(DosFiles, AnInjectedFailureHitsTheNthCallOfItsOperation) {
-    Boot({{"DOSPC_FAULT", "read:2:161,create:1:5,close:1:6"}});
+    Boot({{"DOSPC_FAULT", "read:2:161,create:1:5,close:1:6,attrib:2:5"}});
+    EXPECT_EQ(GetFileAttributes("DATA.DAT"), kAttrArchive);
+    SetFileAttributes("DATA.DAT", kAttrReadOnly);  // the second call of DOS 43h, get or set
+    EXPECT_EQ(IoResult(), 5);
+    EXPECT_EQ(GetFileAttributes("DATA.DAT"), kAttrArchive);
     DosFile file;
     FileCreate(file, "NEW.DAT");
     EXPECT_EQ(IoResult(), 5);

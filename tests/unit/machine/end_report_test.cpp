@@ -62,6 +62,10 @@ TEST_F(EndOfRun, EachFileCallIsTracedWithItsResult) {
     ChangeDir("C:\\KHAVEN\\khdata");
     WriteFile("Acts.dat", "12345");
     FileDelete("C:\\KHAVEN\\KH.COM");
+    SetFileAttributes("C:\\KHAVEN\\KH.DTA", kAttrReadOnly);
+    GetFileAttributes("C:\\khaven\\kh.dta");
+    SetFileAttributes("C:\\KHAVEN", kAttrDirectory);
+    IoResult();
     FileCreate(file, "B:X");
     IoResult();
     const std::string trace = Trace();
@@ -75,6 +79,9 @@ TEST_F(EndOfRun, EachFileCallIsTracedWithItsResult) {
              "create Acts.dat (C:\\KHAVEN\\KHDATA\\ACTS.DAT): handle 5, a new file\n",
              "close handle 5 (C:\\KHAVEN\\KHDATA\\ACTS.DAT): 1 write, 5 bytes\n",
              "delete C:\\KHAVEN\\KH.COM: done, 11 bytes\n",
+             "set attributes C:\\KHAVEN\\KH.DTA to read-only: done\n",
+             "get attributes C:\\KHAVEN\\KH.DTA: read-only, archive\n",
+             "set attributes C:\\KHAVEN to directory: failed, 5 (access denied)\n",
              "create B:X: failed, 15 (invalid drive)\n",
          }) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
@@ -186,9 +193,14 @@ TEST_F(EndOfRun, ARunTimeErrorNamesTheFailedCall) {
         {[] { WriteFile("B:ACTS.DAT", ""); }, 15, "run-time error 015 (invalid drive): B: is not mapped, DOSPC_B would map it"},
         {[] { ChangeDir("A:\\"); SwapDiskette('A'); WriteFile("A:\\X", ""); }, 152,
          "run-time error 152 (drive not ready): there is no diskette in A:"},
-        {[] { MakeDir("C:\\KHAVEN"); }, 5, "run-time error 005 (access denied) when it tried to make the directory C:\\KHAVEN"},
+        {[] { MakeDir("C:\\KHAVEN"); }, 5,
+         "run-time error 005 (access denied) when it tried to make the directory C:\\KHAVEN; it is there already"},
         {[] { DosFile f; FileOpen(f, "C:\\NO\\WHERE.DAT", OpenAccess::Read); }, 3,
          "run-time error 003 (path not found) when it tried to open C:\\NO\\WHERE.DAT"},
+        // The cause behind a refusal: the read-only attribute, and where it comes from.
+        {[] { SetFileAttributes("C:\\KHAVEN\\KH.DTA", kAttrReadOnly); WriteFile("C:\\KHAVEN\\kh.dta", ""); }, 5,
+         "run-time error 005 (access denied) when it tried to create C:\\KHAVEN\\KH.DTA; C:\\KHAVEN\\KH.DTA has the "
+         "read-only attribute, as its host file has no write permission"},
     };
     for (const auto& c : cases) {
         Boot();
@@ -219,6 +231,51 @@ TEST_F(EndOfRun, ARunTimeErrorNamesTheFailedCall) {
     ASSERT_EQ(IoResult(), 3);
     EXPECT_EQ(BuildEndReport(3).line, "install stopped with run-time error 003 (path not found) when it tried to "
                                       "open C:\\NEW\\KH.EXE. Exit code 3.");
+    // A write the disk took only part of, which the program stopped at, names the drive's limit.
+    Boot({{"DOSPC_FREE_C", "4"}});
+    WriteFile("C:\\KHAVEN\\1A.TMP", "123456");
+    TheMachine().endKind = EndKind::RunTimeError;
+    EXPECT_EQ(BuildEndReport(101).line, "install stopped with run-time error 101 (disk write error); C: is held to "
+                                        "4 free bytes by DOSPC_FREE_C: C:\\KHAVEN\\1A.TMP was cut short at 4 bytes. "
+                                        "Exit code 101.");
+}
+
+// What the program says its last screen shows stands in the end line, with the cause the
+// machine knows behind the failure it names; a finance program that ran is the end line's own.
+TEST_F(EndOfRun, WhatTheLastScreenSaysComesWithTheCauseBehindIt) {
+    const struct {
+        std::map<std::string, std::string> settings;
+        std::function<void()> before;  // what happened first
+        const char* file;
+        std::uint16_t code;
+        const char* cause;  // "" for none
+    } cases[] = {
+        {{}, [] {}, "C:\\KHAVEN\\KH.COM", 5, ""},
+        {{}, [] { SetFileAttributes("C:\\KHAVEN\\KH.COM", kAttrReadOnly); }, "C:\\khaven\\kh.com", 5,
+         "C:\\KHAVEN\\KH.COM has the read-only attribute, as its host file has no write permission"},
+        {{}, [] {}, "C:\\KHAVEN", 5, "C:\\KHAVEN is a directory"},
+        {{}, [] {}, "Q:\\CONFIG.SYS", 15, "Q: is not mapped, DOSPC_Q would map it"},
+        {{}, [] { SwapDiskette('A'); }, "A:\\Accts.dat", 152, "there is no diskette in A:"},
+        {{}, [] {}, "A:\\Accts.dat", 2, "A: holds the diskette a"},
+        {{}, [] {}, "C:\\KHAVEN\\Accts.dat", 2, ""},
+        {{{"DOSPC_PROTECT", "C"}}, [] {}, "C:\\KHAVEN\\KH.COM", 150, "C: is write-protected (DOSPC_PROTECT)"},
+        {{{"DOSPC_FREE_C", "10"}}, [] { WriteFile("C:\\A.DAT", "123456"); WriteFile("C:\\B.DAT", "123456"); },
+         "C:\\B.DAT", 101, "C: is held to 10 free bytes by DOSPC_FREE_C: C:\\B.DAT was cut short at 4 bytes"},
+        {{{"DOSPC_FAULT", "delete:1:5"}}, [] { FileDelete("C:\\KHAVEN\\KH.COM"); IoResult(); }, "C:\\Khaven\\Kh.Com", 5,
+         "DOSPC_FAULT failed delete call 1 with code 5"},
+    };
+    for (const auto& c : cases) {
+        Boot(c.settings);
+        c.before();
+        TellLastScreen({"the screen says \"it failed\"", c.file, c.code});
+        const std::string cause = *c.cause ? std::string("; ") + c.cause : "";
+        EXPECT_EQ(BuildEndReport(0).line,
+                  "install ended without starting the finance program: the screen says \"it failed\"" + cause +
+                      ". Exit code 0.")
+            << c.file;
+    }
+    ASSERT_EQ(ExecProgram("kh.exe"), 0);
+    EXPECT_EQ(BuildEndReport(0).line, "install finished and started the finance program (return code 3). Exit code 0.");
 }
 
 }  // namespace

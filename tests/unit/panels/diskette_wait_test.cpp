@@ -35,6 +35,11 @@ TEST_F(PanelTest, ADisketteThatMustBeKeptIsAskedOutAgain) {
         {{}, true, DisketteWanted::Blank, false},
         {{"KH.EXE", "KH.OVR"}, false, DisketteWanted::Program, true},
         {{"ACCTS.DAT", "CHK0.DTA"}, false, DisketteWanted::Program, false},
+        {{"ACCTS.DAT", "CHK0.DTA"}, false, DisketteWanted::OldData, true},
+        {{"ACTS.DAT"}, false, DisketteWanted::OldData, true},  // no 4.0 list: the conversion says so
+        {{"KH.EXE", "KH.OVR", "ACTS.DAT"}, false, DisketteWanted::OldData, false},  // the distribution
+        {{"KH.COM", "KH.OVR"}, false, DisketteWanted::OldData, false},              // a program diskette
+        {{}, true, DisketteWanted::OldData, false},
     };
     for (const Case& c : cases) {
         const std::string root = MakeTestDirectory("diskettewait");

@@ -122,9 +122,9 @@ TEST_F(OldProgramTest, AFloppyInstallationErasesTheRootOfB) {
     EXPECT_EQ(ScreenText(28, 18, 6), "Kh.ovr");
 }
 
-// In an upgrade the 4.0 program file is listed with the others but stays until the data is
-// converted; then it goes from the program location, on diskettes from the program diskette,
-// which is back in A by then. One that cannot be deleted stays, and leaves no result behind.
+// In an upgrade the 4.0 program file is listed with the others, also when it is read-only, but
+// stays until the data is converted; then it goes from the program location, on diskettes from
+// the program diskette, which is back in A by then, a read-only one made writable first.
 TEST_F(OldProgramTest, TheUpgradesProgramFileStaysUntilTheDataIsConverted) {
     struct Case {
         const char* programDrive;
@@ -134,11 +134,13 @@ TEST_F(OldProgramTest, TheUpgradesProgramFileStaysUntilTheDataIsConverted) {
     };
     const Case cases[] = {{"C:", "C/KHAVEN", "C/KHAVEN", false},
                           {"A:", "B", "A", false},
-                          {"C:", "C/KHAVEN", "C/KHAVEN", true}};
+                          {"C:", "C/KHAVEN", "C/KHAVEN", true},
+                          {"A:", "B", "A", true}};
     for (const Case& c : cases) {
         Boot(true);
         const std::string erased = c.erasedFrom;
         Put(erased + "/KH.COM");
+        if (c.readOnly) std::filesystem::permissions(Host(erased + "/KH.COM"), std::filesystem::perms::owner_read);
         Put(erased + "/KH.000");
         state.oldVersionFound = true;
         state.oldProgramFound = true;
@@ -150,10 +152,39 @@ TEST_F(OldProgramTest, TheUpgradesProgramFileStaysUntilTheDataIsConverted) {
         EXPECT_FALSE(Exists(erased + "/KH.000")) << c.programDrive;
 
         const std::string removed = std::string(c.removedFrom) + "/KH.COM";
-        Put(removed);
+        if (removed != erased + "/KH.COM") Put(removed);
         if (c.readOnly) std::filesystem::permissions(Host(removed), std::filesystem::perms::owner_read);
         RemoveUpgradeMark();
-        EXPECT_EQ(Exists(removed), c.readOnly) << c.programDrive;
+        EXPECT_FALSE(Exists(removed)) << c.programDrive;
+        EXPECT_EQ(state.installError, 0);
+        EXPECT_EQ(IoResult(), 0);
+    }
+}
+
+// A 4.0 program file that stays all the same is reported as a failed copy is, with what follows
+// from it for the line at the end; a missing one is no failure.
+TEST_F(OldProgramTest, AProgramFileThatStaysIsReported) {
+    struct Case {
+        const char* fault;
+        bool present;
+        std::int16_t error;
+        const char* report;  // row 10
+    };
+    const Case cases[] = {
+        {"delete:1:5", true, 5, "C:\\Khaven\\Kh.Com File Access Denied..."},
+        {"attrib:1:161", true, 161, "C:\\Khaven\\Kh.Com  Device Read Fault..."},
+        {"", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Boot(true, {{"DOSPC_FAULT", c.fault}});
+        InstallCriticalErrorHandler();
+        if (c.present) Put("C/KHAVEN/KH.COM");
+        state.oldProgramFound = true;
+        state.programDrive = "C:";
+        RemoveUpgradeMark();
+        EXPECT_EQ(state.installError, c.error) << c.fault;
+        EXPECT_EQ(Exists("C/KHAVEN/KH.COM"), c.present) << c.fault;
+        EXPECT_EQ(ScreenText(1, 10, static_cast<int>(std::strlen(c.report))), c.report) << c.fault;
         EXPECT_EQ(IoResult(), 0);
     }
 }
