@@ -70,6 +70,7 @@ struct MachineSettings {
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
     std::string dosEmulator;           // DOSPC_DOS_EMULATOR: the command that runs a DOS program
+    std::vector<std::string> dosEmulatorCommand;  // its words, the program as found at the start
     bool scripted = false;             // DOSPC_KEYS was given
     std::vector<ScriptStep> keySteps;  // its steps
     std::string screenFile;
@@ -95,7 +96,7 @@ struct Drive {
     std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is "" (or its
                                           // image could not be mounted)
     std::vector<std::string> currentDir;  // the medium's names below the root
-    bool writeProtected = false;
+    bool protectSetting = false;  // DOSPC_PROTECT names it (DriveProtection tells every reason)
     bool limited = false;  // DOSPC_FREE_<L> was given
     std::uint64_t freeBytes = 0;
 };
@@ -111,8 +112,17 @@ struct ResolvedName {
 // Returns 0 or the DOS code: 15 no such drive, 152 no diskette, 3 a directory on the way missing,
 // 5 a name that would leave the root.
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out);
-// Sets up the drive table from the settings; every medium starts at its root.
-void SetUpDrives(const MachineSettings& settings);
+// Sets up the drive table from the settings; every medium starts at its root. Every folder and
+// image file of the settings is held for the run first (HoldBacking); false with one line in
+// error when one is held by another run or cannot be had.
+bool SetUpDrives(const MachineSettings& settings, std::string& error);
+// Holds a drive's folder or image file from now to the end of the run: null with the words that
+// follow its name when another run holds it or it cannot be had.
+std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem);
+// Why a drive takes no change now: DOSPC_PROTECT, else what its medium says. The write rules
+// and the end line read it here.
+Protection DriveProtection(int drive);
+inline bool WriteProtected(int drive) { return DriveProtection(drive) != Protection::None; }
 // Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent);
 // Finds the mapped drive and directory that hold a host directory (the start default).
@@ -269,6 +279,10 @@ struct Machine {
 
     std::vector<std::string> notes;  // for standard error after the end: an image that could not
                                      // be replaced or mounted, a private copy left from before
+    std::array<bool, kDriveCount> unwritten{};  // a commit kept changes to the drive back: the
+                                                // end line says they were not written
+    std::vector<std::unique_ptr<BackingHold>> holds;  // the drives' folders and images, held
+                                                      // for the run
     std::vector<ChangedEntry> changes;             // in the order of their first change
     std::map<std::string, std::size_t> changeKeys;  // where each entry stands in changes
 
@@ -326,10 +340,6 @@ void NoteBusy();
 
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
-// From now on a fatal signal writes every image out (CommitImagesFromSignal, drive.h) and removes
-// the private directory of a child that runs (scratch_dir.h) before the action the signal had
-// before (the terminal's rescue, or the default) ends the process.
-void CommitImagesAtFatalSignals();
 
 // Critical errors: returns true to retry the call, false to fail it with code.
 bool CriticalError(std::uint16_t code, int drive, bool writing);
@@ -366,8 +376,9 @@ void NoteChangeDir(std::string_view path, std::uint16_t code, bool skipped);
 
 // DOS's name for an error code (and the run-time errors' names): "file not found".
 std::string DosCodeName(std::uint16_t code);
-// Why a drive is write-protected, in words: "C: is write-protected (DOSPC_PROTECT)"; "" when it
-// is not.
+// Why no change can reach a drive, in words that begin with its letter: "C: is write-protected
+// (DOSPC_PROTECT)", a read-only image file or folder, a host disk too full for the image's
+// private copy; "" when nothing keeps changes off it.
 std::string ProtectionWords(int drive);
 // A write of a file that a full drive cut short (file_calls.cpp tells it).
 void NoteShortWrite(int drive, const std::string& dosPath, std::uint64_t length);
@@ -384,3 +395,6 @@ void TraceLine(std::string_view text);
 void TraceDelay(std::uint16_t ms);
 void TraceScreen();
 void TraceStdout(char ch);
+// What a child wrote (its first bytes; total: how much in all), a line of the trace for each of
+// its lines: "emulator |TEXT".
+void TraceChildOutput(std::string_view who, std::string_view output, std::uint64_t total);

@@ -1,12 +1,16 @@
-// Handing a DOS program to a DOS emulator: the configuration that mounts the drives and the
-// batch file that starts the program and records its ERRORLEVEL, both written into a private
-// directory that the emulator mounts as a drive of its own; the run itself; reading the code back.
+// Handing a DOS program to a DOS emulator: the check at the start that a run could; the
+// configuration that mounts the drives and the batch file that starts the program and records
+// its ERRORLEVEL, both written into a private directory that the emulator mounts as a drive of
+// its own; the run itself; reading the code and the emulator's words back.
 #include "machine/dos_emulator.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +73,40 @@ std::optional<char> DriveLetter(char letter) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Y') return std::nullopt;
     return letter;
+}
+
+// Why the emulator cannot be handed a drive, in words that follow "drive L: "; "" when it can.
+// A hard-disk image will have its own limits here.
+std::string DriveProblem(const EmulatorDrive& drive) {
+    if (!DriveLetter(drive.letter)) return "cannot be mounted in the emulator";
+    if (!QuotablePath(drive.hostPath)) {
+        return "cannot be handed to the emulator: its host path holds a double quote, a percent sign or a "
+               "control character";
+    }
+    if (drive.kind == MountKind::kDisketteImage && drive.imageBytes > kLargestDisketteImage) {
+        return "is an image of " + WithThousands(drive.imageBytes / 1024) +
+               " KB, larger than the 2,880 KB diskette images the emulator mounts";
+    }
+    return "";
+}
+
+// The letter of the emulator's own drive: the highest below Z that no drive uses; 0 for none.
+char PrivateLetter(const bool (&used)[26]) {
+    for (char letter = 'Y'; letter >= 'C'; --letter) {
+        if (!used[letter - 'A']) return letter;
+    }
+    return 0;
+}
+
+bool Executable(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return failed ? path : absolute.lexically_normal().string();
 }
 
 // "C:\KHAVEN\DATA" as the drive letter and the checked DOS path "\KHAVEN\DATA".
@@ -144,6 +182,23 @@ std::optional<std::string> ReadReturnFile(const std::string& privateDir) {
     return std::nullopt;
 }
 
+// What the emulator wrote, as much as the trace takes of it, and how much in all.
+void ReadOutput(const std::string& path, EmulatorResult& result) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0) result.outputBytes = static_cast<std::uint64_t>(st.st_size);
+    result.output.resize(static_cast<std::size_t>(std::min<std::uint64_t>(result.outputBytes, kOutputKept)));
+    std::size_t got = 0;
+    while (got < result.output.size()) {
+        const ssize_t n = read(fd, result.output.data() + got, result.output.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    result.output.resize(got);
+    close(fd);
+}
+
 std::optional<std::uint8_t> ParseCode(const std::string& text) {
     if (text.empty() || text.size() > 3) return std::nullopt;
     int code = 0;
@@ -204,25 +259,16 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
                          EmulatorScripts& scripts, std::string& problem) {
     bool used[26] = {};
     for (const EmulatorDrive& drive : run.drives) {
-        const std::optional<char> letter = DriveLetter(drive.letter);
-        if (!letter) {
-            problem = std::string("drive ") + drive.letter + ": cannot be mounted in the emulator";
+        if (const std::string why = DriveProblem(drive); !why.empty()) {
+            problem = std::string("drive ") + drive.letter + ": " + why;
             return false;
         }
-        if (used[*letter - 'A']) {
-            problem = std::string("drive ") + *letter + ": is given twice";
+        const char letter = *DriveLetter(drive.letter);
+        if (used[letter - 'A']) {
+            problem = std::string("drive ") + letter + ": is given twice";
             return false;
         }
-        used[*letter - 'A'] = true;
-        if (!QuotablePath(drive.hostPath)) {
-            problem = std::string("drive ") + *letter + ": the host path cannot be handed to the emulator";
-            return false;
-        }
-        if (drive.kind == MountKind::kDisketteImage && drive.imageBytes > kLargestDisketteImage) {
-            problem = std::string("drive ") + *letter + ": is an image of " + WithThousands(drive.imageBytes / 1024) +
-                      " KB, larger than the 2,880 KB diskette images the emulator mounts";
-            return false;
-        }
+        used[letter - 'A'] = true;
     }
     char startDrive = 0;
     std::string startPath;
@@ -243,10 +289,7 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
         problem = "the temporary directory cannot be handed to the emulator";
         return false;
     }
-    char privateDrive = 0;
-    for (char letter = 'Y'; letter >= 'C' && privateDrive == 0; --letter) {
-        if (!used[letter - 'A']) privateDrive = letter;
-    }
+    const char privateDrive = PrivateLetter(used);
     if (privateDrive == 0) {
         problem = "every drive letter is taken: none is left for the emulator's own files";
         return false;
@@ -287,8 +330,65 @@ std::vector<std::string> SplitEmulatorCommand(std::string_view command) {
     return words;
 }
 
+EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image) {
+    EmulatorDrive drive{letter, hostPath, image ? MountKind::kDisketteImage : MountKind::kFolder};
+    struct stat st {};
+    if (image && stat(hostPath.c_str(), &st) == 0) drive.imageBytes = static_cast<std::uint64_t>(st.st_size);
+    return drive;
+}
+
+std::string FindEmulatorProgram(const std::string& name, std::string& problem) {
+    if (name.find('/') != std::string::npos) {
+        const std::string path = AbsolutePath(name);
+        struct stat st {};
+        if (Executable(path)) return path;
+        problem = stat(path.c_str(), &st) != 0  ? "names no file"
+                  : S_ISDIR(st.st_mode)         ? "is a directory, not a program"
+                                                : "is not executable";
+        return "";
+    }
+    // As the exec of a command looks it up: an empty entry of PATH is the working directory.
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/bin:/usr/bin";
+    while (true) {
+        const std::size_t colon = dirs.find(':');
+        const std::string dir(dirs.substr(0, colon));
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (Executable(candidate)) return AbsolutePath(candidate);
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    problem = "is found in no directory of PATH; install it, or name its program by its path";
+    return "";
+}
+
+std::string EmulatorStartProblem(const std::vector<EmulatorDrive>& drives) {
+    bool used[26] = {};
+    for (const EmulatorDrive& drive : drives) {
+        if (const std::string why = DriveProblem(drive); !why.empty()) {
+            return std::string("DOSPC_DOS_EMULATOR: drive ") + drive.letter + ": " + why + " (" +
+                   Quoted(drive.hostPath) + ")";
+        }
+        used[*DriveLetter(drive.letter) - 'A'] = true;
+    }
+    if (PrivateLetter(used) == 0) {
+        return "DOSPC_DOS_EMULATOR: every drive letter from C: to Y: is mapped; none is left for the "
+               "emulator's own files";
+    }
+    const std::optional<std::string> privateDir = MakeScratchDirectory("dospc-dos-");
+    if (!privateDir) {
+        return "DOSPC_DOS_EMULATOR: the emulator's private directory cannot be made in TMPDIR " + Quoted(ScratchBase());
+    }
+    RemoveScratchDirectory(*privateDir);
+    if (!QuotablePath(*privateDir)) {
+        return "DOSPC_DOS_EMULATOR: TMPDIR " + Quoted(ScratchBase()) +
+               " cannot be handed to the emulator: it holds a double quote, a percent sign or a control character";
+    }
+    return "";
+}
+
 EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& launch) {
-    std::vector<std::string> argv = SplitEmulatorCommand(run.command);
+    std::vector<std::string> argv = run.command;
     if (argv.empty()) return NotStarted(kDosBadFormat, "no emulator command");
     const std::optional<std::string> privateDir = MakeScratchDirectory("dospc-dos-");
     if (!privateDir) return NotStarted(kDosBadFormat, "cannot make a temporary directory");
@@ -307,9 +407,11 @@ EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& 
     } else {
         argv.push_back("-conf");
         argv.push_back(configPath);
-        const int status = launch(argv, *privateDir);
+        const std::string outputPath = *privateDir + "/" + std::string(kOutputFile);
+        const int status = launch(argv, *privateDir, outputPath);
         TakeBackImages(images);
         result = ResultOfRun(ReadReturnFile(*privateDir), status, argv[0]);
+        ReadOutput(outputPath, result);
     }
     RemoveScratchDirectory(*privateDir);
     return result;

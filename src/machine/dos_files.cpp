@@ -81,7 +81,7 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
                             std::uint64_t& oldSize) {
     if (std::uint16_t code = ResolveName(name, target)) return code;
     resolved = true;
-    if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+    if (WriteProtected(target.drive)) return kDosWriteProtected;
     if (target.path.exists) {
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
@@ -105,7 +105,7 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
 std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t count,
                            std::uint32_t& written) {
     Drive& d = TheMachine().drives[open.drive];
-    if (d.writeProtected) return kDosWriteProtected;
+    if (WriteProtected(open.drive)) return kDosWriteProtected;
     std::uint64_t length = 0;
     if (!SharedLength(*open.file, length)) return kDosWriteFault;
     const std::uint64_t pos = open.position;
@@ -148,7 +148,7 @@ void FileAttributes(std::string_view name, bool setting, std::uint8_t& attribute
             return kDosOk;
         }
         if (root || (attributes & ~kSettableAttributes) != 0) return kDosAccessDenied;
-        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
         return target.medium->SetAttributes(target.path, attributes);
     });
     if (result != kDosOk && !setting) attributes = 0;
@@ -277,7 +277,7 @@ void FileDelete(std::string_view name) {
         if (std::uint16_t code = ResolveName(name, target)) return code;
         resolved = true;
         if (!target.path.exists) return kDosFileNotFound;
-        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
         if (entry.directory || entry.readOnly) return kDosAccessDenied;
@@ -304,7 +304,7 @@ void FileRename(std::string_view from, std::string_view to) {
         if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
         if (std::uint16_t code = ResolveName(to, target)) return code;
         resolved = true;
-        if (TheMachine().drives[source.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(source.drive)) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = source.medium->Entry(source.path, entry)) return code;
         size = entry.size;
@@ -338,7 +338,7 @@ void MakeDir(std::string_view name) {
         if (std::uint16_t code = ResolveName(name, target)) return code;
         resolved = true;
         if (target.path.exists) return kDosAccessDenied;
-        if (TheMachine().drives[target.drive].writeProtected) return kDosWriteProtected;
+        if (WriteProtected(target.drive)) return kDosWriteProtected;
         return target.medium->MakeDirectory(target.path);
     });
     NoteMakeDir(name, resolved ? &target : nullptr, result, skipped);

@@ -37,6 +37,16 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Why a drive takes no change: the write rules refuse every change to a protected drive with
+// 150, and the end line names the reason.
+enum class Protection : std::uint8_t {
+    None,
+    Setting,             // DOSPC_PROTECT names the drive
+    ReadOnlyImage,       // its image file lacks its owner's write bit
+    ReadOnlyFolder,      // the folder holding its image takes no private copy
+    ReadOnlyFileSystem,  // its image lies on a read-only file system
+};
+
 struct EntryInfo {
     bool directory = false;
     bool special = false;   // a FIFO, socket or device: never opened, read, started or entered
@@ -126,21 +136,43 @@ public:
     virtual void Forget() = 0;
     // Makes what the medium holds back from the host final, so that another program sees it
     // (an image's changes replace the image file): "" when done or when nothing was held back,
-    // else one line saying what failed and where the changes are kept. written: whether
-    // anything was held back.
+    // else one line saying what failed and where the changes are kept. written: changes held
+    // back have reached the host now (false when there were none, or when they are kept back).
     virtual std::string Commit(bool& written) = 0;
     // Another program has run, which may have changed what stands behind the medium: it looks
     // again (its open files may be gone then). "" when it can go on, else one line saying why
     // it cannot.
     virtual std::string Reload() = 0;
+    // Why the medium itself takes no change (never Setting): an image whose private copy
+    // cannot be made, as found when it was read and at the last change tried.
+    virtual Protection ReadOnlyReason() const { return Protection::None; }
+    // The last change tried found the host disk under the medium full (an image's private copy
+    // did not fit).
+    virtual bool HostDiskFull() const { return false; }
+};
+
+// What a run holds of a drive's folder or image file from its start to its end: the lock that
+// keeps a second run off it (host_locks.h) and, for an image, the image mounted, so that its
+// lock moves on with it at every commit. Let go when destroyed.
+class BackingHold {
+public:
+    virtual ~BackingHold() = default;
 };
 
 // A medium on a host folder, for DOSPC_<L> naming a directory.
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);
+// Holds a host folder for the run: null with the words that follow its name when another run
+// holds it ("is in use by process 1234 (install)").
+std::unique_ptr<BackingHold> HoldFolder(const std::string& hostDirectory, std::string& problem);
 // A medium on a FAT12 or FAT16 image file, for DOSPC_<L> naming a regular file. Drives that
-// name the same image file share what is mounted. Null when it cannot be mounted; notes gets a
-// line saying why, and one for a private copy an earlier run left beside the image.
+// name the same image file share what is mounted; one held for the run (HoldImage) is looked
+// at again as it goes into the drive. Null when it cannot be mounted; notes gets a line saying
+// why, and one for a private copy an earlier run left beside the image.
 std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes);
+// Mounts an image file for the run, locked: null with the words that follow its name when
+// another run holds it or it cannot be mounted. notes gets a line for each private copy an
+// earlier run left beside it.
+std::unique_ptr<BackingHold> HoldImage(const std::string& imageFile, std::string& problem, std::vector<std::string>& notes);
 // Whether a FAT image file can be mounted: "" when it can, else the reason it cannot.
 std::string ImageProblem(const std::string& imageFile);
 // For a fatal signal: the changes of every mounted image that is not half-way through one are

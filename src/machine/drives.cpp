@@ -1,12 +1,15 @@
-// Drives: the drive table, diskette lists and swaps, the current directory of each drive, and
-// DOS names taken apart (drive letter, current directory, `.` and `..`) down to the path that
-// the medium in the drive resolves.
+// Drives: the drive table, the folders and images held for the run, diskette lists and swaps
+// (one diskette is never in both drives), why a drive is protected, the current directory of
+// each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
+// the path that the medium in the drive resolves.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/locks/host_locks.h"
 #include "machine/text.h"
 
 namespace {
@@ -46,11 +49,43 @@ bool CommitDrive(int drive) {
     const std::string image = "image " + DriveLetterName(drive) + " " + BaseName(d.root);
     if (!problem.empty()) {
         TraceLine(image + " not written out: " + problem);
-        TheMachine().notes.push_back(problem);
+        std::vector<std::string>& notes = TheMachine().notes;
+        // A copy kept back is tried again at the next commit, and told once.
+        if (std::find(notes.begin(), notes.end(), problem) == notes.end()) notes.push_back(problem);
+        if (!written) TheMachine().unwritten[drive] = true;
         return false;
     }
-    if (written) TraceLine(image + " written out");
+    if (written) {
+        TraceLine(image + " written out");
+        TheMachine().unwritten[drive] = false;  // what an earlier commit kept back is written now
+    }
     return true;
+}
+
+// Whether a diskette is the one in the other diskette drive, whatever name leads to it.
+bool InOtherDrive(int drive, const std::string& diskette) {
+    const Drive& other = TheMachine().drives[1 - drive];
+    HostIdentity there, here;
+    return !diskette.empty() && !other.root.empty() && IdentityOfPath(other.root, there) &&
+           IdentityOfPath(diskette, here) && there == here;
+}
+
+// Puts the diskette at entry `from` of a diskette drive's list into it, or the first after it
+// that the other drive does not hold: one diskette is never in both drives. No diskette when
+// the other drive holds every one.
+void InsertFrom(int drive, std::size_t from) {
+    Drive& d = TheMachine().drives[drive];
+    const std::size_t count = d.diskettes.size();
+    d.inserted = from % count;
+    d.root.clear();
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t at = (from + step) % count;
+        if (InOtherDrive(drive, d.diskettes[at])) continue;
+        d.inserted = at;
+        d.root = d.diskettes[at];
+        break;
+    }
+    InsertMedium(d);
 }
 
 }  // namespace
@@ -65,8 +100,31 @@ int DriveOfName(std::string_view name) {
     return TheMachine().currentDrive;
 }
 
-void SetUpDrives(const MachineSettings& settings) {
+std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem) {
+    if (IsRegularFile(path)) return HoldImage(path, problem, TheMachine().notes);
+    return HoldFolder(path, problem);
+}
+
+bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     Machine& m = TheMachine();
+    // Every folder and image of the run is held first, each once, also a diskette that is in
+    // no drive yet: a second run is refused before anything is read or written.
+    std::vector<HostIdentity> held;
+    for (int i = 0; i < kDriveCount; ++i) {
+        for (const std::string& path : settings.drives[i]) {
+            HostIdentity identity;
+            if (path.empty() || !IdentityOfPath(path, identity)) continue;
+            if (std::find(held.begin(), held.end(), identity) != held.end()) continue;
+            std::string problem;
+            std::unique_ptr<BackingHold> hold = HoldBacking(path, problem);
+            if (!hold) {
+                error = "DOSPC_" + std::string(1, static_cast<char>('A' + i)) + ": " + Quoted(path) + " " + problem;
+                return false;
+            }
+            held.push_back(identity);
+            m.holds.push_back(std::move(hold));
+        }
+    }
     for (int i = 0; i < kDriveCount; ++i) {
         Drive& d = m.drives[i];
         d = Drive{};
@@ -74,12 +132,23 @@ void SetUpDrives(const MachineSettings& settings) {
         d.mapped = true;
         d.diskette = i < 2;
         d.diskettes = settings.drives[i];
-        d.root = d.diskettes.empty() ? "" : d.diskettes[0];
-        InsertMedium(d);
-        d.writeProtected = settings.protect[i];
+        if (d.diskette && !d.diskettes.empty()) {
+            InsertFrom(i, 0);
+        } else {
+            d.root = d.diskettes.empty() ? "" : d.diskettes[0];
+            InsertMedium(d);
+        }
+        d.protectSetting = settings.protect[i];
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
     }
+    return true;
+}
+
+Protection DriveProtection(int drive) {
+    const Drive& d = TheMachine().drives[drive];
+    if (d.protectSetting) return Protection::Setting;
+    return d.medium ? d.medium->ReadOnlyReason() : Protection::None;
 }
 
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
@@ -200,7 +269,7 @@ std::vector<DriveView> DriveViews() {
         view.name = d.diskette ? view.folder : d.root;
         view.inserted = static_cast<int>(d.inserted) + 1;
         view.count = static_cast<int>(d.diskettes.size());
-        view.writeProtected = d.writeProtected;
+        view.writeProtected = WriteProtected(i);
         views.push_back(view);
     }
     return views;
@@ -222,9 +291,7 @@ bool SwapDiskette(char drive) {
     if (!d.mapped || !d.diskette || d.diskettes.empty()) return false;
     CommitDrive(index);
     d.medium = nullptr;  // let go of the diskette before the next goes in, which may be the same
-    d.inserted = (d.inserted + 1) % d.diskettes.size();
-    d.root = d.diskettes[d.inserted];
-    InsertMedium(d);
+    InsertFrom(index, d.inserted + 1);
     d.currentDir.clear();  // a new diskette: back at its root
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;

@@ -147,6 +147,25 @@ std::string Cause(int drive, const std::string& dosPath, std::uint16_t code) {
     return {};
 }
 
+// "A:", "A: and B:", "A:, B: and C:".
+std::string DriveList(const std::vector<std::string>& drives) {
+    std::string words;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        words += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + drives[i];
+    }
+    return words;
+}
+
+// The drives whose changes a commit kept back: "; the changes to C: were not written".
+std::string UnwrittenWords() {
+    std::vector<std::string> letters;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (TheMachine().unwritten[drive]) letters.push_back(DriveLetterName(drive));
+    }
+    if (letters.empty()) return {};
+    return "; the changes to " + DriveList(letters) + " were not written";
+}
+
 // What more there is to say of a failed call: which drive was not there, or which file and why.
 std::string FailureDetail(std::uint16_t code) {
     const Machine& m = TheMachine();
@@ -161,12 +180,12 @@ std::string FailureDetail(std::uint16_t code) {
     const std::string letter = driveKnown ? DriveLetterName(drive) : "";
     if (code == kDosInvalidDrive && driveKnown && !m.drives[drive].mapped) return ": " + NotMappedWords(drive);
     if (code == kDosDriveNotReady && driveKnown) return ": there is no diskette in " + letter;
-    const bool protectedDrive = driveKnown && m.drives[drive].writeProtected;
-    if (code == kDosWriteProtected && protectedDrive) return ": " + ProtectionWords(drive);
+    const std::string unchangeable = driveKnown && m.drives[drive].mapped ? ProtectionWords(drive) : "";
+    if ((code == kDosWriteProtected || code == kDosWriteFault) && !unchangeable.empty()) return ": " + unchangeable;
     std::string detail = " when it tried to " + note.verb + " " + note.dosPath;
-    // A change refused on a write-protected drive for another reason: most often a directory the
-    // program could not make there before, which it did not check. The protection is the cause.
-    if (protectedDrive && ChangesTheDrive(note.verb)) return detail + "; " + ProtectionWords(drive);
+    // A change refused on a drive no change can reach for another reason: most often a directory
+    // the program could not make there before, which it did not check. That is the cause.
+    if (!unchangeable.empty() && ChangesTheDrive(note.verb)) return detail + "; " + unchangeable;
     ResolvedName target;
     if (note.verb == "make the directory" && code == kDosAccessDenied && ResolveName(note.dosPath, target) == kDosOk &&
         target.path.exists) {
@@ -194,15 +213,6 @@ std::string ChildWords(const ProgramAbout& about) {
     const std::string why = child.why.empty() ? DosCodeName(child.startError) : child.why;
     return words + ": " + child.dosPath + " could not be started (DOS error " + std::to_string(child.startError) +
            ", " + why + ")";
-}
-
-// "A:", "A: and B:", "A:, B: and C:".
-std::string DriveList(const std::vector<std::string>& drives) {
-    std::string words;
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        words += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + drives[i];
-    }
-    return words;
 }
 
 // What became of the images the DOS emulator had, where it went wrong ("; the DOS emulator
@@ -249,9 +259,30 @@ std::string HowItEnded(int exitCode) {
 
 }  // namespace
 
+// Why no change could reach a drive, as a sentence that begins with its letter: its protection
+// (DriveProtection), or a host disk too full for its image's private copy; "" when nothing
+// kept changes off it.
 std::string ProtectionWords(int drive) {
-    if (!IsDrive(drive) || !TheMachine().drives[drive].writeProtected) return {};
-    return DriveLetterName(drive) + " is write-protected (DOSPC_PROTECT)";
+    if (!IsDrive(drive) || !TheMachine().drives[drive].mapped) return {};
+    const Drive& d = TheMachine().drives[drive];
+    const std::string letter = DriveLetterName(drive);
+    const std::string protectedBy = letter + " is write-protected (";
+    const std::size_t slash = d.root.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : d.root.substr(0, slash);
+    switch (DriveProtection(drive)) {
+        case Protection::Setting: return protectedBy + "DOSPC_PROTECT)";
+        case Protection::ReadOnlyImage: return protectedBy + "its image file " + Quoted(d.root) + " is read-only)";
+        case Protection::ReadOnlyFolder:
+            return protectedBy + "no private copy of its image can be made in the folder " + Quoted(folder) + ")";
+        case Protection::ReadOnlyFileSystem:
+            return protectedBy + "its image " + Quoted(d.root) + " lies on a read-only file system)";
+        case Protection::None: break;
+    }
+    if (d.medium && d.medium->HostDiskFull()) {
+        return letter + " cannot be written: the host disk under its image " + Quoted(d.root) +
+               " has no room for the private copy that takes the changes";
+    }
+    return {};
 }
 
 void NoteShortWrite(int drive, const std::string& dosPath, std::uint64_t length) {
@@ -362,7 +393,8 @@ EndReport BuildEndReport(int exitCode) {
     EndReport report;
     report.exitCode = exitCode;
     if (m.endKind == EndKind::InputGone) return report;  // nobody is there to read it
-    const std::string how = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + EmulatorDamage();
+    const std::string how =
+        std::string(TheProgram().name) + " " + HowItEnded(exitCode) + EmulatorDamage() + UnwrittenWords();
     // A quoted message that ends with its own full stop ends the sentence too.
     const bool stopped = how.size() >= 2 && how.compare(how.size() - 2, 2, ".\"") == 0;
     report.line = how + (stopped ? " " : ". ") + "Exit code " + std::to_string(exitCode) + ".";

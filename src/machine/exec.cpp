@@ -4,7 +4,6 @@
 // the DOS emulator DOSPC_DOS_EMULATOR names, with the same drives and current directory. Either
 // way every image is written out first and looked at again after, since the child may change it.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,24 +164,20 @@ std::uint16_t StartInDosEmulator(const ResolvedName& target) {
         return StartFails(kDosBadFormat, "the DOS emulator starts a program from the current directory only");
     }
     EmulatorRun run;
-    run.command = m.settings.dosEmulator;
+    run.command = m.settings.dosEmulatorCommand;
     for (int drive = 0; drive < kDriveCount; ++drive) {
         const Drive& d = m.drives[drive];
         if (!d.mapped || !d.medium) continue;
-        EmulatorDrive mounted{static_cast<char>('A' + drive), Absolute(d.root), MountKind::kFolder};
-        if (d.image) {
-            mounted.kind = MountKind::kDisketteImage;
-            struct stat st {};
-            if (stat(d.root.c_str(), &st) == 0) mounted.imageBytes = static_cast<std::uint64_t>(st.st_size);
-        }
-        run.drives.push_back(mounted);
+        run.drives.push_back(EmulatorDriveOf(static_cast<char>('A' + drive), Absolute(d.root), d.image));
     }
     run.startDirectory = DosDirectory(m.currentDrive);
     run.program = target.path.leaf;
-    TraceLine("handed to the DOS emulator: " + run.command);
+    TraceLine("handed to the DOS emulator: " + m.settings.dosEmulator);
     BeforeTheChild();
-    const EmulatorResult result = RunInDosEmulator(
-        run, [&m](const std::vector<std::string>& argv, const std::string& dir) { return m.host->RunCommand(argv, dir); });
+    const EmulatorResult result =
+        RunInDosEmulator(run, [&m](const std::vector<std::string>& argv, const std::string& dir,
+                                   const std::string& output) { return m.host->RunCommand(argv, dir, output); });
+    TraceChildOutput("emulator", result.output, result.outputBytes);
     AfterTheChild();
     if (!result.started) {
         TraceLine("start failed: " + result.problem);

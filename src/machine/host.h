@@ -4,9 +4,10 @@
 // code never includes this header.
 //
 // The seam is one-way. The core calls the host; the host never calls back into the core (it
-// uses only the core's helpers that keep no state: cp437.h, host_program.h, end_words.h). What
-// the host sees (keys, diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it
-// only reports, in the HostReport that TakeKeys and Pass return, and the core's keyboard code
+// uses only the core's helpers: cp437.h, end_words.h, and host_program.h, whose one piece of
+// state is the child it waits for, kept for the end at a fatal signal). What the host sees (keys,
+// diskette keys, Ctrl-C, a terminal that has gone, a key script used up) it only reports, in the
+// HostReport that TakeKeys and Pass return, and the core's keyboard code
 // (keyboard.cpp) decides what follows: it queues the keys, swaps the diskettes, ends the
 // program. What the host shows comes down to it the same way: the screen in a ScreenView, the
 // drives through ShowDrives, how the run ended through Finish. To change the status row below
@@ -97,10 +98,11 @@ public:
     // terminal (RunHostProgram, host_program.h). Returns its exit status (a death by signal
     // counts as non-zero), or -1 when it could not be started.
     virtual int RunChild(const std::string& hostPath, const std::string& workDir) = 0;
-    // Runs a command the same way: argv[0] looked up in PATH, no shell (RunHostCommand,
-    // host_program.h). Returns its exit status (128 + the signal that ended it), or -1 when it
-    // could not be started.
-    virtual int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) = 0;
+    // Runs a command the same way: argv[0] looked up in PATH, no shell, its standard output and
+    // error into outputFile (RunHostCommand, host_program.h). Returns its exit status (128 + the
+    // signal that ended it), or -1 when it could not be started.
+    virtual int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                           const std::string& outputFile) = 0;
 
     // Stream console: one byte to standard output.
     virtual void WriteStdout(char ch) = 0;
@@ -108,4 +110,9 @@ public:
     // The program ends: restore the terminal, keep the last screen visible, and say below it
     // how the run ended.
     virtual void Finish(const ScreenView& view, const EndReport& report) = 0;
+
+    // A fatal signal ends the process (fatal_signals.cpp) and this is the last of its steps: put
+    // the terminal back as it was before the program took it, with system calls alone (a
+    // signal handler runs this), unless Finish has already. Nothing of the host runs after.
+    virtual void GiveBackAtSignal() {}
 };

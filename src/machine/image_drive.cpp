@@ -1,7 +1,8 @@
 // A drive on a FAT diskette image file: the DOS names the drive table has split go to the FAT
 // library as they are, every entry and transfer is one call of it, and the changes stay in the
 // image's private copy until Commit. The images mounted now are kept once each, shared by every
-// drive that names the same file, and listed where a signal handler can reach them.
+// drive that names the same file, and listed where a signal handler can reach them; a run
+// holds every image of its settings mounted and locked from its start to its end.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "machine/drive.h"
 #include "machine/fat/fat_image.h"
+#include "machine/locks/host_locks.h"
 #include "machine/text.h"
 
 namespace {
@@ -25,9 +27,10 @@ struct SharedImage {
     std::uint64_t volume = 0;
 };
 
-// One slot for each image a drive may hold at once; a signal handler reads the slots, so they
-// are plain pointers set before the image is used and cleared before it goes.
-constexpr std::size_t kMountedSlots = 26;
+// One slot for each image mounted at once (every diskette of the lists, held for the run); a
+// signal handler reads the slots, so they are plain pointers set before the image is used and
+// cleared before it goes.
+constexpr std::size_t kMountedSlots = 128;
 std::atomic<FatImage*> mountedSlots[kMountedSlots];
 
 // Kept for the whole process, since images are let go by the machine's own destruction at exit.
@@ -54,26 +57,31 @@ std::string ImageFileBehind(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? CanonicalPath(path) : path;
 }
 
-// Private copies that a run which never ended left beside the image, once each.
+// Private copies that a run which never ended left beside the image, once each, with what to do.
 void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& notes) {
     for (const std::string& copy : FatImage::LeftOverCopies(image)) {
         const std::string note = Quoted(copy) + " was left beside " + Quoted(image) +
-                                 " by a run that did not end: it holds changes the image does not; it is left as it is";
+                                 " by a run that did not end: it holds changes the image does not; to keep them, "
+                                 "rename it over the image, else remove it";
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
 }
 
-// The image mounted from a file, shared with every drive that holds it already.
-// fresh: it was not mounted before.
-std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, std::string& reason, bool& fresh) {
+// The image mounted from a file, shared with every drive that holds it already; locked, when a
+// run holds it (lock), with inUse when another run holds it. fresh: it was not mounted before.
+std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, bool lock, std::string& reason, bool& fresh,
+                                         bool& inUse) {
     const std::string key = CanonicalPath(imageFile);
     auto& images = MountedImages();
     fresh = false;
+    inUse = false;
     if (const auto found = images.find(key); found != images.end()) {
         if (std::shared_ptr<SharedImage> shared = found->second.lock()) return shared;
     }
     fresh = true;
-    std::unique_ptr<FatImage> mounted = FatImage::Mount(ImageFileBehind(imageFile), reason);
+    const std::string file = ImageFileBehind(imageFile);
+    std::unique_ptr<FatImage> mounted =
+        lock ? FatImage::MountLocked(file, reason, inUse) : FatImage::Mount(file, reason);
     if (!mounted) return nullptr;
     std::size_t slot = 0;
     while (slot < kMountedSlots && mountedSlots[slot].load() != nullptr) ++slot;
@@ -206,11 +214,25 @@ public:
     void Forget() override {}
 
     std::string Commit(bool& written) override {
-        written = !image_.PrivateCopy().empty();
-        return image_.Commit();
+        const bool held = !image_.PrivateCopy().empty();
+        std::string problem = image_.Commit();
+        written = held && image_.PrivateCopy().empty();
+        return problem;
     }
 
     std::string Reload() override { return image_.Reload(); }
+
+    Protection ReadOnlyReason() const override {
+        switch (image_.ReadOnly()) {
+            case FatReadOnly::No: break;
+            case FatReadOnly::ImageFile: return Protection::ReadOnlyImage;
+            case FatReadOnly::Folder: return Protection::ReadOnlyFolder;
+            case FatReadOnly::FileSystem: return Protection::ReadOnlyFileSystem;
+        }
+        return Protection::None;
+    }
+
+    bool HostDiskFull() const override { return image_.HostDiskFull(); }
 
 private:
     EntryInfo InfoOf(const FatPath& found) const {
@@ -238,20 +260,53 @@ private:
 std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes) {
     std::string reason;
     bool fresh = false;
-    std::shared_ptr<SharedImage> shared = MountShared(imageFile, reason, fresh);
+    bool inUse = false;
+    std::shared_ptr<SharedImage> shared = MountShared(imageFile, false, reason, fresh, inUse);
     if (!shared) {
         notes.push_back(Quoted(imageFile) + " cannot be used as a diskette: " + reason);
         return nullptr;
     }
-    // Mounted already, it may hold a private copy of its own beside it by now.
-    if (fresh) NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
+    if (fresh) {
+        NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
+    } else if (const std::string problem = shared->image->Reload(); !problem.empty()) {
+        // Held since the start and out of the drive meanwhile: what another program wrote to it
+        // then is read as it goes in. Mounted already, it may hold a private copy of its own.
+        notes.push_back(problem);
+    }
     return std::make_unique<ImageDrive>(std::move(shared));
+}
+
+namespace {
+
+// An image held for the run: mounted, and with it the image file's lock.
+struct ImageHold final : BackingHold {
+    std::shared_ptr<SharedImage> shared;
+};
+
+}  // namespace
+
+std::unique_ptr<BackingHold> HoldImage(const std::string& imageFile, std::string& problem,
+                                       std::vector<std::string>& notes) {
+    std::string reason;
+    bool fresh = false;
+    bool inUse = false;
+    auto hold = std::make_unique<ImageHold>();
+    hold->shared = MountShared(imageFile, true, reason, fresh, inUse);
+    if (!hold->shared) {
+        HostIdentity identity;
+        problem = inUse && IdentityOfPath(imageFile, identity) ? "is in use by " + LockHolder(identity)
+                                                               : "cannot be used as a diskette: " + reason;
+        return nullptr;
+    }
+    if (fresh) NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
+    return hold;
 }
 
 std::string ImageProblem(const std::string& imageFile) {
     std::string reason;
     bool fresh = false;
-    return MountShared(imageFile, reason, fresh) ? "" : reason;
+    bool inUse = false;
+    return MountShared(imageFile, false, reason, fresh, inUse) ? "" : reason;
 }
 
 void CommitImagesFromSignal() {

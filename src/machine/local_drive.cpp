@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "machine/drive.h"
+#include "machine/locks/host_locks.h"
 #include "machine/text.h"
 
 namespace {
@@ -577,4 +579,26 @@ private:
 
 std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory) {
     return std::make_unique<LocalDrive>(hostDirectory);
+}
+
+namespace {
+
+// A folder held for the run: its lock.
+struct FolderHold final : BackingHold {
+    HostLock lock;
+};
+
+}  // namespace
+
+std::unique_ptr<BackingHold> HoldFolder(const std::string& hostDirectory, std::string& problem) {
+    auto hold = std::make_unique<FolderHold>();
+    const int err = hold->lock.Take(hostDirectory);
+    if (err == 0) return hold;
+    HostIdentity identity;
+    if (err == EWOULDBLOCK && IdentityOfPath(hostDirectory, identity)) {
+        problem = "is in use by " + LockHolder(identity);
+    } else {
+        problem = "cannot be opened (" + std::string(std::strerror(err)) + ")";
+    }
+    return nullptr;
 }

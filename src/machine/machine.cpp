@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "machine/core.h"
+#include "machine/fatal_signals.h"
 #include "machine/text.h"
 
 Machine machineState;
@@ -19,6 +20,9 @@ std::atomic<bool> interruptRequested{false};
 
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error) {
     Machine& m = machineState;
+    // Before any host is made: what the process was started ignoring stays ignored.
+    TakeFatalSignals();
+    SetHostForSignals(nullptr);
     TraceClose();
     WriteOutFileBuffers();
     m = Machine{};  // closes the files the last run left open
@@ -32,7 +36,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
         m.screen[i] = ' ';
         m.screen[i + 1] = 0x07;
     }
-    SetUpDrives(settings);
+    if (!SetUpDrives(settings, error)) return false;
 
     if (!settings.start.empty()) {
         const std::string& start = settings.start;
@@ -72,12 +76,10 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
 
 void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = machineState;
+    SetHostForSignals(nullptr);  // the host before goes now
     m.host = std::move(host);
     m.host->ShowDrives(DriveViews(), false);
-    // The images first: a signal runs the handler set last first, and the files' windows must
-    // reach the images before the images are committed.
-    CommitImagesAtFatalSignals();
-    WriteOutAtFatalSignals();
+    SetHostForSignals(m.host.get());
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));
 }

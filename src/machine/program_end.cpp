@@ -1,41 +1,16 @@
 // The ends of a program: Halt (DOS 4Ch) with the images written out, the screen dump, the trace
 // and the host's end (the last screen, and below it how the run ended), the run-time error stop,
-// the end of a scripted run whose keys are used up, a fatal signal, which writes the images out
-// (and removes the private directory of a child it interrupts) before the process dies, and a
-// power cut, which writes nothing.
-#include <signal.h>
-
+// the end of a scripted run whose keys are used up, and a power cut, which writes nothing. The
+// end at a fatal signal has a file of its own, fatal_signals.cpp.
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include "machine/core.h"
-#include "machine/scratch_dir.h"
 
 namespace {
 
 // Where a run-time error says it happened: the machine keeps no code addresses.
 constexpr const char* kErrorLocation = "0000:0000";
-
-// The signals that end the process, and what each did before the machine took it: the
-// terminal's rescue, or the default action.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
-struct sigaction actionsBefore[std::size(kEndingSignals)];
-
-void CommitOnSignal(int signalNumber) {
-    CommitImagesFromSignal();
-    RemoveScratchFromSignal();  // a child's private directory, when the program dies waiting for it
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        if (kEndingSignals[i] != signalNumber) continue;
-        const struct sigaction before = actionsBefore[i];
-        sigaction(signalNumber, &before, nullptr);
-        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && !(before.sa_flags & SA_SIGINFO)) {
-            before.sa_handler(signalNumber);
-        }
-        // Held back until this handler returns, when the action before takes it.
-        raise(signalNumber);
-    }
-}
 
 // What the end leaves to say on standard error, below the end line: an image that could not
 // be replaced, a private copy left from before.
@@ -44,25 +19,6 @@ void TellNotes() {
 }
 
 }  // namespace
-
-void CommitImagesAtFatalSignals() {
-    // Once a process: at a second boot (the tests boot many times) other handlers set since
-    // stand in front of this one, and taking them as the action before would make a ring.
-    static bool taken = false;
-    if (taken) return;
-    taken = true;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        struct sigaction current {};
-        sigaction(kEndingSignals[i], nullptr, &current);
-        // A signal ignored stays ignored.
-        if (current.sa_handler == SIG_IGN) continue;
-        actionsBefore[i] = current;
-        struct sigaction action {};
-        action.sa_handler = CommitOnSignal;
-        sigfillset(&action.sa_mask);
-        sigaction(kEndingSignals[i], &action, nullptr);
-    }
-}
 
 void WriteScreenDump() {
     const Machine& m = TheMachine();

@@ -8,10 +8,16 @@
 #include <optional>
 #include <string>
 
-// A new directory "<TMPDIR or /tmp>/<prefix>XXXXXX", mode 0700; none when it cannot be made.
+// Where the private directories go: TMPDIR named from the root (from the working directory
+// when it is relative), or /tmp.
+std::string ScratchBase();
+// At the start: a relative TMPDIR is made absolute in the environment too, so that a child
+// started in a directory of its own finds the same one.
+void MakeTempDirectoryAbsolute();
+// A new directory "<ScratchBase()>/<prefix>XXXXXX", mode 0700; none when it cannot be made.
 std::optional<std::string> MakeScratchDirectory(const char* prefix);
 // Removes the directory with all it holds.
 void RemoveScratchDirectory(const std::string& directory);
-// For a fatal signal: removes the directory made last and not removed yet, with the files it
-// holds, with system calls alone.
+// For a fatal signal: removes the directory made last and not removed yet, with all it holds
+// (the DOS emulator's copy of a diskette is a tree), with system calls alone.
 void RemoveScratchFromSignal();

@@ -66,8 +66,9 @@ public:
     int RunChild(const std::string& hostPath, const std::string& workDir) override {
         return RunHostProgram(hostPath, workDir);
     }
-    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) override {
-        return RunHostCommand(argv, workDir);
+    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                   const std::string& outputFile) override {
+        return RunHostCommand(argv, workDir, outputFile);
     }
     void WriteStdout(char ch) override {
         std::fputc(ch, stdout);

@@ -13,6 +13,8 @@
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/locks/host_locks.h"
+#include "machine/scratch_dir.h"
 #include "machine/text.h"
 
 extern char** environ;
@@ -174,6 +176,52 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
     return true;
 }
 
+// One folder or image behind one drive letter, told apart by what the host file is, not by its
+// name: one medium in two drives lets a copy onto itself delete the only copy. The diskette
+// named in the lists of both A and B goes from drive to drive and is never in both at once;
+// only an image named there under two names (hard links) is refused, since the first commit
+// would make the two names two diskettes.
+bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
+    struct Named {
+        int drive = 0;
+        std::string path;
+        HostIdentity identity;
+        bool image = false;
+        std::string canonical;  // the name with every link followed
+    };
+    std::vector<Named> seen;
+    const auto setting = [](int drive) { return std::string("DOSPC_") + static_cast<char>('A' + drive); };
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        for (const std::string& path : settings.drives[drive]) {
+            Named here;
+            here.drive = drive;
+            here.path = path;
+            if (path.empty() || !IdentityOfPath(path, here.identity)) continue;
+            here.image = !IsDirectory(path);  // else an image file, as ParseDrives found
+            std::error_code failed;
+            here.canonical = std::filesystem::canonical(path, failed).string();
+            for (const Named& earlier : seen) {
+                if (earlier.identity != here.identity) continue;
+                const bool sameName = !here.image || earlier.canonical == here.canonical;
+                if (earlier.drive < 2 && here.drive < 2 && sameName) continue;
+                if (earlier.drive < 2 && here.drive < 2) {
+                    error = setting(drive) + ": " + Quoted(path) + " is the image file " + Quoted(earlier.path) + " of " +
+                            setting(earlier.drive) + " under another name (a hard link), which the first commit "
+                            "would part from it; name the diskette the same way in every list";
+                } else {
+                    error = setting(drive) + ": " + Quoted(path) + " is the same " +
+                            (here.image ? "image file" : "folder") + " as " +
+                            setting(earlier.drive) + " (" + Quoted(earlier.path) +
+                            "): one disk or diskette cannot be in two drives at once";
+                }
+                return false;
+            }
+            seen.push_back(here);
+        }
+    }
+    return true;
+}
+
 // Every setting the machine reads; a DOSPC_ name outside these is a mistake worth a stop (a
 // misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word). name begins
 // with DOSPC_.
@@ -209,6 +257,30 @@ bool CheckNames(const std::map<std::string, std::string>& values, std::string& e
     return true;
 }
 
+// A run that could not hand a DOS program over to the emulator stops now, before anything is
+// written: the emulator's program must be there, and every drive mountable in it.
+bool CheckEmulator(MachineSettings& settings, std::string& error) {
+    std::vector<std::string> command = SplitEmulatorCommand(settings.dosEmulator);
+    std::string problem;
+    const std::string program = FindEmulatorProgram(command[0], problem);
+    if (program.empty()) {
+        error = "DOSPC_DOS_EMULATOR: " + Quoted(command[0]) + " " + problem;
+        return false;
+    }
+    command[0] = program;
+    std::vector<EmulatorDrive> drives;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        for (const std::string& path : settings.drives[drive]) {
+            // A drive that is no folder is an image: the drives' check took nothing else.
+            if (!path.empty()) drives.push_back(EmulatorDriveOf(static_cast<char>('A' + drive), path, !IsDirectory(path)));
+        }
+    }
+    error = EmulatorStartProblem(drives);
+    if (!error.empty()) return false;
+    settings.dosEmulatorCommand = std::move(command);
+    return true;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> EnvironmentSettings() {
@@ -232,7 +304,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         auto it = values.find(name);
         return it == values.end() ? nullptr : &it->second;
     };
-    if (!ParseDrives(values, settings, error)) return false;
+    if (!ParseDrives(values, settings, error) || !CheckOneDriveEach(settings, error)) return false;
     if (const std::string* start = get("DOSPC_START")) settings.start = *start;
     if (const std::string* display = get("DOSPC_DISPLAY")) {
         if (*display == "mono") {
@@ -287,6 +359,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
             return false;
         }
         settings.dosEmulator = *emulator;
+        if (!CheckEmulator(settings, error)) return false;
     }
     if (const std::string* keys = get("DOSPC_KEYS")) {
         settings.scripted = true;
@@ -324,6 +397,7 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
     AnswerArguments(kind, argc, argv);
+    MakeTempDirectoryAbsolute();
     MachineSettings settings;
     std::string error;
     const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;

@@ -1,8 +1,6 @@
 // The files the program has open, whatever their medium: one record for each file, its length
 // as the program sees it, and the window that reads are served from and writes gathered in;
-// the moments the windows are written out, and a fatal signal's last write-out.
-#include <signal.h>
-
+// the moments the windows are written out.
 #include <algorithm>
 #include <cstring>
 
@@ -294,38 +292,5 @@ void DropUnwrittenBuffers() {
     for (SharedFile& file : TheMachine().sharedFiles) {
         EmptyWindow(file);
         file.lengthKnown = false;
-    }
-}
-
-// ---- A fatal signal ----
-
-namespace {
-
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
-
-struct sigaction handlerBefore[NSIG];
-
-void WriteOutOnSignal(int signalNumber) {
-    // The other fatal signals are held while this runs; one that comes from the write-out
-    // itself ends the process at once.
-    WriteOutFileBuffers();
-    sigaction(signalNumber, &handlerBefore[signalNumber], nullptr);
-    raise(signalNumber);  // taken by the handler before once this one returns
-}
-
-}  // namespace
-
-void WriteOutAtFatalSignals() {
-    struct sigaction action {};
-    action.sa_handler = WriteOutOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : kFatalSignals) sigaddset(&action.sa_mask, signalNumber);
-    for (int signalNumber : kFatalSignals) {
-        struct sigaction current {};
-        sigaction(signalNumber, nullptr, &current);
-        // Taken once; and a signal ignored stays ignored, also for the children the program starts.
-        if (current.sa_handler == WriteOutOnSignal || current.sa_handler == SIG_IGN) continue;
-        handlerBefore[signalNumber] = current;
-        sigaction(signalNumber, &action, nullptr);
     }
 }

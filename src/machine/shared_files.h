@@ -71,8 +71,9 @@ void FileMoved(const FileIdentity& before, const FileIdentity& after);
 
 // Writes every file's unwritten bytes to its medium: before every call that names a file
 // (open, create, delete, make and change directory, the start of a program, and any service
-// added that names one), at every key wait and at every end of the program. A failure stays
-// with its file, whose next call answers it.
+// added that names one), at every key wait and at every end of the program, a fatal signal's
+// included: only the media's writes are called and nothing is allocated. A failure stays with
+// its file, whose next call answers it.
 void WriteOutFileBuffers();
 // At an end the program lives through DOS closes every file: what the open files hold is
 // written out and the room reserved past their ends given back.
@@ -83,6 +84,3 @@ void LookAgainAtDrives();
 // The program stops as at a power failure: what the windows hold unwritten is lost, as it is
 // on a PC, and nothing of it is written out after this.
 void DropUnwrittenBuffers();
-// From now on a fatal signal writes out the windows before the process dies; the handler that
-// was there before (the terminal's rescue) still runs after.
-void WriteOutAtFatalSignals();

@@ -6,6 +6,7 @@
 
 #include "machine/core.h"
 #include "machine/cp437.h"
+#include "machine/text.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ void FlushPending() {
     FlushOutput();
 }
 
+// A control byte as the trace shows it: "\x1B".
+void AppendEscaped(std::string& text, unsigned char byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    text += escaped;
+}
+
 }  // namespace
 
 void TraceOpen(const std::string& file) {
@@ -88,11 +96,35 @@ void TraceStdout(char ch) {
     } else if (ch == '\r') {
         trace.outLine += "\\r";
     } else if (static_cast<unsigned char>(ch) < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(ch));
-        trace.outLine += escaped;
+        AppendEscaped(trace.outLine, static_cast<unsigned char>(ch));
     } else {
         AppendUtf8(trace.outLine, Cp437Glyph(static_cast<std::uint8_t>(ch)));
+    }
+}
+
+void TraceChildOutput(std::string_view who, std::string_view output, std::uint64_t total) {
+    if (!trace.file || output.empty()) return;
+    FlushPending();
+    const std::size_t kept = output.size();
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string text = std::string(who) + " |";
+        for (char ch : line) {
+            // The host's own text, UTF-8 as it comes: only control bytes are shown escaped.
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) {
+                AppendEscaped(text, static_cast<unsigned char>(ch));
+            } else {
+                text += ch;
+            }
+        }
+        WriteStamped(text);
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    }
+    if (total > kept) {
+        WriteStamped(std::string(who) + " output cut: " + WithThousands(kept) + " of " + WithThousands(total) +
+                     " bytes kept");
     }
 }
 

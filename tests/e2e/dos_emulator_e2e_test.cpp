@@ -3,13 +3,17 @@
 // comes back; and a finished installation whose Kh.exe is that program, started by install in
 // the emulator, on folders and on a diskette image. Skipped where no dosbox is installed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "dos_program.h"
 #include "machine/core.h"
@@ -54,7 +58,7 @@ protected:
         temp = MakeTestDirectory("dosbox-temp");
         setenv("TMPDIR", temp.c_str(), 1);
         c = MakeTestDirectory("dosbox-c");
-        run.command = "dosbox";
+        run.command = {"dosbox"};
         run.drives = {{'C', c, MountKind::kFolder}};
         run.startDirectory = "C:\\KHAVEN";  // the host folder is "Khaven": found in any case
         run.program = "kh.exe";
@@ -193,6 +197,61 @@ TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
     }
     EXPECT_TRUE(TheMachine().notes.empty()) << ::testing::PrintToString(TheMachine().notes);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// A SIGTERM to install while DOSBox runs a DOS program that never ends: DOSBox is handed the end
+// and goes first, then install, by the signal; the private directory goes, and the image DOSBox
+// had mounted stays whole.
+TEST_F(DosBoxRun, ASignalToInstallEndsTheEmulatorFirst) {
+    if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDrives drives;
+    Write(drives.Path("loop.com"), "\xEB\xFE");  // JMP to itself
+    ASSERT_EQ(RunFixture({"distribution", drives.Path("dist"), "--standin", drives.Path("loop.com")}), 0);
+    const std::string a = drives.Path("a.img");
+    std::string out;
+    ASSERT_EQ(fattools::RunShell(std::string(MAKE_IMAGES_SCRIPT) + " " + fattools::Quote(drives.Path("dist")) + " " +
+                                     fattools::Quote(a),
+                                 out),
+              0)
+        << out;
+    // DOSBox itself, under the name of a script that notes who runs it.
+    const std::string pids = drives.Path("pids");
+    const std::string emulator = drives.Path("dosbox");
+    Write(emulator, "#!/bin/sh\necho $$ $PPID >" + fattools::Quote(pids) + "\nexec dosbox \"$@\"\n");
+    std::filesystem::permissions(emulator, std::filesystem::perms::owner_all);
+
+    std::atomic<bool> ended{false};
+    RunResult run;
+    std::thread install([&] {
+        run = RunProgram(INSTALL_PROGRAM,
+                         {{"DOSPC_A", a},
+                          {"DOSPC_C", drives.Drive("C")},
+                          {"DOSPC_START", "A:\\"},
+                          {"DOSPC_DOS_EMULATOR", emulator},
+                          {"PATH", std::getenv("PATH")},
+                          {"TMPDIR", temp},
+                          {"SDL_VIDEODRIVER", "dummy"},
+                          {"SDL_AUDIODRIVER", "dummy"}},
+                         "yyccyy");
+        ended = true;
+    });
+    pid_t dosbox = 0, parent = 0;
+    for (int tries = 0; tries < 1000 && !ended && dosbox == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::istringstream(Read(pids)) >> dosbox >> parent;
+    }
+    // A moment for DOSBox to start the program from its batch file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_FALSE(ended) << run.err;
+    kill(parent, SIGTERM);
+    install.join();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+    EXPECT_TRUE(hostfiles::EndsSoon(dosbox));
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+        EXPECT_NE(entry.path().filename().string().rfind("dospc-", 0), 0u) << entry.path();  // the drives are here too
+    }
+    EXPECT_EQ(fattools::FsckProblems(a), "");
+    if (hostfiles::Running(dosbox)) kill(dosbox, SIGKILL);
 }
 
 }  // namespace

@@ -134,8 +134,13 @@ void PtyTerminal::Resize(int rows, int columns) {
     vterm_set_size(vt_, rows, columns);
 }
 
+void PtyTerminal::HangUp() {
+    close(master_);
+    master_ = -1;
+}
+
 void PtyTerminal::Feed(int timeoutMs) {
-    pollfd watch{master_, POLLIN, 0};
+    pollfd watch{master_, POLLIN, 0};  // none after a hang-up: only the time passes
     if (poll(&watch, 1, timeoutMs) <= 0) return;
     char buffer[8192];
     for (;;) {

@@ -35,6 +35,8 @@ public:
     bool Start(const std::string& program, const std::map<std::string, std::string>& environment);
     void Type(const std::string& bytes);
     void Resize(int rows, int columns);
+    // The terminal closes, as a window closed over the program: the program's side hangs up.
+    void HangUp();
 
     // Feeds output to the screen until ready() holds or timeoutMs pass; whether it held.
     bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000);

@@ -14,6 +14,7 @@
 #include <vterm.h>
 
 #include "pty_terminal.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr int kColumns = 80;
 constexpr int kScreenRowsOfProgram = 25;
 
 const std::string kWarningRefused =
-    "install ended without starting the finance program: the backup warning was not answered Y, and the screen "
+    "khinstall ended without starting the finance program: the backup warning was not answered Y, and the screen "
     "says \"Backup your data and program and data files at this time and restart Install when ready.....\" Exit "
     "code 0.";
 
@@ -121,7 +122,7 @@ protected:
     // The first row of the end line, which begins with the program's name: the last such row.
     int EndLineRow() {
         for (int row = T().Rows() - 1; row >= 0; --row) {
-            if (T().Row(row).rfind("install ", 0) == 0) return row;
+            if (T().Row(row).rfind("khinstall ", 0) == 0) return row;
         }
         return -1;
     }
@@ -306,7 +307,7 @@ TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
     WaitForTitleScreen();
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(shift, 1);  // the row the status row had, and one for the shell
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
@@ -321,7 +322,7 @@ TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureAndEndsBelo
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
@@ -479,7 +480,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     // Below the last screen: how it ended, and what was installed where, with the sizes.
     const std::vector<std::string> words = EndWords();
     ASSERT_EQ(words.size(), 4u);
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
     EXPECT_EQ(words[1], "What changed on the drives:");
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
@@ -509,7 +510,7 @@ TEST_F(InstallInTerminal, TheDosEmulatorGetsTheTerminalOutOfCursesMode) {
     EXPECT_EQ(T().WaitForExit(10000), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
 }
 
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
@@ -578,7 +579,7 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     // The end line gives the error's name and the call that failed.
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
+    EXPECT_EQ(words[0], "khinstall stopped with run-time error 005 (access denied) when it tried to create "
                         "C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT failed create call 3 with code 5. Exit code 5.")
         << words[0];
     // Broken at the blank before the path, not by the terminal inside it.
@@ -600,7 +601,7 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install ended without starting the finance program: Esc at the box \"Single Floppy drive "
+    EXPECT_EQ(words[0], "khinstall ended without starting the finance program: Esc at the box \"Single Floppy drive "
                         "Installation is not supported in this version\", with the program and the data both on A:. "
                         "Exit code 0.");
 }
@@ -648,6 +649,87 @@ TEST_F(InstallInTerminal, AKillGivesTheTitleBack) {
     EXPECT_EQ(T().Title(), "");
 }
 
+// The signals a process ignores, from its /proc/PID/status line "SigIgn:\t<hex mask>".
+bool IgnoresSignal(const std::string& statusLine, int signalNumber) {
+    const std::size_t tab = statusLine.rfind('\t');
+    return tab != std::string::npos && (std::stoull(statusLine.substr(tab + 1), nullptr, 16) >> (signalNumber - 1)) & 1;
+}
+
+std::string SigIgnLine(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return line;
+    }
+    return "";
+}
+
+// Started under nohup, install ignores the hang-up to its end on the terminal host, and so does
+// the finance program it starts.
+TEST_F(InstallInTerminal, AHangUpIgnoredAtTheStartStaysIgnoredInTheFinanceProgramToo) {
+    const std::string a = dir_.Path() + "/dist";
+    const std::string program = dir_.Path() + "/kh-signals";
+    std::ofstream(program) << "#!/bin/sh\ngrep SigIgn /proc/$PPID/status /proc/self/status >SIGIGN.TXT\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    RunFixture("distribution " + a + " --standin " + program);
+    struct sigaction before {}, ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    Start({{"DOSPC_A", a}});
+    sigaction(SIGHUP, &before, nullptr);
+    WaitForTitleScreen();
+    EXPECT_TRUE(IgnoresSignal(SigIgnLine(T().Pid()), SIGHUP)) << SigIgnLine(T().Pid());
+    AnswerAFirstInstallation();
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    std::ifstream lines(dir_.Path() + "/C/KHAVEN/SIGIGN.TXT");
+    int seen = 0;
+    for (std::string line; std::getline(lines, line); ++seen) EXPECT_TRUE(IgnoresSignal(line, SIGHUP)) << line;
+    EXPECT_EQ(seen, 2);  // install, then the finance program
+}
+
+// The terminal closes while the DOS emulator runs and ignores the hang-up: install passes the
+// end on to the emulator and all it started, and ends after them, with no private directory left;
+// also when a shell without job control is the session's leader, which takes the hang-up and
+// passes nothing on.
+TEST_F(InstallInTerminal, TheTerminalClosedWhileTheEmulatorRunsEndsItFirst) {
+    const std::string a = dir_.Path() + "/dist";
+    const std::string program = dir_.Path() + "/kh.com";
+    const std::string emulator = dir_.Path() + "/emulator";
+    const std::string pids = dir_.Path() + "/pids";
+    const std::string shell = dir_.Path() + "/run-install";
+    std::ofstream(program) << "MZ a DOS program";
+    std::ofstream(emulator) << "#!/bin/sh\n"
+                               "trap '' HUP\n"
+                               "sleep 600 &\n"
+                               "echo $PPID $$ $! >'" << pids << ".new'\n"
+                               "mv '" << pids << ".new' '" << pids << "'\n"
+                               "wait\n";
+    std::ofstream(shell) << "#!/bin/sh\n'" INSTALL_PROGRAM "'\n";  // no exec: the shell stays
+    for (const std::string& path : {emulator, shell}) std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    RunFixture("distribution " + a + " --standin " + program);
+    for (const std::string& leader : {std::string(INSTALL_PROGRAM), shell}) {
+        SCOPED_TRACE(leader);
+        std::filesystem::remove(pids);
+        const std::string temp = dir_.Make("tmp-" + std::to_string(leader == shell));
+        terminal_ = std::make_unique<PtyTerminal>(kRows, kColumns);
+        ASSERT_TRUE(T().Start(leader, {{"DOSPC_A", a},
+                                       {"DOSPC_C", dir_.Make("C-" + std::to_string(leader == shell))},
+                                       {"DOSPC_START", "A:\\"},
+                                       {"DOSPC_DOS_EMULATOR", emulator},
+                                       {"TMPDIR", temp}}));
+        AnswerAFirstInstallation();
+        ASSERT_TRUE(T().WaitFor([&] { return std::filesystem::exists(pids); }, 10000));
+        pid_t install = 0, script = 0, sleeper = 0;
+        std::ifstream(pids) >> install >> script >> sleeper;
+        T().HangUp();
+        EXPECT_EQ(T().WaitForExit(10000), 128 + SIGHUP);
+        for (pid_t pid : {install, script, sleeper}) EXPECT_TRUE(hostfiles::EndsSoon(pid)) << pid;
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+        for (pid_t pid : {install, script, sleeper}) {
+            if (hostfiles::Running(pid)) kill(pid, SIGKILL);
+        }
+    }
+}
+
 // khfiles started in a fresh C: and waiting at its drive question.
 bool StartKhfiles(PtyTerminal& terminal, const std::string& c, std::map<std::string, std::string> extra = {}) {
     extra["DOSPC_C"] = c;
@@ -690,6 +772,21 @@ TEST(KhfilesInTerminal, ADisketteKeyCountsWhileTheProgramWaitsInARead) {
         text << file.rdbuf();
         return text.str().find("swap A: two") != std::string::npos;
     }));
+    terminal.Type("\x1b");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// Started ignoring the hang-up, khfiles goes on ignoring it on the terminal's stream host.
+TEST(KhfilesInTerminal, AHangUpIgnoredAtTheStartStaysIgnored) {
+    TempDir dir;
+    PtyTerminal terminal(kRows, kColumns);
+    struct sigaction before {}, ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    const bool started = StartKhfiles(terminal, dir.Make("C"));
+    sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(IgnoresSignal(SigIgnLine(terminal.Pid()), SIGHUP)) << SigIgnLine(terminal.Pid());
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.WaitForExit(), 0);
 }

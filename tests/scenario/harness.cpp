@@ -5,6 +5,9 @@
 #include "support/host_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +32,10 @@ std::string MakeTempDir(const std::string& prefix) {
     return pattern;
 }
 
-// Runs argv with exactly env as its environment, stdin from /dev/null, stdout and stderr into
-// files; the exit code, or 128 + the signal.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& outFile, const std::string& errFile, const std::string& workDir) {
+// Starts argv with exactly env as its environment, stdin from /dev/null, stdout and stderr into
+// files; its process id, or -1.
+pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& outFile, const std::string& errFile, const std::string& workDir) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -55,6 +58,12 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
         execve(args[0], args.data(), vars.data());
         _exit(127);
     }
+    return pid;
+}
+
+// The exit code of a started process once it has ended, or 128 + the signal.
+int WaitFor(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -62,6 +71,34 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+// Runs argv as Start does and waits for its end: the exit code, or 128 + the signal.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& outFile, const std::string& errFile, const std::string& workDir) {
+    return WaitFor(Start(argv, env, outFile, errFile, workDir));
+}
+
+// The environment of a run as RunProgram gives it: the key script, and the screen dump and the
+// trace in the scratch directory unless the test names its own (files: where they go).
+std::vector<std::string> RunEnvironment(const Settings& settings, const std::string& keys, const std::string& scratch,
+                                        Settings& files) {
+    Settings all = settings;
+    all["DOSPC_KEYS"] = keys;
+    all.emplace("DOSPC_SCREEN", scratch + "/screen");
+    all.emplace("DOSPC_TRACE", scratch + "/trace");
+    files = {{"screen", all["DOSPC_SCREEN"]}, {"trace", all["DOSPC_TRACE"]}};
+    std::vector<std::string> env;
+    for (const auto& [name, value] : all) env.push_back(name + "=" + value);
+    return env;
+}
+
+// What a run left: its standard output and error in the scratch directory, and the screen dump.
+void ReadResult(const std::string& scratch, const Settings& files, RunResult& result) {
+    result.out = ReadFile(scratch + "/stdout");
+    result.err = ReadFile(scratch + "/stderr");
+    const std::string screen = ReadFile(files.at("screen"));
+    result.screen.assign(screen.begin(), screen.end());
 }
 
 }  // namespace
@@ -108,28 +145,83 @@ std::string RunResult::EndLine() const {
 RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
                      const std::string& workDir) {
     const std::string scratch = MakeTempDir("khrun");
-    const std::string outFile = scratch + "/stdout";
-    const std::string errFile = scratch + "/stderr";
-    const std::string screenFile = scratch + "/screen";
-    const std::string traceFile = scratch + "/trace";
-
-    Settings all = settings;
-    all["DOSPC_KEYS"] = keys;
-    all.emplace("DOSPC_SCREEN", screenFile);
-    all.emplace("DOSPC_TRACE", traceFile);
-    std::vector<std::string> env;
-    for (const auto& [name, value] : all) env.push_back(name + "=" + value);
-
+    Settings files;
+    const std::vector<std::string> env = RunEnvironment(settings, keys, scratch, files);
     RunResult result;
-    result.exitCode = Spawn({program}, env, outFile, errFile, workDir);
-    result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
-    const std::string screen = ReadFile(all["DOSPC_SCREEN"]);
-    result.screen.assign(screen.begin(), screen.end());
-    result.trace = ReadFile(all["DOSPC_TRACE"]);
+    result.exitCode = Spawn({program}, env, scratch + "/stdout", scratch + "/stderr", workDir);
+    ReadResult(scratch, files, result);
+    result.trace = ReadFile(files.at("trace"));
 
     std::error_code ec;
     fs::remove_all(scratch, ec);
+    return result;
+}
+
+BackgroundRun::BackgroundRun(const std::string& program, const Settings& settings, const std::string& keys)
+    : scratch_(MakeTempDir("khbackground")) {
+    const std::string pipe = scratch_ + "/trace";
+    if (mkfifo(pipe.c_str(), 0600) != 0) return;
+    // Open for reading and writing, so that the open does not wait for the program, and the
+    // pipe never reads as ended while the program opens and closes it.
+    trace_ = open(pipe.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (trace_ < 0) return;
+    fcntl(trace_, F_SETPIPE_SZ, 4096);  // the smallest the host gives: one page
+    Settings unused;
+    pid_ = Start({program}, RunEnvironment(settings, keys, scratch_, unused), scratch_ + "/stdout",
+                 scratch_ + "/stderr", {});
+}
+
+BackgroundRun::~BackgroundRun() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        WaitFor(pid_);
+    }
+    if (trace_ >= 0) close(trace_);
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
+}
+
+bool BackgroundRun::ReadTrace() {
+    char bytes[512];
+    const ssize_t n = read(trace_, bytes, sizeof bytes);
+    if (n <= 0) return false;
+    traced_.append(bytes, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool BackgroundRun::Ended() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return pid_ <= 0;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return true;
+}
+
+bool BackgroundRun::WaitForTrace(const std::string& text) {
+    while (true) {
+        const std::size_t found = traced_.find(text);
+        if (found != std::string::npos && traced_.find('\n', found) != std::string::npos) return true;
+        if (ReadTrace()) continue;
+        if (Ended()) return false;  // its last lines were read first
+        pollfd ready{trace_, POLLIN, 0};
+        poll(&ready, 1, 10);
+    }
+}
+
+RunResult BackgroundRun::Finish() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+    // The trace is read while the run goes on, so that it never waits for the test.
+    while (!Ended()) {
+        if (ReadTrace()) continue;
+        pollfd ready{trace_, POLLIN, 0};
+        poll(&ready, 1, 10);
+    }
+    while (ReadTrace()) {
+    }
+    RunResult result;
+    result.exitCode = exitCode_;
+    result.trace = traced_;
+    ReadResult(scratch_, {{"screen", scratch_ + "/screen"}}, result);
     return result;
 }
 

@@ -54,6 +54,36 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const Settings& settings, const std::string& keys,
                      const std::string& workDir = {});
 
+// A run of a built program, as RunProgram makes it, started in the background for a test that
+// does something while it runs. Its trace comes through a pipe of one page that the test reads:
+// where the test stops reading, the program soon waits at its next trace line, and stays there
+// (stopped with SIGSTOP, if the test likes) until the test reads on. A run still going when
+// this goes away is killed.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::string& program, const Settings& settings, const std::string& keys);
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    int Pid() const { return pid_; }
+    // Reads the trace up to the end of the first line that holds text; false when the program
+    // ended first.
+    bool WaitForTrace(const std::string& text);
+    // Lets the run go on (SIGCONT, should it be stopped) and waits for its end: what it left.
+    RunResult Finish();
+
+private:
+    bool ReadTrace();  // what the pipe holds now, if anything
+    bool Ended();      // the program has ended (exitCode_ tells how)
+
+    int pid_ = -1;        // -1 once it has ended
+    int exitCode_ = -1;
+    int trace_ = -1;      // the trace pipe, never blocking
+    std::string scratch_;  // its standard output and error, the screen dump, the pipe
+    std::string traced_;   // the trace as read so far
+};
+
 // Runs a built program with these arguments and exactly these environment variables (no key
 // script, screen dump or trace unless given), standard input from /dev/null: what a person gets
 // who starts it by hand without a terminal. Only the exit code and the output are filled in.

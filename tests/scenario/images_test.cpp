@@ -2,6 +2,7 @@
 // maker's diskettes: each story runs once on folders and once on images, and the images must
 // end up holding what the folders hold, the screen and the exit code the same; fsck.fat -n finds
 // every image clean after every run. Skipped where dosfstools or mtools are missing.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -303,6 +304,89 @@ TEST_F(OnImages, AChainThatLoopsIsAReadFaultAtOnce) {
     EXPECT_EQ(khfiles.exitCode, 3) << khfiles.err;  // Abort
     EXPECT_TRUE(Contains(khfiles.out, "Read fault error reading drive C\r\nAbort, Retry, Fail?a")) << khfiles.out;
     EXPECT_EQ(ReadFile(boot), before);
+}
+
+// Two runs on one image: install onto a C: image is stopped while its private copy holds its
+// changes, and another program goes to work on the image meanwhile. One that takes the lock
+// (khfiles, a second install) is refused at its start, naming install; one that takes none
+// (mcopy) writes the image, and install's commit then keeps its changes in the copy instead of
+// replacing what mcopy wrote. Nothing is lost either way.
+TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
+    const struct {
+        const char* name;
+        bool locks;  // the second program takes the image's lock
+    } cases[] = {{"khfiles", true}, {"khinstall", true}, {"mcopy", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string set = k.name;
+        const std::string c = Disk(set, "c", {}, true);
+        const std::string text = "FILES=8\r\n";
+        WriteFile(drives.Path(set + "/config"), text);
+        Tool("mcopy -i " + Quote(c) + " " + Quote(drives.Path(set + "/config")) + " ::/CONFIG.SYS");
+        BackgroundRun first(INSTALL_PROGRAM,
+                            {{"DOSPC_A", Disk(set, "a", {"distribution"}, false)}, {"DOSPC_C", c},
+                             {"DOSPC_START", "A:\\"}, {"DOSPC_DATE", "1991-07-14"}},
+                            "yyccyy");
+        ASSERT_TRUE(first.WaitForTrace("mkdir C:\\KHAVEN: done"));
+        ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+        std::vector<std::string> copies;
+        for (const auto& entry : fs::directory_iterator(drives.Path(set))) {
+            if (entry.path().filename().string().starts_with(".c.img.")) copies.push_back(entry.path().string());
+        }
+        ASSERT_EQ(copies.size(), 1u) << "khinstall's private copy";
+
+        RunResult second;
+        if (k.name == std::string("khfiles")) {
+            second = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
+        } else if (k.name == std::string("khinstall")) {
+            second = Run(INSTALL_PROGRAM,
+                         {{"DOSPC_A", Disk(set, "a2", {"distribution"}, false)}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}},
+                         "yyccyy");
+        } else {
+            WriteFile(drives.Path(set + "/other"), "from another program");
+            Tool("mcopy -i " + Quote(c) + " " + Quote(drives.Path(set + "/other")) + " ::/OTHER.TXT");
+        }
+        if (k.locks) {
+            EXPECT_EQ(second.exitCode, 251);
+            EXPECT_EQ(second.err, "DOSPC_C: \"" + c + "\" is in use by process " + std::to_string(first.Pid()) +
+                                      " (khinstall)\n");
+        }
+        const RunResult run = first.Finish();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(fattools::FsckProblems(c), "");
+        const auto onImage = ImageContents(c);
+        EXPECT_EQ(onImage.at("CONFIG.SYS"), text);  // no second run wrote it
+        if (k.locks) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(onImage.size(), 9u);  // CONFIG.SYS, and in KHAVEN and in KHDATA 4 files each
+            EXPECT_FALSE(FileExists(copies[0]));  // it became the image
+        } else {
+            EXPECT_EQ(onImage.size(), 2u);
+            EXPECT_EQ(onImage.at("OTHER.TXT"), "from another program");
+            EXPECT_EQ(run.err, "khinstall: \"" + c + "\" is not replaced (another program has changed it since it was "
+                               "read, and its changes would be lost); the changes are kept in \"" + copies[0] + "\"\n");
+            EXPECT_EQ(fattools::FsckProblems(copies[0]), "");
+            EXPECT_EQ(ImageContents(copies[0]).size(), 9u);
+        }
+    }
+}
+
+// Only a whole image that no running run holds is a private copy left over: not a user's own
+// file of the same name pattern, not a link to an image, not a file of another size.
+TEST_F(OnImages, OnlyAWholeUnlockedImageBesideItIsALeftOverCopy) {
+    const std::string c = Disk("i", "c", {}, true);
+    const std::string folder = drives.Path("i");
+    const std::string left = folder + "/.c.img.a1B2c3";
+    WriteFile(left, ReadFile(c));
+    WriteFile(folder + "/.c.img.notes1", "a note of my own");
+    WriteFile(folder + "/.c.img.zeroes", std::string(ReadFile(c).size(), '\0'));
+    WriteFile(drives.Path("elsewhere.img"), ReadFile(c));
+    fs::create_symlink(drives.Path("elsewhere.img"), folder + "/.c.img.linked");
+    fs::create_symlink("/etc/shadow", folder + "/.c.img.shadow");
+    const RunResult run = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "khfiles: \"" + left + "\" was left beside \"" + c + "\" by a run that did not end: it holds "
+                       "changes the image does not; to keep them, rename it over the image, else remove it\n");
 }
 
 TEST_F(OnImages, AFileThatIsNoImageIsRefusedAtStart) {

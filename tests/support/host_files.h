@@ -1,16 +1,19 @@
 // Host-side helpers for the tests: building drive folders and reading them back, as text or as
-// bytes. Every test folder uses these; none keeps a twin of its own.
+// bytes, and whether a process the programs started is still there. Every test folder uses
+// these; none keeps a twin of its own.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace hostfiles {
@@ -47,6 +50,23 @@ inline Bytes ReadBytes(const std::string& path) {
 // Whether the entry is there (a dangling symbolic link counts).
 inline bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+// Whether a process is still there: /proc knows it, and it is no zombie waiting to be taken in.
+inline bool Running(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t name = stat.rfind(')');
+    return pid > 0 && name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
+}
+
+// Whether a process has ended, given up to two seconds for it (a process killed a moment ago
+// may still be on its way out).
+inline bool EndsSoon(int pid) {
+    for (int tries = 0; tries < 100 && Running(pid); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !Running(pid);
 }
 
 // The names in a host directory, sorted.

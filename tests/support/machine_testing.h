@@ -37,11 +37,12 @@ public:
     void ShowDrives(const std::vector<DriveView>& drives, bool refused) override { inner_->ShowDrives(drives, refused); }
     void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
     int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
-    int RunCommand(const std::vector<std::string>& argv, const std::string& dir) override {
-        return inner_->RunCommand(argv, dir);
+    int RunCommand(const std::vector<std::string>& argv, const std::string& dir, const std::string& output) override {
+        return inner_->RunCommand(argv, dir, output);
     }
     void WriteStdout(char ch) override { inner_->WriteStdout(ch); }
     void Finish(const ScreenView& view, const EndReport& report) override { inner_->Finish(view, report); }
+    void GiveBackAtSignal() override { inner_->GiveBackAtSignal(); }
 
 private:
     std::unique_ptr<Host> inner_;

@@ -63,8 +63,50 @@ std::string PanelText(const RunResult& run) {
     return text;
 }
 
+// The diskettes in A and B as the machine swaps them: the next of the drive's list, passing
+// by the one the other drive holds, which is never in both drives at once.
+class DisketteDrives {
+public:
+    explicit DisketteDrives(const Settings& settings) {
+        for (int drive = 0; drive < 2; ++drive) {
+            const auto setting = settings.find(std::string("DOSPC_") + static_cast<char>('A' + drive));
+            if (setting != settings.end()) lists_[drive] = Split(setting->second, ':');
+            in_[drive] = -1;
+            if (!lists_[drive].empty()) InsertFrom(drive, 0);
+        }
+    }
+
+    // The swaps of a key script so far, in their order.
+    void Replay(const std::string& keys) {
+        for (std::size_t at = keys.find("<swap:"); at != std::string::npos; at = keys.find("<swap:", at + 1)) {
+            Swap(keys[at + 6] - 'A');
+        }
+    }
+
+    void Swap(int drive) {
+        if (!lists_[drive].empty()) InsertFrom(drive, in_[drive] + 1);
+    }
+    std::string Holds(int drive) const { return in_[drive] < 0 ? "" : lists_[drive][in_[drive]]; }
+    std::size_t Count(int drive) const { return lists_[drive].size(); }
+
+private:
+    void InsertFrom(int drive, int from) {
+        const int count = static_cast<int>(lists_[drive].size());
+        in_[drive] = -1;
+        for (int step = 0; step < count && in_[drive] < 0; ++step) {
+            const int at = (from + step) % count;
+            const std::string& diskette = lists_[drive][at];
+            if (diskette.empty() || diskette != Holds(1 - drive)) in_[drive] = at;
+        }
+    }
+
+    std::vector<std::string> lists_[2];
+    int in_[2] = {-1, -1};  // the entry in the drive, -1 for none
+};
+
 // The key script's answer to the prompt the run stopped at: the swaps that bring the wanted
-// diskette into its drive, then a key. "" when the run did not stop at a prompt it can answer.
+// diskette into its drive (the other drive lets go of it first), then a key. "" when the run
+// did not stop at a prompt it can answer.
 std::string Answer(const Scenario& scenario, const TempDrives& drives, const Settings& settings,
                    const std::string& keys, const RunResult& run) {
     const std::string panel = PanelText(run);
@@ -77,23 +119,25 @@ std::string Answer(const Scenario& scenario, const TempDrives& drives, const Set
         if (prompt.role == Role::Program && panel.find("data disk\ninto drive B:") != std::string::npos) {
             wanted.push_back({'B', Role::NewData});
         }
-        for (const auto& [drive, role] : wanted) {
+        DisketteDrives inDrives(settings);
+        inDrives.Replay(keys);
+        for (const auto& [letter, role] : wanted) {
             // A diskette the scenario does not have: the user presses a key as it stands (the
             // prompt may be asking again after a passing failure).
             const auto folder = scenario.diskettes.find(role);
             if (folder == scenario.diskettes.end()) continue;
-            const auto setting = settings.find(std::string("DOSPC_") + drive);
-            if (setting == settings.end()) return "";
-            const std::vector<std::string> list = Split(setting->second, ':');
-            const std::string tag = std::string("<swap:") + drive + ">";
-            const int in = Count(keys, tag) % static_cast<int>(list.size());
-            int want = -1;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (list[i] == drives.Path(folder->second)) want = static_cast<int>(i);
+            const int drive = letter - 'A';
+            if (inDrives.Count(drive) == 0) return "";
+            const std::string want = drives.Path(folder->second);
+            for (const int from : {1 - drive, drive}) {
+                const std::string tag = std::string("<swap:") + static_cast<char>('A' + from) + ">";
+                for (std::size_t k = 0; k <= inDrives.Count(from); ++k) {
+                    if ((inDrives.Holds(from) == want) == (from == drive)) break;
+                    answer += tag;
+                    inDrives.Swap(from);
+                }
             }
-            if (want < 0) return "";
-            const int size = static_cast<int>(list.size());
-            for (int k = 0; k < (want - in + size) % size; ++k) answer += tag;
+            if (inDrives.Holds(drive) != want) return "";
         }
         return answer + "x";
     }

@@ -64,6 +64,16 @@ struct FatFile {
     std::uint32_t id = 0;
 };
 
+// Why no change can reach an image file, as the image and its folder were last looked at:
+// what keeps its private copy from being made.
+enum class FatReadOnly : std::uint8_t {
+    No,
+    ImageFile,   // the image file lacks its owner's write bit: a diskette with its tab set
+    Folder,      // the folder holding it lacks its owner's write bit or refuses new files: no
+                 // private copy can be made there
+    FileSystem,  // it lies on a read-only file system
+};
+
 // The steps of Commit in their order; a probe may fail one or stop the process at it.
 enum class FatCommitStep : std::uint8_t { Flush, Rename, FlushDirectory };
 // Returns 0 to let the step go on, or the errno value it then fails with.
@@ -82,9 +92,11 @@ struct FatVolume;
 //        directory again or renamed onto; the root directory full, or no cluster for a new
 //        or growing directory
 //   6    no such open file
-//   150  the image file lacks its owner's write bit or lies on a read-only file system
-//   160  the private copy cannot be made; a change would write into a cluster that the chain
-//        of another entry holds too (cross-linked), or the chains cross too often to be followed
+//   150  the image file or its folder lacks its owner's write bit, or lies on a read-only
+//        file system (ReadOnly says which)
+//   160  the private copy cannot be made (HostDiskFull says when the host disk is full); a
+//        change would write into a cluster that the chain of another entry holds too
+//        (cross-linked), or the chains cross too often to be followed
 //   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size
 // No chain is followed for more links than the disk has clusters, nor past the clusters its
 // entry's size needs, and a change takes no cluster that any entry's chain holds.
@@ -94,7 +106,13 @@ public:
     // Reads the image; nullptr and a reason ("it is larger than 32 MB") when it is none this
     // class can use.
     static std::unique_ptr<FatImage> Mount(const std::string& path, std::string& reason);
-    // Leaves a private copy that was not committed or discarded where it is.
+    // Mount, with the image file locked (host_locks.h) for as long as it is mounted, against
+    // every other run that locks it: a commit hands the lock on to the new image file, and a
+    // file another program puts in its place is locked when it is read again. inUse: another
+    // holds the lock (the reason names it).
+    static std::unique_ptr<FatImage> MountLocked(const std::string& path, std::string& reason, bool& inUse);
+    // Leaves a private copy that was not committed or discarded where it is, and lets go of
+    // its lock, so that a later run finds it as a copy left over.
     ~FatImage();
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
@@ -148,14 +166,22 @@ public:
     // FAT entries looked up since the mount: the work its calls have done.
     std::uint64_t Lookups() const;
 
-    // The private copy holding changes not yet committed, "" when there is none.
+    // The private copy holding changes not yet committed, "" when there is none. It is locked
+    // while it lives, so that no other run takes it for a copy left over.
     const std::string& PrivateCopy() const;
-    // The private copies beside the image at path, in name order: what a process that never
-    // committed or discarded left there (a kill, a power cut), or what one mounted now holds.
+    // Why no change can reach the image file, as found at mount and by the last change tried.
+    FatReadOnly ReadOnly() const;
+    // The last change tried found no room on the host disk for the private copy.
+    bool HostDiskFull() const;
+    // The private copies a run that never committed or discarded left beside the image at path
+    // (a kill, a power cut), in name order: regular files (no links) of the image's own size
+    // and name pattern that mount as FAT images and that no running run holds locked.
     static std::vector<std::string> LeftOverCopies(const std::string& path);
     // Replaces the image file by the private copy: flushed, renamed over it, the directory
-    // flushed. "" when done (or nothing changed), else one line saying what failed and, when
-    // the image is still the old one, where the private copy keeps the changes.
+    // flushed. Never over an image file that another program has changed since it was read
+    // (another file, size or time of change): its changes would be lost. "" when done (or
+    // nothing changed), else one line saying what failed and, when the image is still the old
+    // one, where the private copy keeps the changes.
     std::string Commit();
     // Throws the changes away: the private copy is deleted, the image read again and every
     // open file closed. "" when done, else why the image cannot be read again.
@@ -169,10 +195,12 @@ public:
 
     // Commit for a signal handler, when the process is about to die: system calls alone, no
     // allocation and no message. Does nothing and returns false while an operation is
-    // changing the image, when a change missed the private copy, or when nothing changed.
+    // changing the image, when a change missed the private copy, when nothing changed, or when
+    // another program has changed the image file since it was read.
     bool CommitFromSignal();
 
 private:
     explicit FatImage(std::unique_ptr<FatVolume> volume);
+    static std::unique_ptr<FatImage> MountWith(const std::string& path, bool lock, std::string& reason, bool& inUse);
     std::unique_ptr<FatVolume> volume_;
 };

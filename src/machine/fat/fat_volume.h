@@ -121,7 +121,12 @@ struct FatVolume {
     std::uint64_t fatDirtyLow = 0, fatDirtyHigh = 0;  // bytes of the FAT changed, not yet mirrored
     std::map<std::uint32_t, OpenRecord> open;
     std::uint32_t nextFileId = 1;
-    // The private copy: a hidden file beside the image that mirrors bytes.
+    bool keepsLock = false;  // the image file is kept locked (MountLocked) ...
+    int lockFd = -1;         // ... through this descriptor of it, which reads it too
+    FatReadOnly readOnly = FatReadOnly::No;  // as last looked at
+    bool hostDiskFull = false;  // the last attempt to make the private copy ran out of room
+    // The private copy: a hidden file beside the image that mirrors bytes, locked through
+    // copyFd while it lives.
     std::string copyPath;   // "" until the first change
     int copyFd = -1;
     bool copyBroken = false;  // a mirror write failed: Commit writes the whole copy again
@@ -162,7 +167,9 @@ bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& geometry,
 // Reads an image file whole, and which file it was; false with a reason.
 bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp,
                    std::string& reason);
-// Makes the private copy before the first change: 0, 150 or 160.
+// The same through an open descriptor of it.
+bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp, std::string& reason);
+// Makes the private copy before the first change: 0, 150 (volume.readOnly says why) or 160.
 std::uint16_t PrepareChange(FatVolume& volume);
 // Copies bytes into the image at offset, and into the private copy.
 void StoreBytes(FatVolume& volume, std::uint64_t offset, const void* data, std::size_t count);

@@ -1,10 +1,12 @@
 // The image file and its private copy. The image is read whole at mount and never written: the
 // first change makes a hidden copy in the same directory, every change is mirrored into it,
 // and Commit flushes it and renames it over the image, so that the image file is at every
-// moment either the old image or the new one.
+// moment either the old image or the new one. The copy is locked while it lives, and so is the
+// image of a run that keeps it locked: the copy's lock becomes the image's at the rename.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "machine/fat/fat_volume.h"
+#include "machine/locks/host_locks.h"
 
 namespace {
 
@@ -53,14 +56,99 @@ HostFileStamp StampOf(const struct stat& st) {
                          static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+// Whether the image file is still the one the volume read or committed last: another file
+// in its place, another size or time of change means another program has written it. System
+// calls alone, for the signal handler too.
+bool UnchangedSinceRead(const FatVolume& volume) {
+    struct stat st {};
+    return stat(volume.path.c_str(), &st) == 0 && StampOf(st) == volume.stamp;
+}
+
+// The copy has become the image file: its descriptor, which holds its lock, becomes the image's
+// lock when the volume keeps one (the old image file's lock goes with that file). System calls
+// alone, for the signal handler too.
+void HandOverCopy(FatVolume& volume) {
+    if (volume.keepsLock) {
+        const int old = volume.lockFd;
+        volume.lockFd = volume.copyFd;
+        UnlockAndClose(old);
+    } else {
+        UnlockAndClose(volume.copyFd);
+    }
+    volume.copyFd = -1;
+}
+
+// What keeps a private copy from being made now. As for the image file, the owner's write bit
+// of its folder decides, since root (who runs the tests) may write anything.
+FatReadOnly ReadOnlyNow(const FatVolume& volume, const struct stat& image) {
+    if ((image.st_mode & S_IWUSR) == 0) return FatReadOnly::ImageFile;
+    struct stat folder {};
+    if (stat(volume.directoryPath.c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) return FatReadOnly::Folder;
+    struct statvfs disk {};
+    if (statvfs(volume.directoryPath.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) return FatReadOnly::FileSystem;
+    return FatReadOnly::No;
+}
+
+// The private copy could not be made: why, kept for the end of the run, and the DOS code.
+std::uint16_t CopyFailed(FatVolume& volume, int err) {
+    switch (err) {
+        case EROFS: volume.readOnly = FatReadOnly::FileSystem; return kDosWriteProtected;
+        case EACCES:
+        case EPERM: volume.readOnly = FatReadOnly::Folder; return kDosWriteProtected;
+        case ENOSPC:
+        case EDQUOT: volume.hostDiskFull = true; return kDosWriteFault;
+        default: return kDosWriteFault;
+    }
+}
+
+// The descriptor to read the image file through. A volume that keeps its image locked reads
+// through its lock while the path still leads to the locked file; once another program has put
+// a new file there, the new file is locked instead (taken: the caller owns the new lock). -1
+// with reason; inUse when another run holds the new file's lock.
+int OpenToLoad(const FatVolume& volume, std::string& reason, bool& taken, bool& inUse) {
+    taken = false;
+    inUse = false;
+    HostIdentity locked, now;
+    if (volume.keepsLock && volume.lockFd >= 0 && IdentityOfFile(volume.lockFd, locked) &&
+        IdentityOfPath(volume.path, now) && locked == now) {
+        return volume.lockFd;
+    }
+    const int fd = volume.keepsLock ? OpenLocked(volume.path) : open(volume.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        taken = volume.keepsLock;
+        return fd;
+    }
+    if (errno == EWOULDBLOCK && IdentityOfPath(volume.path, now)) {
+        inUse = true;
+        reason = "it is in use by " + LockHolder(now);
+    } else {
+        reason = "it cannot be opened (" + ErrorText(errno) + ")";
+    }
+    return -1;
+}
+
 // Reads the image file into the volume, as at mount: every open file is gone. A file that is no
-// image leaves the volume as it was.
-bool LoadVolume(FatVolume& volume, std::string& reason) {
+// image (or one that another run holds locked, inUse) leaves the volume as it was.
+bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
+    bool taken = false;
+    const int fd = OpenToLoad(volume, reason, taken, inUse);
+    if (fd < 0) return false;
     std::vector<std::uint8_t> bytes;
     HostFileStamp stamp;
     FatGeometry geometry;
-    if (!LoadImageFile(volume.path, bytes, stamp, reason)) return false;
-    if (!ReadGeometry(bytes, geometry, reason)) return false;
+    struct stat st {};
+    const bool ok = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason) &&
+                    fstat(fd, &st) == 0;
+    if (ok && taken) {
+        UnlockAndClose(volume.lockFd);  // the file it was on is no longer the image
+        volume.lockFd = fd;
+    } else if (taken) {
+        UnlockAndClose(fd);
+    } else if (fd != volume.lockFd) {
+        close(fd);
+    }
+    if (!ok) return false;
+    volume.readOnly = ReadOnlyNow(volume, st);
     volume.bytes = std::move(bytes);
     volume.stamp = stamp;
     volume.geometry = geometry;
@@ -81,6 +169,12 @@ bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, Ho
         reason = "it cannot be opened (" + ErrorText(errno) + ")";
         return false;
     }
+    const bool ok = ReadImageFile(fd, bytes, stamp, reason);
+    close(fd);
+    return ok;
+}
+
+bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp, std::string& reason) {
     struct stat st {};
     bool ok = fstat(fd, &st) == 0;
     if (!ok) {
@@ -103,7 +197,6 @@ bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, Ho
         }
         if (n > 0) done += static_cast<std::size_t>(n);
     }
-    close(fd);
     if (ok) {
         bytes = std::move(content);
         stamp = StampOf(st);
@@ -117,23 +210,34 @@ std::uint16_t PrepareChange(FatVolume& volume) {
     if (volume.copyFd >= 0) return kDosOk;
     struct stat st {};
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
-    // An image file its owner may not write is a diskette with its write-protect tab set.
-    if ((st.st_mode & S_IWUSR) == 0) return kDosWriteProtected;
+    // An image file its owner may not write is a diskette with its write-protect tab set; a
+    // folder that takes no copy, or a read-only file system, leaves it as unchangeable.
+    volume.readOnly = ReadOnlyNow(volume, st);
+    if (volume.readOnly != FatReadOnly::No) return kDosWriteProtected;
     std::string name = volume.directoryPath + "/" + CopyPrefix(volume.path) + std::string(kCopyNameTail, 'X');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EROFS ? kDosWriteProtected : kDosWriteFault;
-    // The copy becomes the image file: it takes the image's permissions and, where the process
-    // may give a file away, its owner (elsewhere the copy stays the process's own).
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0;
-    if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        ok = (fchown(fd, st.st_uid, st.st_gid) == 0 || errno == EPERM) && ok;
-    }
-    ok = ok && WriteAt(fd, volume.bytes.data(), volume.bytes.size(), 0);
-    if (!ok) {
-        close(fd);
+    if (fd < 0) return CopyFailed(volume, errno);
+    // Locked before it holds a whole image, so that no run sees it unlocked as a copy left over.
+    if (LockOpenFile(fd) != 0) {
         unlink(name.c_str());
+        close(fd);
         return kDosWriteFault;
     }
+    // The copy becomes the image file: it takes the image's permissions and, where the process
+    // may give a file away, its owner (elsewhere the copy stays the process's own).
+    int err = fchmod(fd, st.st_mode & 07777) == 0 ? 0 : EIO;
+    if (err == 0 && (st.st_uid != geteuid() || st.st_gid != getegid()) &&
+        fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+        err = EIO;
+    }
+    errno = EIO;  // what a write that moves nothing is taken for
+    if (err == 0 && !WriteAt(fd, volume.bytes.data(), volume.bytes.size(), 0)) err = errno;
+    if (err != 0) {
+        unlink(name.c_str());
+        UnlockAndClose(fd);
+        return CopyFailed(volume, err);
+    }
+    volume.hostDiskFull = false;
     volume.copyFd = fd;
     volume.copyPath = std::move(name);
     volume.copyBroken = false;
@@ -158,31 +262,70 @@ void StoreZeros(FatVolume& volume, std::uint64_t offset, std::size_t count) {
 FatImage::FatImage(std::unique_ptr<FatVolume> volume) : volume_(std::move(volume)) {}
 
 FatImage::~FatImage() {
-    if (volume_->copyFd >= 0) close(volume_->copyFd);
+    UnlockAndClose(volume_->copyFd);
+    UnlockAndClose(volume_->lockFd);
 }
 
-std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& reason) {
+std::unique_ptr<FatImage> FatImage::MountWith(const std::string& path, bool lock, std::string& reason, bool& inUse) {
     auto volume = std::make_unique<FatVolume>();
     volume->path = path;
     volume->directoryPath = DirectoryOf(path);
-    if (!LoadVolume(*volume, reason)) return nullptr;
+    volume->keepsLock = lock;
+    if (!LoadVolume(*volume, reason, inUse)) return nullptr;
     return std::unique_ptr<FatImage>(new FatImage(std::move(volume)));
 }
 
+std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& reason) {
+    bool inUse = false;
+    return MountWith(path, false, reason, inUse);
+}
+
+std::unique_ptr<FatImage> FatImage::MountLocked(const std::string& path, std::string& reason, bool& inUse) {
+    return MountWith(path, true, reason, inUse);
+}
+
 const std::string& FatImage::PrivateCopy() const { return volume_->copyPath; }
+
+FatReadOnly FatImage::ReadOnly() const { return volume_->readOnly; }
+
+bool FatImage::HostDiskFull() const { return volume_->hostDiskFull; }
+
+namespace {
+
+// Whether a file beside an image is a whole private copy that no running run holds: a regular
+// file itself (a link is never followed), of the image's size, that mounts as a FAT image.
+bool LeftOver(const std::string& copy, std::uint64_t imageSize) {
+    const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool left = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == imageSize &&
+                !LockedElsewhere(fd);
+    if (left) {
+        std::vector<std::uint8_t> bytes;
+        HostFileStamp stamp;
+        FatGeometry geometry;
+        std::string reason;
+        left = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason);
+    }
+    close(fd);
+    return left;
+}
+
+}  // namespace
 
 std::vector<std::string> FatImage::LeftOverCopies(const std::string& path) {
     const std::string directory = DirectoryOf(path);
     const std::string prefix = CopyPrefix(path);
     std::vector<std::string> copies;
+    struct stat image {};
+    if (stat(path.c_str(), &image) != 0) return copies;
     DIR* dir = opendir(directory.c_str());
     if (!dir) return copies;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() != prefix.size() + kCopyNameTail || name.compare(0, prefix.size(), prefix) != 0) continue;
-        struct stat st {};
         const std::string copy = directory + "/" + name;
-        if (stat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) copies.push_back(copy);
+        if (LeftOver(copy, static_cast<std::uint64_t>(image.st_size))) copies.push_back(copy);
     }
     closedir(dir);
     std::sort(copies.begin(), copies.end());
@@ -208,13 +351,16 @@ std::string FatImage::Commit() {
     int err = Probe(v, FatCommitStep::Flush);
     if (err == 0 && fsync(v.copyFd) != 0) err = errno;
     if (err != 0) return kept("flushing the copy", err);
+    if (!UnchangedSinceRead(v)) {
+        return "\"" + v.path + "\" is not replaced (another program has changed it since it was read, and its "
+               "changes would be lost); the changes are kept in \"" + v.copyPath + "\"";
+    }
     err = Probe(v, FatCommitStep::Rename);
     if (err == 0 && rename(v.copyPath.c_str(), v.path.c_str()) != 0) err = errno;
     if (err != 0) return kept("renaming the copy", err);
     struct stat st {};
     if (fstat(v.copyFd, &st) == 0) v.stamp = StampOf(st);
-    close(v.copyFd);
-    v.copyFd = -1;
+    HandOverCopy(v);
     v.copyPath.clear();
     // The rename lasts through a power cut only once the directory itself is on the disk.
     err = Probe(v, FatCommitStep::FlushDirectory);
@@ -231,14 +377,15 @@ std::string FatImage::Discard() {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     if (v.copyFd >= 0) {
-        close(v.copyFd);
         unlink(v.copyPath.c_str());
+        UnlockAndClose(v.copyFd);
         v.copyFd = -1;
         v.copyPath.clear();
         v.copyBroken = false;
     }
     std::string reason;
-    if (!LoadVolume(v, reason)) return "\"" + v.path + "\" cannot be read again: " + reason;
+    bool inUse = false;
+    if (!LoadVolume(v, reason, inUse)) return "\"" + v.path + "\" cannot be read again: " + reason;
     return "";
 }
 
@@ -249,16 +396,18 @@ std::string FatImage::Reload() {
     if (stat(v.path.c_str(), &st) == 0 && StampOf(st) == v.stamp) return "";
     const ChangeGuard changing(v);
     std::string reason;
-    if (!LoadVolume(v, reason)) return "\"" + v.path + "\" cannot be read again: " + reason;
+    bool inUse = false;
+    if (!LoadVolume(v, reason, inUse)) return "\"" + v.path + "\" cannot be read again: " + reason;
     return "";
 }
 
 bool FatImage::CommitFromSignal() {
     FatVolume& v = *volume_;
     if (v.changing != 0 || v.copyFd < 0 || v.copyBroken) return false;
-    if (fsync(v.copyFd) != 0 || rename(v.copyPath.c_str(), v.path.c_str()) != 0) return false;
-    close(v.copyFd);
-    v.copyFd = -1;
+    if (fsync(v.copyFd) != 0 || !UnchangedSinceRead(v) || rename(v.copyPath.c_str(), v.path.c_str()) != 0) {
+        return false;
+    }
+    HandOverCopy(v);
     v.copyPath.clear();  // keeps its storage: nothing is freed here
     const int dir = open(v.directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

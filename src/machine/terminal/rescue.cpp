@@ -1,20 +1,17 @@
-// Putting the terminal back when the program is killed: the modes as they were before the
-// program took the terminal, and the text that leaves full-screen mode. Everything the signal
-// handler touches is prepared beforehand, since a handler may only write and set modes.
+// Putting the terminal back when a fatal signal ends the program: the modes as they were before
+// the program took the terminal, and the text that leaves full-screen mode. The core's end at
+// the signal asks for it through the host (Host::GiveBackAtSignal), as its last step; everything
+// that touches is prepared beforehand, since a signal handler may only write and set modes.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "machine/terminal/terminal.h"
 
 namespace {
-
-constexpr std::array<int, 8> kFatalSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM,
-                                              SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 struct Rescue {
     volatile sig_atomic_t armed = 0;
@@ -27,18 +24,6 @@ struct Rescue {
 
 Rescue rescue;
 
-void RescueOnSignal(int signalNumber) {
-    if (rescue.armed) {
-        rescue.armed = 0;
-        if (rescue.leaveLength > 0) {
-            [[maybe_unused]] const ssize_t written = write(rescue.fd, rescue.leave, rescue.leaveLength);
-        }
-        if (rescue.haveModes) tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
-    }
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
 }  // namespace
 
 void ArmTerminalRescue(int fd) {
@@ -47,12 +32,6 @@ void ArmTerminalRescue(int fd) {
     rescue.haveModes = tcgetattr(fd, &rescue.modes) == 0;
     rescue.leaveLength = 0;
     rescue.armed = 1;
-    for (int signalNumber : kFatalSignals) {
-        struct sigaction action {};
-        action.sa_handler = RescueOnSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(signalNumber, &action, nullptr);
-    }
 }
 
 void SetTerminalRescueText(const std::string& leave) {
@@ -62,7 +41,13 @@ void SetTerminalRescueText(const std::string& leave) {
     rescue.armed = 1;
 }
 
-void DisarmTerminalRescue() {
+void DisarmTerminalRescue() { rescue.armed = 0; }
+
+void RescueTerminal() {
+    if (!rescue.armed) return;
     rescue.armed = 0;
-    for (int signalNumber : kFatalSignals) signal(signalNumber, SIG_DFL);
+    if (rescue.leaveLength > 0) {
+        [[maybe_unused]] const ssize_t written = write(rescue.fd, rescue.leave, rescue.leaveLength);
+    }
+    if (rescue.haveModes) tcsetattr(rescue.fd, TCSANOW, &rescue.modes);
 }

@@ -116,9 +116,11 @@ public:
     void ShowDrives(const std::vector<DriveView>& drives, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
-    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) override;
+    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                   const std::string& outputFile) override;
     void WriteStdout(char) override {}
     void Finish(const ScreenView& view, const EndReport& report) override;
+    void GiveBackAtSignal() override { RescueTerminal(); }
 
 private:
     void InitColors();
@@ -597,8 +599,9 @@ int CursesHost::RunChild(const std::string& hostPath, const std::string& workDir
     return WithTerminalHandedOver([&] { return RunHostProgram(hostPath, workDir); });
 }
 
-int CursesHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir) {
-    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir); });
+int CursesHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                           const std::string& outputFile) {
+    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir, outputFile); });
 }
 
 int CursesHost::WithTerminalHandedOver(const std::function<int()>& run) {

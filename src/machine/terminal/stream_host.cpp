@@ -36,9 +36,11 @@ public:
     void ShowDrives(const std::vector<DriveView>&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
-    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir) override;
+    int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                   const std::string& outputFile) override;
     void WriteStdout(char ch) override;
     void Finish(const ScreenView& view, const EndReport& report) override;
+    void GiveBackAtSignal() override { RescueTerminal(); }
 
 private:
     void TakeTerminal();
@@ -191,8 +193,9 @@ int StreamHost::RunChild(const std::string& hostPath, const std::string& workDir
     return WithTerminalHandedOver([&] { return RunHostProgram(hostPath, workDir); });
 }
 
-int StreamHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir) {
-    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir); });
+int StreamHost::RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
+                           const std::string& outputFile) {
+    return WithTerminalHandedOver([&] { return RunHostCommand(argv, workDir, outputFile); });
 }
 
 int StreamHost::WithTerminalHandedOver(const std::function<int()>& run) {

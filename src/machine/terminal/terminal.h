@@ -154,12 +154,14 @@ bool TerminalGone(int fd);
 
 // ---- Leaving the terminal (rescue.cpp) ------------------------------------------------------
 
-// Saves the terminal modes of fd as they are now; on a fatal signal from then on, the leave text
-// is written to fd, the modes are put back and the signal takes its course, so that a killed
-// program does not leave the terminal raw.
+// Saves the terminal modes of fd as they are now; from then on until it is disarmed, the rescue
+// writes the leave text to fd and puts the modes back, so that a program a fatal signal ends
+// does not leave the terminal raw. The rescue makes system calls alone: the hosts' answer to
+// Host::GiveBackAtSignal.
 void ArmTerminalRescue(int fd);
 void SetTerminalRescueText(const std::string& leave);
 void DisarmTerminalRescue();
+void RescueTerminal();
 
 // ---- The last screen (final_screen.cpp) -----------------------------------------------------
 

@@ -183,6 +183,7 @@ TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     chmod(image.c_str(), 0444);
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
+    EXPECT_EQ(fat->ReadOnly(), FatReadOnly::ImageFile);
     FatFile file;
     EXPECT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosWriteProtected);
     EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosWriteProtected);
@@ -191,6 +192,60 @@ TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(hostfiles::Read(image), old);
+}
+
+// An image mounted locked keeps its lock from the mount to its end: a second mount that would
+// lock it is refused, naming the holder, also after a commit has put a new image file in place.
+TEST_F(PrivateCopy, ALockedImageStaysLockedAcrossItsCommits) {
+    std::string reason;
+    bool inUse = false;
+    auto fat = FatImage::MountLocked(image, reason, inUse);
+    ASSERT_TRUE(fat) << reason;
+    const auto second = [&] {
+        reason.clear();
+        inUse = false;
+        return FatImage::MountLocked(image, reason, inUse) != nullptr;
+    };
+    EXPECT_FALSE(second());
+    EXPECT_TRUE(inUse);
+    EXPECT_EQ(reason, "it is in use by process " + std::to_string(getpid()) + " (unit_fat)");
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_FALSE(second());
+    EXPECT_TRUE(inUse);
+    EXPECT_TRUE(Mount(image));  // a mount that takes no lock reads it
+    fat.reset();
+    EXPECT_TRUE(second());
+}
+
+// The private copy is locked while its image is mounted: no run takes it for one left over by
+// a run that did not end, as it is once the image goes without a commit.
+TEST_F(PrivateCopy, ALiveCopyIsNoLeftOver) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    EXPECT_EQ(FatImage::LeftOverCopies(image), std::vector<std::string>{});
+    fat.reset();
+    EXPECT_EQ(FatImage::LeftOverCopies(image), std::vector<std::string>{copy});
+}
+
+// An image file another program has written since it was read is never replaced, also not from
+// a signal: the changes stay in the copy.
+TEST_F(PrivateCopy, AnImageChangedSinceItWasReadIsNotReplaced) {
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    const std::string copy = fat->PrivateCopy();
+    Put(image, "::/OTHER.TXT", "other");
+    EXPECT_FALSE(fat->CommitFromSignal());
+    const std::string report = fat->Commit();
+    EXPECT_NE(report.find("is not replaced (another program has changed it since it was read"), std::string::npos)
+        << report;
+    EXPECT_EQ(fat->PrivateCopy(), copy);
+    EXPECT_EQ(Type(image, "::/OTHER.TXT"), "other");
+    checked.push_back(copy);
+    EXPECT_EQ(Type(copy, "::/NEW.TXT"), "new");
 }
 
 }  // namespace

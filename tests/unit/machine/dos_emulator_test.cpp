@@ -45,7 +45,7 @@ TEST(DosEmulator, TheCommandIsSplitOnBlanksOnly) {
 
 EmulatorRun TypicalRun() {
     EmulatorRun run;
-    run.command = "dosbox";
+    run.command = {"dosbox"};
     run.drives = {{'C', "/home/u/dos c", MountKind::kFolder},
                   {'A', "/home/u/disks/dist.img", MountKind::kDisketteImage},
                   {'B', "/home/u/blank", MountKind::kFolder},
@@ -175,15 +175,18 @@ protected:
         temp = MakeTestDirectory("dosemu-temp");
         setenv("TMPDIR", temp.c_str(), 1);
         run = TypicalRun();
-        run.command = "dosbox -machine cga";
+        run.command = {"dosbox", "-machine", "cga"};
     }
     void TearDown() override { unsetenv("TMPDIR"); }
 
-    // Runs with a launcher that writes record (none: nothing) and returns status.
-    EmulatorResult RunLeaving(std::optional<std::string> record, int status) {
-        return RunInDosEmulator(run, [&](const std::vector<std::string>& argv, const std::string& dir) {
+    // Runs with a launcher that writes record (none: nothing) and output, and returns status.
+    EmulatorResult RunLeaving(std::optional<std::string> record, int status, const std::string& output = "") {
+        return RunInDosEmulator(run, [&](const std::vector<std::string>& argv, const std::string& dir,
+                                         const std::string& outputFile) {
             seenArgv = argv;
             seenDir = dir;
+            seenOutput = outputFile;
+            if (!output.empty()) Write(outputFile, output);
             struct stat st {};
             stat(dir.c_str(), &st);
             seenMode = st.st_mode & 07777;
@@ -199,6 +202,7 @@ protected:
     std::vector<std::string> seenArgv;
     std::string seenDir;
     std::string seenBatch;
+    std::string seenOutput;
     unsigned seenMode = 0;
 };
 
@@ -214,6 +218,22 @@ TEST_F(EmulatorRunTest, TheRecordedCodeComesBackAndThePrivateDirectoryGoes) {
     EXPECT_EQ(std::filesystem::path(seenDir).parent_path(), temp);
     EXPECT_EQ(seenMode, 0700u);
     EXPECT_NE(seenBatch.find("KH.EXE\r\n"), std::string::npos);
+    EXPECT_EQ(seenOutput, seenDir + "/OUTPUT.TXT");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// What the emulator says comes back for the trace, also when it did not run the program, and
+// only its first part when it says much.
+TEST_F(EmulatorRunTest, TheEmulatorsOutputComesBack) {
+    EmulatorResult result = RunLeaving("0 \r\n", 0, "DOSBox version 0.74\n");
+    EXPECT_EQ(result.output, "DOSBox version 0.74\n");
+    EXPECT_EQ(result.outputBytes, 20u);
+    result = RunLeaving(std::nullopt, 1, "Exit to error: no video\n");
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.output, "Exit to error: no video\n");
+    result = RunLeaving("0 \r\n", 0, std::string(kOutputKept + 100, 'x'));
+    EXPECT_EQ(result.output, std::string(kOutputKept, 'x'));
+    EXPECT_EQ(result.outputBytes, kOutputKept + 100);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
@@ -243,7 +263,7 @@ TEST_F(EmulatorRunTest, WhatTheRecordSaysOfTheStart) {
 TEST_F(EmulatorRunTest, ARefusedNameStartsNothing) {
     run.program = "kh%1.exe";
     bool launched = false;
-    const EmulatorResult result = RunInDosEmulator(run, [&](const auto&, const auto&) {
+    const EmulatorResult result = RunInDosEmulator(run, [&](const auto&, const auto&, const auto&) {
         launched = true;
         return 0;
     });

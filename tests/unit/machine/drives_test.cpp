@@ -167,12 +167,15 @@ TEST_F(Drives, SameFileSeesThroughCaseAndPathForms) {
     EXPECT_EQ(IoResult(), 0);
 }
 
-TEST(Diskettes, SwapsGoThroughTheListAndAnEmptyEntryIsNotReady) {
+// A swap puts the next diskette of the list into the drive, round to the first after the last;
+// one the other drive holds is passed by (also at the start), so that a diskette named in both
+// lists is never in both drives at once.
+TEST(Diskettes, SwapsGoThroughTheListPassingByTheOtherDrivesDiskette) {
     const std::string base = MakeTestDirectory("diskettes");
     Write(base + "/disk1/ONE.TXT", "1");
     Write(base + "/disk2/TWO.TXT", "2");
     StartMachineForTest({{"DOSPC_A", base + "/disk1:" + base + "/disk2:"},
-                         {"DOSPC_B", base + "/disk2"},
+                         {"DOSPC_B", base + "/disk2:" + base + "/disk1"},
                          {"DOSPC_START", "A:\\"}});
     InstallCriticalErrorHandler();
     auto readable = [](std::string_view name) {
@@ -184,17 +187,33 @@ TEST(Diskettes, SwapsGoThroughTheListAndAnEmptyEntryIsNotReady) {
     };
     EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
     EXPECT_EQ(DriveNames(DriveViews()), "A: disk1  B: disk2");
-    EXPECT_TRUE(SwapDiskette('A'));
-    EXPECT_EQ(readable("A:\\ONE.TXT"), 2);
+    const struct {
+        char drive;
+        const char* drives;  // the drives after the swap
+    } swaps[] = {
+        {'A', "A: (empty)  B: disk2"},  // disk2 is in B: passed by to the empty entry
+        {'a', "A: disk1  B: disk2"},    // the list is a cycle
+        {'B', "A: disk1  B: disk2"},    // disk1 is in A: passed by, round to disk2 again
+        {'A', "A: (empty)  B: disk2"},
+        {'B', "A: (empty)  B: disk1"},  // A let go of disk1
+        {'A', "A: disk2  B: disk1"},    // disk1 passed by
+    };
+    for (const auto& swap : swaps) {
+        EXPECT_TRUE(SwapDiskette(swap.drive));
+        EXPECT_EQ(DriveNames(DriveViews()), swap.drives) << swap.drive;
+    }
     EXPECT_EQ(readable("A:\\TWO.TXT"), 0);
-    EXPECT_TRUE(SwapDiskette('a'));
-    EXPECT_EQ(readable("A:\\TWO.TXT"), 152);
-    EXPECT_EQ(DriveNames(DriveViews()), "A: (empty)  B: disk2");
-    EXPECT_TRUE(SwapDiskette('A'));  // the list is a cycle
-    EXPECT_EQ(readable("A:\\ONE.TXT"), 0);
-    EXPECT_TRUE(SwapDiskette('B'));  // a list of one: the same diskette again
-    EXPECT_EQ(readable("B:\\TWO.TXT"), 0);
+    EXPECT_EQ(readable("B:\\ONE.TXT"), 0);
     EXPECT_FALSE(SwapDiskette('C'));
+
+    // The start passes by too: B begins with the first of its list that A does not hold, and
+    // a list of one that A holds leaves B empty.
+    StartMachineForTest({{"DOSPC_A", base + "/disk1"}, {"DOSPC_B", base + "/disk1:" + base + "/disk2"}});
+    EXPECT_EQ(DriveNames(DriveViews()), "A: disk1  B: disk2");
+    StartMachineForTest({{"DOSPC_A", base + "/disk1"}, {"DOSPC_B", base + "/disk1"}});
+    InstallCriticalErrorHandler();
+    EXPECT_EQ(DriveNames(DriveViews()), "A: disk1  B: (empty)");
+    EXPECT_EQ(readable("B:\\ONE.TXT"), 152);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "machine/machine.h"
 #include "support/machine_testing.h"
@@ -102,12 +103,15 @@ TEST_F(Exec, ADosProgramIsHandedToTheEmulatorTheSettingNames) {
     unsetenv("TMPDIR");
 }
 
-// A fatal signal while the program waits for its child (a kill, the terminal closed) ends the
-// program before the child does: the private directory the child runs from goes all the same,
-// for a host program run as a copy and for the DOS emulator.
-TEST_F(Exec, AFatalSignalDuringTheChildLeavesNoPrivateDirectory) {
+// A fatal signal while the program waits for its child (a kill, the terminal closed) is passed
+// on to the child and all it started, which end first; then the private directory the child
+// ran from goes and the program ends by the signal. For a host program run as a copy and for
+// the DOS emulator.
+TEST_F(Exec, AFatalSignalDuringTheChildEndsItAndLeavesNoPrivateDirectory) {
     const std::string temp = MakeTestDirectory("exectemp");
-    const std::string killsItsParent = "#!/bin/sh\nexec >/dev/null 2>&1\nkill -TERM $PPID\nsleep 0.1\n";
+    const std::string pids = MakeTestDirectory("execpids") + "/pids";
+    const std::string killsItsParent = "#!/bin/sh\nexec >/dev/null 2>&1\nsleep 600 &\necho $$ $! >" + pids +
+                                       "\nkill -TERM $PPID\nwait\n";
     const std::string emulator = MakeTestDirectory("emulator") + "/emulator";
     Write(emulator, killsItsParent);
     chmod(emulator.c_str(), 0755);
@@ -123,6 +127,14 @@ TEST_F(Exec, AFatalSignalDuringTheChildLeavesNoPrivateDirectory) {
             ::testing::KilledBySignal(SIGTERM), "")
             << program;
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << program;
+        int shell = 0, sleeper = 0;
+        std::istringstream(Read(pids)) >> shell >> sleeper;
+        EXPECT_GT(sleeper, 0) << program;
+        EXPECT_TRUE(hostfiles::EndsSoon(shell)) << program;
+        EXPECT_TRUE(hostfiles::EndsSoon(sleeper)) << program;
+        for (int pid : {shell, sleeper}) {
+            if (hostfiles::Running(pid)) kill(pid, SIGKILL);
+        }
     }
 }
 

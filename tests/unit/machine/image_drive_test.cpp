@@ -11,8 +11,10 @@
 #include <filesystem>
 
 #include "machine/core.h"
+#include "machine/locks/host_locks.h"
 #include "machine/machine.h"
 #include "support/machine_testing.h"
+#include "support/tiny_disk.h"
 #include "unit/fat/fat_fixture.h"
 
 namespace {
@@ -116,16 +118,39 @@ TEST_F(ImageDrive, TheDosServicesWorkOnItAsOnAFolder) {
     EXPECT_EQ(Type(image, "::/KHAVEN/KHDATA/ACTS.DAT"), "accounts");
 }
 
-// Two drive letters on one image file share one diskette: a change through one is there
-// through the other, and both names lead to the same file.
-TEST_F(ImageDrive, TwoLettersOnOneImageShareIt) {
-    Boot({{"DOSPC_A", image}});
-    EXPECT_EQ(Store("A:\\NEW.TXT", "new"), "3");
-    EXPECT_EQ(Content("B:\\NEW.TXT"), "new");
-    EXPECT_TRUE(SameFile("A:\\new.txt", "B:\\NEW.TXT"));
-    EXPECT_FALSE(SameFile("A:\\NEW.TXT", "B:\\KHAVEN\\KH.DTA"));
-    EXPECT_TRUE(CommitDrives());
-    EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
+// One image or folder behind two drive letters is refused at start, whatever names lead to
+// it: a copy onto itself through the two letters would delete the only copy, and a commit
+// through one name of a hard-linked image leaves the other the old one. The diskette named in
+// both diskette lists goes from drive to drive, unless its names are two hard links.
+TEST_F(ImageDrive, OneMediumBehindTwoLettersIsRefusedAtStart) {
+    const std::string hard = dir + "/hard.img", soft = dir + "/soft.img", folderLink = dir + "/c-link";
+    ASSERT_EQ(link(image.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(image.c_str(), soft.c_str()), 0);
+    ASSERT_EQ(symlink(c.c_str(), folderLink.c_str()), 0);
+    const struct {
+        std::map<std::string, std::string> settings;
+        std::string error;  // "" when the run may start
+    } cases[] = {
+        {{{"DOSPC_C", image}, {"DOSPC_D", image}},
+         "DOSPC_D: \"" + image + "\" is the same image file as DOSPC_C (\"" + image + "\")"},
+        {{{"DOSPC_C", image}, {"DOSPC_D", hard}},
+         "DOSPC_D: \"" + hard + "\" is the same image file as DOSPC_C (\"" + image + "\")"},
+        {{{"DOSPC_B", soft}, {"DOSPC_C", image}},
+         "DOSPC_C: \"" + image + "\" is the same image file as DOSPC_B (\"" + soft + "\")"},
+        {{{"DOSPC_C", c}, {"DOSPC_E", folderLink}},
+         "DOSPC_E: \"" + folderLink + "\" is the same folder as DOSPC_C (\"" + c + "\")"},
+        {{{"DOSPC_A", c}, {"DOSPC_C", c}}, "DOSPC_C: \"" + c + "\" is the same folder as DOSPC_A (\"" + c + "\")"},
+        {{{"DOSPC_A", image + ":" + c}, {"DOSPC_B", soft}}, ""},
+        {{{"DOSPC_A", image}, {"DOSPC_B", c + ":" + hard}},
+         "DOSPC_B: \"" + hard + "\" is the image file \"" + image + "\" of DOSPC_A under another name (a hard link)"},
+    };
+    for (const auto& k : cases) {
+        MachineSettings settings;
+        std::string error;
+        const bool parsed = ParseSettings(k.settings, settings, error);
+        EXPECT_EQ(parsed, k.error.empty()) << error;
+        EXPECT_EQ(error.substr(0, k.error.size()), k.error);
+    }
 }
 
 // A drive named through a symbolic link holds the image the link leads to: a commit replaces
@@ -268,24 +293,28 @@ TEST_F(ImageDrive, AttributesAreTheEntrysOwnAndMtoolsReadsThemBack) {
 }
 
 // A swap commits the diskette that comes out; the status row names each diskette by its file.
+// The image in both lists is in one drive at a time.
 TEST_F(ImageDrive, SwapsAmongImagesAndFolders) {
     const std::string second = MakeImage("second.img", 360);
     const std::string folder = dir + "/folder";
     std::filesystem::create_directories(folder);
     Boot({{"DOSPC_A", image + ":" + folder + ":" + second}, {"DOSPC_TRACE", dir + "/trace.txt"}});
-    EXPECT_EQ(DriveNames(DriveViews()).substr(0, 20), "A: b.img  B: b.img  ");
+    EXPECT_EQ(DriveNames(DriveViews()).substr(0, 24), "A: b.img  B: (empty)  C:");  // b.img is in A
     EXPECT_EQ(Store("A:\\FIRST.TXT", "1"), "1");
     ASSERT_TRUE(SwapDiskette('A'));
     EXPECT_EQ(Type(image, "::/FIRST.TXT"), "1");  // committed as it came out
-    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");     // B: holds the same image all along
+    ASSERT_TRUE(SwapDiskette('B'));               // out of A, it can go into B
+    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");
     EXPECT_EQ(Store("A:\\FOLDER.TXT", "2"), "1");
     EXPECT_EQ(hostfiles::Read(folder + "/FOLDER.TXT"), "2");
     ASSERT_TRUE(SwapDiskette('A'));
     EXPECT_EQ(DriveViews()[0].folder, "second.img");
     EXPECT_EQ(Store("A:\\THIRD.TXT", "3"), "1");
-    ASSERT_TRUE(SwapDiskette('A'));
+    ASSERT_TRUE(SwapDiskette('A'));  // b.img, in B, is passed by
+    EXPECT_EQ(DriveViews()[0].folder, "folder");
     EXPECT_EQ(Type(second, "::/THIRD.TXT"), "3");
-    EXPECT_EQ(Content("A:\\FIRST.TXT"), "1");
+    ASSERT_TRUE(SwapDiskette('B'));  // a list of one: out, and in again
+    EXPECT_EQ(Content("B:\\FIRST.TXT"), "1");
     TraceClose();
     const std::string trace = hostfiles::Read(dir + "/trace.txt");
     EXPECT_NE(trace.find("image A: b.img written out\n"), std::string::npos) << trace;
@@ -331,7 +360,7 @@ TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
         {
             Boot();
             if (Store("B:\\NEW.TXT", "new") != "3") _exit(1);
-            // The image's name now holds a directory, which a file cannot be renamed over.
+            // The image's name now holds a directory: no image file to replace.
             std::filesystem::rename(image, image + ".moved");
             std::filesystem::create_directories(image + "/in-the-way");
             Halt(0);
@@ -344,6 +373,99 @@ TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
         if (name.rfind(".b.img.", 0) == 0) checked.push_back(entry.path().string());  // a whole image
     }
     EXPECT_EQ(checked.size(), 2u);
+}
+
+// A drive's image or folder that another run holds (here: this process, with a lock of its
+// own) stops the start, naming the drive, the path and the process.
+TEST_F(ImageDrive, ADriveAnotherRunHoldsStopsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const std::string& held : {image, c}) {
+        HostLock other;
+        ASSERT_EQ(other.Take(held), 0);
+        EXPECT_EXIT(Boot(), ::testing::ExitedWithCode(251),
+                    "DOSPC_[BC]: \"" + held + "\" is in use by process " + std::to_string(getpid()));
+    }
+    Boot();  // let go: the drives are free again
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "3");
+}
+
+// A commit never replaces an image that another program (one that takes no lock) has written
+// since it was read: the changes stay in the private copy, which the note names with the image,
+// and the end line says they were not written.
+TEST_F(ImageDrive, AnImageChangedMeanwhileIsNotReplaced) {
+    Boot();
+    EXPECT_EQ(Store("B:\\NEW.TXT", "new"), "3");
+    Put(image, "::/OTHER.TXT", "other");
+    const std::string copy = dir + "/" + hostfiles::Names(dir)[0];  // .b.img.XXXXXX comes first
+    ASSERT_EQ(copy.substr(0, dir.size() + 8), dir + "/.b.img.");
+    EXPECT_FALSE(CommitDrives());
+    EXPECT_FALSE(CommitDrives());  // tried again at every commit, told once
+    EXPECT_EQ(TheMachine().notes, std::vector<std::string>{"\"" + image + "\" is not replaced (another program has "
+                                                           "changed it since it was read, and its changes would be "
+                                                           "lost); the changes are kept in \"" + copy + "\""});
+    EXPECT_EQ(BuildEndReport(0).line.substr(BuildEndReport(0).line.find(';')),
+              "; the changes to B: were not written. Exit code 0.");
+    EXPECT_EQ(Type(image, "::/OTHER.TXT"), "other");
+    EXPECT_EQ(Type(copy, "::/NEW.TXT"), "new");
+    checked.push_back(copy);
+}
+
+// An image no change can reach ends the run with the drive and the reason on its end line, as
+// DOSPC_PROTECT does: an image file or its folder without the owner's write bit (as for a
+// file, the bits decide: tests run as root), and a host disk with no room for the private copy.
+// The status row shows the protection; nothing is left beside the image.
+TEST_F(ImageDrive, AnImageNoChangeCanReachIsNamedWithItsReason) {
+    const auto endLine = [&](std::uint16_t refusal) {
+        Boot();
+        MakeDir("B:\\NEW");  // unchecked, as install does
+        EXPECT_EQ(IoResult(), refusal);
+        Store("B:\\NEW\\KH.EXE", "program");
+        TheMachine().endKind = EndKind::RunTimeError;
+        const std::string line = BuildEndReport(3).line;
+        const std::string call = "when it tried to create B:\\NEW\\KH.EXE; ";
+        const std::size_t cause = line.find(call);
+        return cause == std::string::npos ? line : line.substr(cause + call.size());
+    };
+    const auto bProtected = [] {
+        for (const DriveView& view : DriveViews()) {
+            if (view.letter == 'B') return view.writeProtected;
+        }
+        return false;
+    };
+    const auto copiesBeside = [](const std::string& folder) {
+        int copies = 0;
+        for (const std::string& name : hostfiles::Names(folder)) copies += name.starts_with(".b.img.");
+        return copies;
+    };
+    const struct {
+        std::string file;  // chmod'ed to 0555 for the case
+        const char* cause;
+    } cases[] = {
+        {image, "B: is write-protected (its image file \"{image}\" is read-only). Exit code 3."},
+        {dir, "B: is write-protected (no private copy of its image can be made in the folder \"{dir}\"). Exit code 3."},
+    };
+    for (const auto& k : cases) {
+        std::string cause = k.cause;
+        cause.replace(cause.find('{'), cause.find('}') - cause.find('{') + 1, k.file == image ? image : dir);
+        chmod(k.file.c_str(), 0555);
+        EXPECT_EQ(endLine(150), cause);
+        EXPECT_TRUE(bProtected());
+        chmod(k.file.c_str(), k.file == image ? 0644 : 0755);
+        EXPECT_EQ(hostfiles::Read(image), old);
+        EXPECT_EQ(copiesBeside(dir), 0);
+    }
+    // The host disk: a tmpfs that holds the image with no room for a second one.
+    const std::string tiny = dir + "/tiny";
+    std::filesystem::create_directories(tiny);
+    const std::string refused = tinydisk::RunOnTinyDisk(tiny, old.size() + 64 * 1024, [&] {
+        image = tiny + "/b.img";
+        hostfiles::Write(image, old);
+        EXPECT_EQ(endLine(160), "B: cannot be written: the host disk under its image \"" + image +
+                                    "\" has no room for the private copy that takes the changes. Exit code 3.");
+        EXPECT_FALSE(bProtected());
+        EXPECT_EQ(copiesBeside(tiny), 0);
+    });
+    if (!refused.empty()) GTEST_SKIP() << refused;
 }
 
 // A program started meanwhile sees the image as the program left it, and what it writes to
@@ -393,11 +515,13 @@ TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     EXPECT_NE(config.find("MOUNT C \"" + c + "\"\n"), std::string::npos) << config;
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 
+    // Such a run stops at the start, before anything is written.
     const std::string large = MakeImage("large.img", 4096);
-    Boot({{"DOSPC_START", "B:\\KHAVEN"}, {"DOSPC_DOS_EMULATOR", emulator}, {"DOSPC_D", large}});
-    EXPECT_EQ(ExecProgram("KH.EXE"), 11);
-    EXPECT_EQ(TheMachine().child.why,
-              "drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images the emulator mounts");
+    MachineSettings settings;
+    std::string error;
+    EXPECT_FALSE(ParseSettings({{"DOSPC_B", image}, {"DOSPC_D", large}, {"DOSPC_DOS_EMULATOR", emulator}}, settings, error));
+    EXPECT_EQ(error, "DOSPC_DOS_EMULATOR: drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images "
+                     "the emulator mounts (\"" + large + "\")");
     unsetenv("TMPDIR");
 }
 

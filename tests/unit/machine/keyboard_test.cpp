@@ -218,7 +218,7 @@ public:
     }
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string&, const std::string&) override { return -1; }
-    int RunCommand(const std::vector<std::string>&, const std::string&) override { return -1; }
+    int RunCommand(const std::vector<std::string>&, const std::string&, const std::string&) override { return -1; }
     void WriteStdout(char) override {}
     void Finish(const ScreenView&, const EndReport&) override {}
 

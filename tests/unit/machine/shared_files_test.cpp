@@ -3,10 +3,12 @@
 // under two handles, and failures that answer the call that needed the bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -76,10 +78,20 @@ TEST_F(SharedFiles, AfterEachFlushPointOthersSeeEveryByteWritten) {
     EXPECT_EQ(Read(c + "/LOG.DAT"), written + "start;close;");
 }
 
+// The terminal's host at a fatal signal: it is asked to give the terminal back last, when what
+// the program wrote is on the drive, and says what it found then with its exit code.
+char writtenFile[4096];
+class GivingBackHost : public CountingHost {
+public:
+    using CountingHost::CountingHost;
+    void GiveBackAtSignal() override {
+        char bytes[8];
+        const int fd = open(writtenFile, O_RDONLY);
+        _exit(fd >= 0 && read(fd, bytes, sizeof bytes) == 3 ? 42 : 43);
+    }
+};
+
 TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
-    // A handler the program found in place, as the terminal's rescue is: it still runs after the
-    // windows are written out, and says so with its exit code.
-    static const auto rescue = [](int) { _exit(42); };
     const struct {
         const char* end;
         std::function<void()> stop;
@@ -90,10 +102,9 @@ TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
         {"run-time error", [] { RunError(101); }, ::testing::ExitedWithCode(101), "end"},
         {"Ctrl-C", [] { RequestInterrupt(); KeyPressed(); }, ::testing::ExitedWithCode(255), "end"},
         {"fatal signal", [] { raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM), "end"},
-        {"the terminal's rescue",
+        {"the terminal given back",
          [] {
-             signal(SIGHUP, rescue);
-             WriteOutAtFatalSignals();
+             AttachHost(std::make_unique<GivingBackHost>(CreateScriptedHost({})));
              raise(SIGHUP);
          },
          ::testing::ExitedWithCode(42), "end"},
@@ -101,6 +112,7 @@ TEST_F(SharedFiles, EveryEndOfTheProgramLeavesWhatItWroteAndAPowerCutLosesIt) {
     };
     for (const auto& item : ends) {
         const std::string name = std::string("END") + std::to_string(&item - ends) + ".DAT";
+        std::snprintf(writtenFile, sizeof writtenFile, "%s/%s", c.c_str(), name.c_str());
         EXPECT_EXIT(
             {
                 Boot();
@@ -130,18 +142,19 @@ TEST_F(SharedFiles, ASignalIgnoredAtTheStartStaysIgnored) {
 
 TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     Write(c + "/SAME.DAT", "0123456789");
-    Boot({{"DOSPC_D", c}});  // D: is the same folder
-    DosFile a, b, viaD;
+    ASSERT_EQ(link((c + "/SAME.DAT").c_str(), (c + "/LINKED.DAT").c_str()), 0);  // the same file
+    Boot();
+    DosFile a, b, linked;
     FileOpen(a, "SAME.DAT", OpenAccess::ReadWrite);
     FileOpen(b, "same.dat", OpenAccess::Read);
-    FileOpen(viaD, "D:\\SAME.DAT", OpenAccess::Read);
+    FileOpen(linked, "LINKED.DAT", OpenAccess::Read);
     FileSeek(a, 10);
     EXPECT_EQ(FileWrite(a, "ABCD", 4), 4u);
     EXPECT_EQ(FileLength(b), 14u);
-    EXPECT_EQ(FileLength(viaD), 14u);
+    EXPECT_EQ(FileLength(linked), 14u);
     char bytes[16] = {};
-    FileSeek(viaD, 8);
-    EXPECT_EQ(FileRead(viaD, bytes, sizeof bytes), 6u);
+    FileSeek(linked, 8);
+    EXPECT_EQ(FileRead(linked, bytes, sizeof bytes), 6u);
     EXPECT_EQ(std::string(bytes, 6), "89ABCD");
 
     // A create empties the file for every handle on it.
@@ -156,7 +169,7 @@ TEST_F(SharedFiles, HandlesOnOneFileShareItsBytesAndLength) {
     EXPECT_EQ(std::string(bytes, 3), "new");
     FileClose(a);
     FileClose(b);
-    FileClose(viaD);
+    FileClose(linked);
     EXPECT_EQ(IoResult(), 0);
     EXPECT_EQ(Read(c + "/SAME.DAT"), "new");
 }
