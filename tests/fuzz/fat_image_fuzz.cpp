@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,7 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     image = FatImage::Mount(path, reason);
     Require(image != nullptr, "what was committed mounts again");
-    if (consistent) Require(image->Check().empty(), "a consistent volume stays consistent");
+    if (consistent) {
+        const std::vector<std::string> problems = image->Check();
+        for (const std::string& problem : problems) std::fprintf(stderr, "after the commit: %s\n", problem.c_str());
+        Require(problems.empty(), "a consistent volume stays consistent");
+    }
     unlink(path.c_str());
     return 0;
 }

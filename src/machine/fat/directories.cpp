@@ -57,11 +57,16 @@ bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vecto
 std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where) {
     std::vector<std::uint64_t> slots;
     if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
-    for (std::uint64_t slot : slots) {
-        if (IsFree(EntryBytes(volume, slot))) {
-            where = slot;
-            return kDosOk;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::uint8_t* entry = EntryBytes(volume, slots[i]);
+        if (!IsFree(entry)) continue;
+        // The end mark moves on to the next slot: whatever another tool left past it stays
+        // unused, as it was.
+        if (entry[0] == kEntryEnd && i + 1 < slots.size() && EntryBytes(volume, slots[i + 1])[0] != kEntryEnd) {
+            StoreZeros(volume, slots[i + 1], 1);
         }
+        where = slots[i];
+        return kDosOk;
     }
     if (directory == 0) return kDosAccessDenied;  // the root directory has a fixed size
     const FatGeometry& g = volume.geometry;

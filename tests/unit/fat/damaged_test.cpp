@@ -217,6 +217,28 @@ TEST_F(FatTest, TheCheckNamesEachFault) {
     }
 }
 
+// A directory ends at its first unused slot: what another tool left in the slots past it stays
+// out of sight when a new entry takes that slot.
+TEST_F(FatTest, WhatLiesPastTheEndOfADirectoryStaysUnused) {
+    const std::string image = MakeImage("past.img", 720);
+    Tool("mmd -i " + fattest::Quote(image) + " ::/SUB");
+    Damage(image, [](std::string& bytes) {
+        const fatpatch::Layout l = fatpatch::LayoutOf(bytes);
+        const std::uint16_t sub = fatpatch::FirstCluster(bytes, fatpatch::RootEntry(bytes, "SUB"));
+        bytes.replace(l.rootOffset + 2 * 32, 64, std::string(64, 's'));  // past the end in the root
+        bytes.replace(l.dataOffset + (sub - 2) * l.clusterBytes + 3 * 32, 64, std::string(64, 't'));  // and in SUB
+    });
+    auto fat = Mount(image);
+    ASSERT_TRUE(fat);
+    EXPECT_EQ(fat->Check(), std::vector<std::string>{});
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"SUB", "IN.TXT"}, "in"), kDosOk);
+    EXPECT_EQ(fat->Check(), std::vector<std::string>{});
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(Bare(image), "::/SUB/\n::/NEW.TXT\n");
+    EXPECT_EQ(Bare(image, "::/SUB"), "::/SUB/IN.TXT\n");
+}
+
 // Every root entry of a 1.44 MB diskette names the one chain that fills the disk: following
 // them all would take 224 times the cluster count. The mount stops early, the files still read,
 // and nothing is changed on a volume whose holders are not all known.
