@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "scenario/harness.h"
+#include "support/fat_patch.h"
 #include "support/fat_tools.h"
 
 namespace {
@@ -272,6 +273,39 @@ TEST_F(OnImages, KhfilesOnAHardDiskImage) {
     EXPECT_EQ(ImageContents(c).at("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles=20\r\n");
 }
 
+// A chain that links back to its own first cluster, with a size of 0xFFFFFFF0 bytes: install
+// copying KH.EXE from the distribution image and khfiles reading CONFIG.SYS meet it at once as a
+// read fault, install with its run-time error and khfiles at DOS's own prompt, and nothing
+// larger than the disk is written anywhere.
+TEST_F(OnImages, AChainThatLoopsIsAReadFaultAtOnce) {
+    const std::string a = Disk("i", "a", {"distribution"}, true, 360);
+    std::string bytes = ReadFile(a);
+    fatpatch::LoopFile(bytes, "KH.EXE");
+    WriteFile(a, bytes);
+    images.clear();  // fsck.fat finds the loop, which is the point
+    const std::string c = Disk("i", "c", {}, false);
+    // A full disk stops even a run that copies for ever, here long before the host's would.
+    const RunResult install = Run(INSTALL_PROGRAM,
+                                  {{"DOSPC_A", a}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}, {"DOSPC_FREE_C", "2000000"}},
+                                  "yyccyy");
+    EXPECT_EQ(install.exitCode, 161) << install.err;
+    EXPECT_TRUE(Contains(install.trace, "(A:\\KH.EXE): failed, 161 (read fault)")) << install.trace;
+    EXPECT_LE(fs::file_size(c + "/KHAVEN/KH.EXE"), 360u * 1024);
+
+    const std::string boot = drives.Path("c.img");
+    Tool("mkfs.fat -C " + Quote(boot) + " 360");
+    WriteFile(drives.Path("config"), "FILES=8\r\n");
+    Tool("mcopy -i " + Quote(boot) + " " + Quote(drives.Path("config")) + " ::/CONFIG.SYS");
+    bytes = ReadFile(boot);
+    fatpatch::LoopFile(bytes, "CONFIG.SYS");
+    WriteFile(boot, bytes);
+    const std::string before = ReadFile(boot);
+    const RunResult khfiles = Run(KHFILES_PROGRAM, {{"DOSPC_C", boot}, {"DOSPC_START", "C:\\"}}, "ca");
+    EXPECT_EQ(khfiles.exitCode, 3) << khfiles.err;  // Abort
+    EXPECT_TRUE(Contains(khfiles.out, "Read fault error reading drive C\r\nAbort, Retry, Fail?a")) << khfiles.out;
+    EXPECT_EQ(ReadFile(boot), before);
+}
+
 // Two runs on one image: install onto a C: image is stopped while its private copy holds its
 // changes, and another program goes to work on the image meanwhile. One that takes the lock
 // (khfiles, a second install) is refused at its start, naming install; one that takes none
@@ -281,7 +315,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
     const struct {
         const char* name;
         bool locks;  // the second program takes the image's lock
-    } cases[] = {{"khfiles", true}, {"install", true}, {"mcopy", false}};
+    } cases[] = {{"khfiles", true}, {"khinstall", true}, {"mcopy", false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const std::string set = k.name;
@@ -299,12 +333,12 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         for (const auto& entry : fs::directory_iterator(drives.Path(set))) {
             if (entry.path().filename().string().starts_with(".c.img.")) copies.push_back(entry.path().string());
         }
-        ASSERT_EQ(copies.size(), 1u) << "install's private copy";
+        ASSERT_EQ(copies.size(), 1u) << "khinstall's private copy";
 
         RunResult second;
         if (k.name == std::string("khfiles")) {
             second = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
-        } else if (k.name == std::string("install")) {
+        } else if (k.name == std::string("khinstall")) {
             second = Run(INSTALL_PROGRAM,
                          {{"DOSPC_A", Disk(set, "a2", {"distribution"}, false)}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}},
                          "yyccyy");
@@ -315,7 +349,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         if (k.locks) {
             EXPECT_EQ(second.exitCode, 251);
             EXPECT_EQ(second.err, "DOSPC_C: \"" + c + "\" is in use by process " + std::to_string(first.Pid()) +
-                                      " (install)\n");
+                                      " (khinstall)\n");
         }
         const RunResult run = first.Finish();
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -329,7 +363,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         } else {
             EXPECT_EQ(onImage.size(), 2u);
             EXPECT_EQ(onImage.at("OTHER.TXT"), "from another program");
-            EXPECT_EQ(run.err, "install: \"" + c + "\" is not replaced (another program has changed it since it was "
+            EXPECT_EQ(run.err, "khinstall: \"" + c + "\" is not replaced (another program has changed it since it was "
                                "read, and its changes would be lost); the changes are kept in \"" + copies[0] + "\"\n");
             EXPECT_EQ(fattools::FsckProblems(copies[0]), "");
             EXPECT_EQ(ImageContents(copies[0]).size(), 9u);
