@@ -58,9 +58,14 @@ if [ "$(cat "$reference/commit" 2>/dev/null)" != "$commit" ]; then
   echo "$commit" >"$reference/commit"
 fi
 
+# The current build: its programs, the replayer, and the tests that keep the runs.
 echo "byte-identity: bringing the current build $build up to date"
 cmake -S "$source_dir" -B "$build" >"$identity/build.log" 2>&1
-cmake --build "$build" -j "$jobs" >>"$identity/build.log" 2>&1 ||
+wanted='install_program|khinstall|khfiles|replay_runs|fixed_time'
+[ "$sweep" = same ] || wanted+='|scenario_tests|sweep_tests'
+targets=$(cmake --build "$build" --target help | grep -oE "\b($wanted)\b" | sort -u | tr '\n' ' ')
+# shellcheck disable=SC2086 # one word a target
+cmake --build "$build" -j "$jobs" --target $targets >>"$identity/build.log" 2>&1 ||
   { echo "byte-identity: the current build fails; see $identity/build.log" >&2; exit 1; }
 
 # The runs, kept by the scenario tests and the sweep as they run, in the folder ctest runs them in.
