@@ -59,24 +59,19 @@ constexpr PromptPanel kOldDataDiskettePanel{
 };
 
 // The box over the cleared screen when the finance program could not be started or ended with
-// a return code other than 0; its texts go through the console in errorFg on errorBg.
+// a return code other than 0; its two texts go through the console in errorFg on errorBg.
 constexpr DialogAttr kStartFailureText{0x4F, 0x0F};
-constexpr FramedBox kNoStartBox{
-    .frame = {9, 14, 43, 17},
-    .style = 2,
-    .frameAttr = kStartFailureText,
-    .rows = {{15, " Not enough memory to execute... ", kStartFailureText, 10},
-             {16, " Type KH <Return> to continue    ", kStartFailureText, 10}},
-    .rowsThroughConsole = true,
-};
-constexpr FramedBox kReturnCodeBox{
-    .frame = {9, 14, 43, 17},
-    .style = 2,
-    .frameAttr = kStartFailureText,
-    .rows = {{15, "  Check your Config.sys file on  ", kStartFailureText, 10},
-             {16, "  Your \"BOOT\" Disk for Files=20  ", kStartFailureText, 10}},
-    .rowsThroughConsole = true,
-};
+constexpr FramedBox StartFailureBox(std::string_view first, std::string_view second) {
+    return {.frame = {9, 14, 43, 17},
+            .style = 2,
+            .frameAttr = kStartFailureText,
+            .rows = {{15, first, kStartFailureText, 10}, {16, second, kStartFailureText, 10}},
+            .rowsThroughConsole = true};
+}
+constexpr FramedBox kNoStartBox =
+    StartFailureBox(" Not enough memory to execute... ", " Type KH <Return> to continue    ");
+constexpr FramedBox kReturnCodeBox =
+    StartFailureBox("  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  ");
 
 void ShowProgramDiskettePanel() {
     ShowPanel(kPromptBox);
