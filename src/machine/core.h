@@ -59,6 +59,9 @@ struct FaultRule {
 
 struct MachineSettings {
     std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
+    // How a setting given as an option is named in messages ("-c", "--drive=C"); a setting not
+    // named here is named by its variable.
+    std::map<std::string, std::string> labels;
     // Host directories or image files behind each drive: none when unmapped; for A and B the
     // diskette list, where an empty entry is an empty drive.
     std::array<std::vector<std::string>, kDriveCount> drives;
@@ -78,9 +81,12 @@ struct MachineSettings {
     bool summary = true;  // DOSPC_SUMMARY: the changes to the drives are told at the end
 };
 
-// Reads settings from name=value pairs; false with one line naming the setting on failure.
+// Reads settings from name=value pairs; false with one line naming the setting on failure (by
+// its label, for one given as an option).
 bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                   std::string& error);
+                   std::string& error, const std::map<std::string, std::string>& labels = {});
+// How messages name a setting: its option as written, else its variable.
+std::string SettingLabel(const MachineSettings& settings, const std::string& variable);
 // Every DOSPC_ variable of the process environment.
 std::map<std::string, std::string> EnvironmentSettings();
 
@@ -312,8 +318,21 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
 // The program the machine runs, as it told StartMachine; a plain "program" before that.
 const ProgramAbout& TheProgram();
 void SetProgram(const ProgramAbout& about);
-// --help, -h and --version answered (exit 0), any other argument refused (exit 251).
-void AnswerArguments(ConsoleKind kind, int argc, char** argv);
+// What the command line gave: the DOSPC_ settings its options stand for, how each option was
+// written (for messages: "-c", "--drive=C", "--start"), and whether help or the version was asked.
+struct CommandLine {
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::string> labels;
+    bool help = false;
+    bool version = false;
+};
+// Reads the options of args (argv without the program's name); false with one line in error
+// that names the option (and begins with program's name).
+bool ParseCommandLine(const std::vector<std::string>& args, const std::string& program, CommandLine& line,
+                      std::string& error);
+// --help, -h and --version answered (exit 0), a wrong option refused (exit 251); else the
+// settings the options give.
+CommandLine AnswerArguments(ConsoleKind kind, int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.

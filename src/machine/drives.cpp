@@ -118,7 +118,8 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
             std::string problem;
             std::unique_ptr<BackingHold> hold = HoldBacking(path, problem);
             if (!hold) {
-                error = "DOSPC_" + std::string(1, static_cast<char>('A' + i)) + ": " + Quoted(path) + " " + problem;
+                error = SettingLabel(settings, "DOSPC_" + std::string(1, static_cast<char>('A' + i))) + ": " +
+                        Quoted(path) + " " + problem;
                 return false;
             }
             held.push_back(identity);

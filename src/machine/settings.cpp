@@ -15,6 +15,7 @@
 #include "machine/dos_emulator.h"
 #include "machine/locks/host_locks.h"
 #include "machine/scratch_dir.h"
+#include "machine/setting_table.h"
 #include "machine/text.h"
 
 extern char** environ;
@@ -164,7 +165,7 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
             // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
             if (const std::string problem = MediumProblem(dir); !problem.empty()) {
-                error = name + ": " + Quoted(dir) + " " + problem;
+                error = SettingLabel(settings, name) + ": " + Quoted(dir) + " " + problem;
                 return false;
             }
             dir = AbsolutePath(dir);
@@ -190,7 +191,9 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
         std::string canonical;  // the name with every link followed
     };
     std::vector<Named> seen;
-    const auto setting = [](int drive) { return std::string("DOSPC_") + static_cast<char>('A' + drive); };
+    const auto setting = [&settings](int drive) {
+        return SettingLabel(settings, std::string("DOSPC_") + static_cast<char>('A' + drive));
+    };
     for (int drive = 0; drive < kDriveCount; ++drive) {
         for (const std::string& path : settings.drives[drive]) {
             Named here;
@@ -222,36 +225,38 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
     return true;
 }
 
-// Every setting the machine reads; a DOSPC_ name outside these is a mistake worth a stop (a
-// misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word). name begins
-// with DOSPC_.
+// Every setting the machine reads, as the settings table names them; a DOSPC_ name outside
+// these is a mistake worth a stop (a misspelt DOSPC_FREE_c would otherwise leave the drive
+// unlimited without a word). name begins with DOSPC_.
 bool KnownSetting(const std::string& name) {
-    static constexpr const char* kNames[] = {"DOSPC_START",  "DOSPC_DISPLAY", "DOSPC_DATE",
-                                             "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_DOS_EMULATOR",
-                                             "DOSPC_KEYS",    "DOSPC_SCREEN", "DOSPC_TRACE",
-                                             "DOSPC_SUMMARY"};
-    for (const char* known : kNames) {
-        if (name == known) return true;
+    for (const SettingInfo& row : kSettingTable) {
+        const std::string_view prefix = row.variable;
+        if (row.family == SettingFamily::kOne && name == prefix) return true;
+        if (row.family != SettingFamily::kOne && name.size() == prefix.size() + 1 && name.rfind(prefix, 0) == 0 &&
+            name.back() >= 'A' && name.back() <= 'Z') {
+            return true;
+        }
     }
-    const auto driveLetter = [](std::string_view rest) {
-        return rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z';
-    };
-    const std::string_view rest = std::string_view(name).substr(6);
-    return driveLetter(rest) || (rest.substr(0, 5) == "FREE_" && driveLetter(rest.substr(5)));
+    return false;
 }
 
-constexpr char kKnownSettings[] =
-    "DOSPC_A .. DOSPC_Z, DOSPC_START, DOSPC_DISPLAY, DOSPC_DATE, DOSPC_PROTECT, "
-    "DOSPC_FREE_A .. DOSPC_FREE_Z, DOSPC_FAULT, DOSPC_DOS_EMULATOR, DOSPC_KEYS, DOSPC_SCREEN, DOSPC_TRACE, "
-    "DOSPC_SUMMARY";
+// "DOSPC_A .. DOSPC_Z, DOSPC_DISKETTES, ...", in the table's order.
+std::string KnownSettings() {
+    std::string names;
+    for (const SettingInfo& row : kSettingTable) {
+        if (!names.empty()) names += ", ";
+        names += row.family == SettingFamily::kOne ? std::string(row.variable)
+                                                   : SettingVariable(row, 'A') + " .. " + SettingVariable(row, 'Z');
+    }
+    return names;
+}
 
 bool CheckNames(const std::map<std::string, std::string>& values, std::string& error) {
     for (const auto& [name, value] : values) {
         if (name.rfind("DOSPC_", 0) != 0 || KnownSetting(name)) continue;  // only DOSPC_ names are ours
         const std::string upper = UpperAscii(name);
         const std::string hint = KnownSetting(upper) ? " (did you mean " + upper + "?)" : "";
-        error = Escaped(name) + ": no such setting" + hint +
-                "; the settings are " + kKnownSettings;
+        error = Escaped(name) + ": no such setting" + hint + "; the settings are " + KnownSettings();
         return false;
     }
     return true;
@@ -263,8 +268,9 @@ bool CheckEmulator(MachineSettings& settings, std::string& error) {
     std::vector<std::string> command = SplitEmulatorCommand(settings.dosEmulator);
     std::string problem;
     const std::string program = FindEmulatorProgram(command[0], problem);
+    const std::string label = SettingLabel(settings, "DOSPC_DOS_EMULATOR");
     if (program.empty()) {
-        error = "DOSPC_DOS_EMULATOR: " + Quoted(command[0]) + " " + problem;
+        error = label + ": " + Quoted(command[0]) + " " + problem;
         return false;
     }
     command[0] = program;
@@ -276,7 +282,12 @@ bool CheckEmulator(MachineSettings& settings, std::string& error) {
         }
     }
     error = EmulatorStartProblem(drives);
-    if (!error.empty()) return false;
+    if (!error.empty()) {
+        // The check names the variable; an option given in its place is named as written.
+        constexpr std::string_view kVariable = "DOSPC_DOS_EMULATOR";
+        if (error.rfind(kVariable, 0) == 0) error.replace(0, kVariable.size(), label);
+        return false;
+    }
     settings.dosEmulatorCommand = std::move(command);
     return true;
 }
@@ -295,29 +306,37 @@ std::map<std::string, std::string> EnvironmentSettings() {
     return values;
 }
 
+std::string SettingLabel(const MachineSettings& settings, const std::string& variable) {
+    const auto label = settings.labels.find(variable);
+    return label == settings.labels.end() ? variable : label->second;
+}
+
 bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                   std::string& error) {
+                   std::string& error, const std::map<std::string, std::string>& labels) {
     settings = MachineSettings{};
     settings.raw = values;
+    settings.labels = labels;
     if (!CheckNames(values, error)) return false;
     auto get = [&](const char* name) -> const std::string* {
         auto it = values.find(name);
         return it == values.end() ? nullptr : &it->second;
     };
+    // The setting's name in a message: "DOSPC_DATE: ", or its option's, "--date: ".
+    auto named = [&](const std::string& name) { return SettingLabel(settings, name) + ": "; };
     if (!ParseDrives(values, settings, error) || !CheckOneDriveEach(settings, error)) return false;
     if (const std::string* start = get("DOSPC_START")) settings.start = *start;
     if (const std::string* display = get("DOSPC_DISPLAY")) {
         if (*display == "mono") {
             settings.mono = true;
         } else if (*display != "color") {
-            error = "DOSPC_DISPLAY: " + Quoted(*display) + " is neither color nor mono";
+            error = named("DOSPC_DISPLAY") + Quoted(*display) + " is neither color nor mono";
             return false;
         }
     }
     if (const std::string* date = get("DOSPC_DATE")) {
         DosDate parsed{};
         if (!ParseDate(*date, parsed)) {
-            error = "DOSPC_DATE: " + Quoted(*date) + " is no date YYYY-MM-DD between 1980 and 2099";
+            error = named("DOSPC_DATE") + Quoted(*date) + " is no date YYYY-MM-DD between 1980 and 2099";
             return false;
         }
         settings.date = parsed;
@@ -326,7 +345,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         for (char c : *protect) {
             const char letter = static_cast<char>(c & ~0x20);
             if (letter < 'A' || letter > 'Z') {
-                error = "DOSPC_PROTECT: " + Quoted(*protect) + " is not a list of drive letters";
+                error = named("DOSPC_PROTECT") + Quoted(*protect) + " is not a list of drive letters";
                 return false;
             }
             settings.protect[letter - 'A'] = true;
@@ -337,7 +356,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (const std::string* free = get(name.c_str())) {
             std::uint64_t bytes = 0;
             if (!ParseNumber(*free, bytes)) {
-                error = name + ": " + Quoted(*free) + " is not a number of bytes (at most " +
+                error = named(name) + Quoted(*free) + " is not a number of bytes (at most " +
                         std::to_string(kMaxSettingDigits) + " digits)";
                 return false;
             }
@@ -348,14 +367,14 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
             std::string ops;
             for (const char* op : kFaultOpNames) ops += std::string(ops.empty() ? "" : " ") + op;
-            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
+            error = named("DOSPC_FAULT") + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
                     "; N a call from 1; CODE 1 to 255, or cut)";
             return false;
         }
     }
     if (const std::string* emulator = get("DOSPC_DOS_EMULATOR")) {
         if (SplitEmulatorCommand(*emulator).empty()) {
-            error = "DOSPC_DOS_EMULATOR: " + Quoted(*emulator) + " names no command, e.g. dosbox";
+            error = named("DOSPC_DOS_EMULATOR") + Quoted(*emulator) + " names no command, e.g. dosbox";
             return false;
         }
         settings.dosEmulator = *emulator;
@@ -365,7 +384,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         settings.scripted = true;
         std::string scriptError;
         if (!ParseKeyScript(*keys, settings.keySteps, scriptError)) {
-            error = "DOSPC_KEYS: " + scriptError;
+            error = named("DOSPC_KEYS") + scriptError;
             return false;
         }
     }
@@ -373,7 +392,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (*summary == "off") {
             settings.summary = false;
         } else if (*summary != "on") {
-            error = "DOSPC_SUMMARY: " + Quoted(*summary) + " is neither on nor off";
+            error = named("DOSPC_SUMMARY") + Quoted(*summary) + " is neither on nor off";
             return false;
         }
     }
@@ -385,7 +404,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         const std::string* file = get(output.name);
         if (!file || file->empty()) continue;
         if (!WritableFile(*file)) {
-            error = std::string(output.name) + ": " + Quoted(*file) + " cannot be written";
+            error = named(output.name) + Quoted(*file) + " cannot be written";
             return false;
         }
         output.target = *file;
@@ -396,12 +415,15 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
 void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
-    AnswerArguments(kind, argc, argv);
+    const CommandLine line = AnswerArguments(kind, argc, argv);
     MakeTempDirectoryAbsolute();
+    // An option takes the place of the same setting in the environment.
+    std::map<std::string, std::string> values = EnvironmentSettings();
+    for (const auto& [name, value] : line.values) values[name] = value;
     MachineSettings settings;
     std::string error;
     const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;
-    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, rule, error)) {
+    if (!ParseSettings(values, settings, error, line.labels) || !BootMachine(settings, kind, rule, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }

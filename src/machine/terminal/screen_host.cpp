@@ -188,7 +188,7 @@ private:
 bool CursesHost::Start(std::string& error) {
     if (!isatty(kStdout) || !isatty(kStdin)) {
         error = std::string("DOSPC_KEYS: not set, and standard ") + (isatty(kStdout) ? "input" : "output") +
-                " is not a terminal; run the program in a terminal, or give it a key script in DOSPC_KEYS"
+                " is not a terminal; run the program in a terminal, or give it a key script with --keys=SCRIPT or DOSPC_KEYS"
                 " (--help shows how)";
         return false;
     }

@@ -69,7 +69,7 @@ private:
 bool StreamHost::Start(std::string& error) {
     if (!isatty(kStdin) || tcgetattr(kStdin, &savedIn_) != 0) {
         error = "DOSPC_KEYS: not set, and standard input is not a terminal; run the program in a terminal,"
-                " or give it a key script in DOSPC_KEYS (--help shows how)";
+                " or give it a key script with --keys=SCRIPT or DOSPC_KEYS (--help shows how)";
         return false;
     }
     outIsTerminal_ = isatty(kStdout) && tcgetattr(kStdout, &savedOut_) == 0;

@@ -177,7 +177,7 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             unsetenv("DOSPC_C");
             StartScriptedMachine();
         },
-        ::testing::ExitedWithCode(251), "no drive is mapped.*program --help shows every setting");
+        ::testing::ExitedWithCode(251), "no drive is mapped.*program --help shows every option");
     EXPECT_EXIT(
         {
             setenv("DOSPC_KEYS", "", 1);
