@@ -70,6 +70,7 @@ struct MachineSettings {
     bool mono = false;
     std::optional<DosDate> date;  // none: the host's local date
     std::array<bool, kDriveCount> protect{};
+    std::array<bool, kDriveCount> cdrom{};  // protected as a CD-ROM drive of DOSPC_DOSBOX_CONF
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
     std::string dosEmulator;           // DOSPC_DOS_EMULATOR: the command that runs a DOS program
@@ -79,6 +80,9 @@ struct MachineSettings {
     std::string screenFile;
     std::string traceFile;
     bool summary = true;  // DOSPC_SUMMARY: the changes to the drives are told at the end
+    std::string dosboxSections;  // DOSPC_DOSBOX_CONF's sections but [autoexec], for the emulator
+    std::vector<std::string> startNotes;  // for the trace once it is open: what the settings
+                                          // gave and left (the DOSBox configuration's lines)
 };
 
 // Reads settings from name=value pairs; false with one line naming the setting on failure (by

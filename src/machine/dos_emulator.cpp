@@ -291,8 +291,11 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
     }
 
     const std::string privateRoot = std::string(1, privateDrive) + ":\\";
-    std::string config = "# One run of a DOS program; the machine removes this directory after it.\n"
-                         "[autoexec]\n@ECHO OFF\n";
+    std::string config = "# One run of a DOS program; the machine removes this directory after it.\n";
+    // The user's sections first; the [autoexec] is the run's alone.
+    config += run.sections;
+    if (!config.empty() && config.back() != '\n') config += '\n';
+    config += "[autoexec]\n@ECHO OFF\n";
     for (const EmulatorDrive& drive : run.drives) config += MountLine(drive, *DriveLetter(drive.letter)) + "\n";
     config += MountLine({privateDrive, privateDir, MountKind::kFolder}, privateDrive) + "\n";
     config += "CALL " + privateRoot + std::string(kBatchFile) + "\nEXIT\n";

@@ -248,7 +248,9 @@ std::string ProtectionWords(int drive) {
     const std::size_t slash = d.root.rfind('/');
     const std::string folder = slash == 0 || slash == std::string::npos ? "/" : d.root.substr(0, slash);
     switch (DriveProtection(drive)) {
-        case Protection::Setting: return protectedBy + "DOSPC_PROTECT)";
+        case Protection::Setting:
+            return protectedBy +
+                   (TheMachine().settings.cdrom[drive] ? "a CD-ROM drive of the DOSBox configuration)" : "DOSPC_PROTECT)");
         case Protection::ReadOnlyImage: return protectedBy + "its image file " + Quoted(d.root) + " is read-only)";
         case Protection::ReadOnlyFolder:
             return protectedBy + "no private copy of its image can be made in the folder " + Quoted(folder) + ")";

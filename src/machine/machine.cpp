@@ -70,6 +70,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
         }
     }
     if (!settings.traceFile.empty()) TraceOpen(settings.traceFile);
+    for (const std::string& note : settings.startNotes) TraceLine(note);
     m.booted = true;
     return true;
 }

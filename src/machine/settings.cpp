@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/dosbox_conf.h"
 #include "machine/locks/host_locks.h"
 #include "machine/scratch_dir.h"
 #include "machine/setting_table.h"
@@ -149,20 +152,134 @@ std::string JoinList(const std::vector<std::string>& parts, char separator) {
     return text;
 }
 
-bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                 std::string& error) {
+// What the settings give each drive: its folders or images as written, or none.
+using GivenDrives = std::array<std::optional<std::vector<std::string>>, kDriveCount>;
+
+std::string DriveVariable(int drive) { return std::string("DOSPC_") + static_cast<char>('A' + drive); }
+
+GivenDrives DrivesOfValues(const std::map<std::string, std::string>& values) {
+    GivenDrives given;
     for (int drive = 0; drive < kDriveCount; ++drive) {
-        const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
-        auto it = values.find(name);
+        const auto it = values.find(DriveVariable(drive));
         if (it == values.end()) continue;
-        std::vector<std::string> dirs;
-        if (drive < 2) {
-            dirs = SplitList(it->second, ':');
-        } else {
-            dirs.push_back(it->second);
+        given[drive] = drive < 2 ? SplitList(it->second, ':') : std::vector<std::string>{it->second};
+    }
+    return given;
+}
+
+// The whole of a DOSBox configuration file, at most kLargestDosboxConf bytes; false with the
+// words that follow its quoted name.
+bool ReadConfFile(const std::string& file, std::string& text, std::string& problem) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+        problem = errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::string("cannot be looked at (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = "is no file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kLargestDosboxConf) {
+        problem = "is larger than 1 MB: more than a DOSBox configuration holds";
+        return false;
+    }
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(st.st_size), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) problem = "cannot be read";
+    return !failed;
+}
+
+// Why a path of a mount or imgmount line cannot be the drive, in words after its quoted name;
+// "" when it may (the drives' check looks at what it holds).
+std::string ConfPathProblem(const std::string& path, bool image) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        // DOSBox takes $HOME as a name of its own too, and such a mount fails there as well.
+        return std::string("does not exist") +
+               (path.find('$') != std::string::npos ? " (DOSBox expands no $ variable; ~ is the home directory)" : "");
+    }
+    if (image && S_ISDIR(st.st_mode)) return "is a folder: imgmount takes an image file, mount a folder";
+    if (!image && S_ISREG(st.st_mode)) return "is a file: mount takes a folder, imgmount an image file";
+    return "";
+}
+
+// The drives of a DOSBox configuration that no DOSPC_<L> gives, its CD-ROM drives protected,
+// its other sections kept for the emulator, and what it gave and left told for the trace.
+bool TakeDosboxConf(const std::string& file, GivenDrives& given, MachineSettings& settings, std::string& error) {
+    const std::string label = SettingLabel(settings, "DOSPC_DOSBOX_CONF");
+    std::string text;
+    std::string problem;
+    if (!ReadConfFile(file, text, problem)) {
+        error = label + ": " + Quoted(file) + " " + problem;
+        return false;
+    }
+    const DosboxConf conf = ReadDosboxConf(text);
+    std::vector<std::pair<int, std::string>> notes;  // in the order of the lines
+    const auto note = [&](int line, const std::string& written, const std::string& what) {
+        notes.emplace_back(line, "dosbox conf line " + std::to_string(line) + ": " + Escaped(written) + " -> " + what);
+    };
+    std::string protect;
+    for (const ConfDrive& drive : conf.drives) {
+        const int index = drive.letter - 'A';
+        const std::string letter = std::string(1, drive.letter) + ":";
+        const std::string variable = DriveVariable(index);
+        if (given[index]) {
+            note(drive.line, drive.text, letter + " given by " + SettingLabel(settings, variable) + " instead");
+            continue;
         }
+        const std::string where = label + ": line " + std::to_string(drive.line);
+        for (const std::string& path : drive.paths) {
+            // DOSPC_A and DOSPC_B hand a list on to the finance program with colons between.
+            if (index < 2 && path.find(':') != std::string::npos) {
+                error = where + ": " + Quoted(path) + " holds a colon, which a diskette list cannot";
+                return false;
+            }
+            if (const std::string why = ConfPathProblem(path, drive.image); !why.empty()) {
+                error = where + ": " + Quoted(path) + " " + why;
+                return false;
+            }
+        }
+        given[index] = drive.paths;
+        settings.labels[variable] = where;
+        if (drive.cdrom) {
+            settings.protect[index] = true;
+            settings.cdrom[index] = true;
+            protect += drive.letter;
+        }
+        std::string paths;
+        for (const std::string& path : drive.paths) paths += " " + Quoted(path);
+        note(drive.line, drive.text, letter + paths + (drive.cdrom ? " (a CD-ROM drive: write-protected)" : ""));
+    }
+    for (const ConfLine& line : conf.left) {
+        note(line.line, line.text, line.why.empty() ? "left to DOSBox" : "not taken: " + line.why);
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, words] : notes) settings.startNotes.push_back(std::move(words));
+    // A finance program started later is handed the same drives, as variables.
+    if (!protect.empty()) {
+        const auto before = settings.raw.find("DOSPC_PROTECT");
+        settings.raw["DOSPC_PROTECT"] = (before == settings.raw.end() ? "" : before->second) + protect;
+    }
+    settings.raw["DOSPC_DOSBOX_CONF"] = AbsolutePath(file);
+    settings.dosboxSections = conf.sections;
+    return true;
+}
+
+// Each drive's folders and images checked (a diskette list may hold empty entries: an empty
+// drive) and named from the root.
+bool TakeDrives(GivenDrives& given, MachineSettings& settings, std::string& error) {
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (!given[drive]) continue;
+        std::vector<std::string>& dirs = *given[drive];
+        const std::string name = DriveVariable(drive);
         for (std::string& dir : dirs) {
-            // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
             if (const std::string problem = MediumProblem(dir); !problem.empty()) {
                 error = SettingLabel(settings, name) + ": " + Quoted(dir) + " " + problem;
@@ -323,7 +440,11 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     };
     // The setting's name in a message: "DOSPC_DATE: ", or its option's, "--date: ".
     auto named = [&](const std::string& name) { return SettingLabel(settings, name) + ": "; };
-    if (!ParseDrives(values, settings, error) || !CheckOneDriveEach(settings, error)) return false;
+    GivenDrives given = DrivesOfValues(values);
+    if (const std::string* conf = get("DOSPC_DOSBOX_CONF"); conf && !TakeDosboxConf(*conf, given, settings, error)) {
+        return false;
+    }
+    if (!TakeDrives(given, settings, error) || !CheckOneDriveEach(settings, error)) return false;
     if (const std::string* start = get("DOSPC_START")) settings.start = *start;
     if (const std::string* display = get("DOSPC_DISPLAY")) {
         if (*display == "mono") {

@@ -16,3 +16,6 @@ inline constexpr std::uint8_t kHandoffProgramFailed = 200;
 // closes it, creates SEEN.TXT in that data directory (adding a "\" when the directory does not
 // end in one), writes the bytes it read there, closes it and ends with returnCode.
 std::string HandoffCopyProgram(std::uint8_t returnCode);
+// A .COM image that asks whether an XMS driver is there (INT 2Fh, AX 4300h) and ends with
+// return code 1 when it is, 0 when not: what the emulator's [dos] xms setting decides.
+std::string XmsCheckProgram();
