@@ -66,6 +66,8 @@ struct MachineSettings {
     // diskette list, where an empty entry is an empty drive.
     std::array<std::vector<std::string>, kDriveCount> drives;
     std::array<bool, kDriveCount> mapped{};
+    std::vector<std::string> box;  // DOSPC_DISKETTES: the box of diskettes, in its order; with a
+                                   // box A: and B: are mapped and the swaps go through it
     std::string start;  // "C:\DIST"; empty: the host working directory decides
     bool mono = false;
     std::optional<DosDate> date;  // none: the host's local date
@@ -96,11 +98,16 @@ std::map<std::string, std::string> EnvironmentSettings();
 
 // ---- Drives -----------------------------------------------------------------------------------
 
+// No place in the box of diskettes.
+inline constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
 struct Drive {
     bool mapped = false;
     bool diskette = false;                // A or B: a list of diskettes
     std::vector<std::string> diskettes;   // host directories; "" is no diskette
     std::size_t inserted = 0;             // which one is in the drive
+    std::size_t boxPlace = kNoPlace;      // with a box: the place in it of the diskette in the
+                                          // drive, or of the last one that was
     std::string root;                     // host directory or image file of the medium, "" when none
     bool image = false;                   // root is a FAT image file
     std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is "" (or its
@@ -146,11 +153,14 @@ std::string DriveLetterName(int drive);  // "A:"
 int DriveOfName(std::string_view name);
 // The mapped drives, as the status row and the title name them.
 std::vector<DriveView> DriveViews();
+// The box of diskettes in its order, with the drive each is in; empty without a box.
+std::vector<BoxView> BoxViews();
 // How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
 // same diskette in either drive, by the folder it is: "\KHDATA on b-blank1".
 std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
-// The next diskette of the list into A or B; false when the drive has no list. The diskette
-// that comes out is committed first.
+// The next diskette into A or B: of the box, the next after the drive's that is in no drive
+// (the drive empty when the box has no other), else of the drive's list; false when the drive
+// has neither. The diskette that comes out is committed first.
 bool SwapDiskette(char drive);
 // Makes what every drive's medium holds back final (the files' windows written out first, then
 // the images' changes replacing their files), with a trace line for each image written out and
@@ -252,6 +262,9 @@ struct Machine {
 
     std::array<Drive, kDriveCount> drives;
     int currentDrive = -1;
+    // The box of diskettes: DOSPC_DISKETTES, then the diskettes of the lists of A and B that it
+    // does not hold, each once; empty without DOSPC_DISKETTES.
+    std::vector<std::string> box;
 
     // Video: the adapter the mode byte names, and where writes to the other segment go.
     std::array<std::uint8_t, 0x1000> screen{};

@@ -138,7 +138,7 @@ std::string Cause(int drive, const std::string& dosPath, std::uint16_t code) {
     if (code == kDosWriteProtected) return ProtectionWords(drive);
     if (code == kDiskWriteError) return ShortWriteWords(drive);
     if (code == kDosAccessDenied) return EntryWords(dosPath);
-    if ((code == kDosFileNotFound || code == kDosPathNotFound) && d.diskettes.size() > 1) {
+    if ((code == kDosFileNotFound || code == kDosPathNotFound) && (d.diskettes.size() > 1 || (d.diskette && !m.box.empty()))) {
         // Another diskette of the list may have been the one to put in: the one that was in.
         for (const DriveView& view : DriveViews()) {
             if (view.letter == letter[0]) return letter + " holds the diskette " + view.folder;

@@ -79,7 +79,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = machineState;
     SetHostForSignals(nullptr);  // the host before goes now
     m.host = std::move(host);
-    m.host->ShowDrives(DriveViews(), false);
+    m.host->ShowDrives(DriveViews(), BoxViews(), false);
     SetHostForSignals(m.host.get());
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));

@@ -294,6 +294,28 @@ bool TakeDrives(GivenDrives& given, MachineSettings& settings, std::string& erro
     return true;
 }
 
+// The box of diskettes: each entry a folder or an image, named from the root. With a box A: and
+// B: are diskette drives, settings of their own or not. An empty value is no box.
+bool TakeBox(const std::string& value, MachineSettings& settings, std::string& error) {
+    if (value.empty()) return true;
+    const std::string label = SettingLabel(settings, "DOSPC_DISKETTES");
+    for (const std::string& diskette : SplitList(value, ':')) {
+        if (diskette.empty()) {
+            error = label + ": " + Quoted(value) + " has an empty entry; the box holds diskettes (an empty entry of " +
+                    "DOSPC_A or DOSPC_B is an empty drive)";
+            return false;
+        }
+        if (const std::string problem = MediumProblem(diskette); !problem.empty()) {
+            error = label + ": " + Quoted(diskette) + " " + problem;
+            return false;
+        }
+        settings.box.push_back(AbsolutePath(diskette));
+    }
+    settings.mapped[0] = settings.mapped[1] = true;
+    settings.raw["DOSPC_DISKETTES"] = JoinList(settings.box, ':');
+    return true;
+}
+
 // One folder or image behind one drive letter, told apart by what the host file is, not by its
 // name: one medium in two drives lets a copy onto itself delete the only copy. The diskette
 // named in the lists of both A and B goes from drive to drive and is never in both at once;
@@ -308,11 +330,12 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
         std::string canonical;  // the name with every link followed
     };
     std::vector<Named> seen;
+    // The box counts as a diskette drive of its own, drive -1.
     const auto setting = [&settings](int drive) {
-        return SettingLabel(settings, std::string("DOSPC_") + static_cast<char>('A' + drive));
+        return SettingLabel(settings, drive < 0 ? "DOSPC_DISKETTES" : std::string("DOSPC_") + static_cast<char>('A' + drive));
     };
-    for (int drive = 0; drive < kDriveCount; ++drive) {
-        for (const std::string& path : settings.drives[drive]) {
+    for (int drive = -1; drive < kDriveCount; ++drive) {
+        for (const std::string& path : drive < 0 ? settings.box : settings.drives[drive]) {
             Named here;
             here.drive = drive;
             here.path = path;
@@ -392,6 +415,8 @@ bool CheckEmulator(MachineSettings& settings, std::string& error) {
     }
     command[0] = program;
     std::vector<EmulatorDrive> drives;
+    // Any diskette of the box may come into A:.
+    for (const std::string& path : settings.box) drives.push_back(EmulatorDriveOf('A', path, !IsDirectory(path)));
     for (int drive = 0; drive < kDriveCount; ++drive) {
         for (const std::string& path : settings.drives[drive]) {
             // A drive that is no folder is an image: the drives' check took nothing else.
@@ -444,7 +469,9 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
     if (const std::string* conf = get("DOSPC_DOSBOX_CONF"); conf && !TakeDosboxConf(*conf, given, settings, error)) {
         return false;
     }
-    if (!TakeDrives(given, settings, error) || !CheckOneDriveEach(settings, error)) return false;
+    if (!TakeDrives(given, settings, error)) return false;
+    if (const std::string* box = get("DOSPC_DISKETTES"); box && !TakeBox(*box, settings, error)) return false;
+    if (!CheckOneDriveEach(settings, error)) return false;
     if (const std::string* start = get("DOSPC_START")) settings.start = *start;
     if (const std::string* display = get("DOSPC_DISPLAY")) {
         if (*display == "mono") {

@@ -75,6 +75,15 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},
+        // The box holds diskettes, each of which may go into A: or B:, and none may be a drive of its own.
+        {{{"DOSPC_DISKETTES", dir + "::" + dir}},
+         "DOSPC_DISKETTES: \"" + dir + "::" + dir + "\" has an empty entry; the box holds diskettes (an empty entry of "
+         "DOSPC_A or DOSPC_B is an empty drive)"},
+        {{{"DOSPC_DISKETTES", dir + ":" + text}},
+         "DOSPC_DISKETTES: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
+        {{{"DOSPC_DISKETTES", dir}, {"DOSPC_C", dir}},
+         "DOSPC_C: \"" + dir + "\" is the same folder as DOSPC_DISKETTES (\"" + dir +
+             "\"): one disk or diskette cannot be in two drives at once"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.settings);
