@@ -128,10 +128,12 @@ bool SplitStartDirectory(std::string_view start, char& letter, std::string& path
     return true;
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+// A path as the configuration writes it, checked by QuotablePath first. (Messages quote with
+// text.h's Quoted, which escapes what a line cannot hold.)
+std::string ConfigQuoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string MountLine(const EmulatorDrive& drive, char letter) {
-    const std::string target = std::string(1, letter) + " " + Quoted(drive.hostPath);
+    const std::string target = std::string(1, letter) + " " + ConfigQuoted(drive.hostPath);
     const bool diskette = letter == 'A' || letter == 'B';
     switch (drive.kind) {
         case MountKind::kFolder: return "MOUNT " + target + (diskette ? " -t floppy" : "");

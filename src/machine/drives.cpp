@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 
@@ -133,6 +134,19 @@ void InsertFrom(int drive, std::size_t from) {
     InsertMedium(d);
 }
 
+// What holds of the diskette drives after every change: no diskette is in both, and with a box
+// the place a drive keeps is that of the diskette in it.
+[[maybe_unused]] bool DisketteDrivesHold() {
+    const Machine& m = TheMachine();
+    if (SameMedium(m.drives[0].root, m.drives[1].root)) return false;
+    for (int drive = 0; drive < 2; ++drive) {
+        const Drive& d = m.drives[drive];
+        if (m.box.empty() || d.root.empty()) continue;
+        if (d.boxPlace >= m.box.size() || !SameMedium(m.box[d.boxPlace], d.root)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string DriveLetterName(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
@@ -199,6 +213,7 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     // A PC is started with a diskette in A:: without a setting of its own, the box's first that
     // B: does not hold.
     if (!m.box.empty() && settings.drives[0].empty()) InsertNextOfBox(0);
+    assert(DisketteDrivesHold());
     return true;
 }
 
@@ -374,6 +389,7 @@ bool SwapDiskette(char drive) {
         InsertFrom(index, d.inserted + 1);
     }
     d.currentDir.clear();  // a new diskette: back at its root
+    assert(DisketteDrivesHold());
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;
 }

@@ -115,7 +115,9 @@ void CheckAccepted(const std::map<std::string, std::string>& values, const Machi
     Require(settings.raw == values, "every setting is kept as given");
     for (int drive = 0; drive < kDriveCount; ++drive) {
         const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
-        Require(settings.mapped[drive] == values.contains(name), "a drive is mapped when it is named");
+        // A box of diskettes maps the two diskette drives.
+        const bool boxed = drive < 2 && !settings.box.empty();
+        Require(settings.mapped[drive] == (values.contains(name) || boxed), "a drive is mapped when it is named");
         for (const std::string& dir : settings.drives[drive]) {
             Require((dir.empty() && drive < 2) || IsDirectory(dir) || IsRegularFile(dir),
                     "a drive is a directory or a diskette image");

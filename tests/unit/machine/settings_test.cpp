@@ -57,6 +57,7 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
     std::FILE* file = std::fopen(text.c_str(), "w");
     std::fputs("no boot sector here", file);
     std::fclose(file);
+    std::filesystem::create_directory(dir + "/a\rb");
     const struct {
         std::map<std::string, std::string> settings;
         std::string message;
@@ -75,6 +76,9 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},
+        {{{"DOSPC_DOS_EMULATOR", "/bin/true"}, {"DOSPC_C", dir + "/a\rb"}},
+         "DOSPC_DOS_EMULATOR: drive C: cannot be handed to the emulator: its host path holds a double quote, a percent "
+         "sign or a control character (\"" + dir + "/a\\rb\")"},
         // The box holds diskettes, each of which may go into A: or B:, and none may be a drive of its own.
         {{{"DOSPC_DISKETTES", dir + "::" + dir}},
          "DOSPC_DISKETTES: \"" + dir + "::" + dir + "\" has an empty entry; the box holds diskettes (an empty entry of "
