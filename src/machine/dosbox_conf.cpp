@@ -21,14 +21,6 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // The words of a command line: blanks part them, a double-quoted stretch is one word (without
 // its quotes; an unclosed one runs to the end of the line).
 std::vector<std::string> Words(std::string_view line) {
@@ -61,7 +53,7 @@ std::vector<std::string> Words(std::string_view line) {
 
 // MOUNT, mount.com, Z:\MOUNT.COM: the command's name in lower case without drive and extension.
 std::string CommandName(std::string word) {
-    word = Lower(word);
+    word = LowerAscii(word);
     if (word.rfind("z:\\", 0) == 0) word.erase(0, 3);
     if (word.size() > 4 && word.compare(word.size() - 4, 4, ".com") == 0) word.resize(word.size() - 4);
     return word;
@@ -156,7 +148,7 @@ private:
     static Parts Split(const std::vector<std::string>& words, bool image) {
         Parts parts;
         for (std::size_t i = 1; i < words.size(); ++i) {
-            const std::string word = Lower(words[i]);
+            const std::string word = LowerAscii(words[i]);
             if (word.size() < 2 || word[0] != '-') {
                 parts.plain.push_back(words[i]);
                 continue;
@@ -165,7 +157,7 @@ private:
             // (-ioctl, -noioctl, -aspi, -ro ...).
             const bool valued = word == "-t" || word == "-size" || word == "-label" || word == "-freesize" ||
                                 word == "-usecd" || (image && (word == "-fs" || word == "-ide"));
-            const std::string value = valued && i + 1 < words.size() ? Lower(words[++i]) : "";
+            const std::string value = valued && i + 1 < words.size() ? LowerAscii(words[++i]) : "";
             if (word == "-t") parts.type = value;
             if (word == "-fs") parts.fileSystem = value;
             if (word == "-u") parts.unmount = true;
@@ -261,7 +253,7 @@ DosboxConf ReadDosboxConf(std::string_view text) {
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
             inSection = true;
-            inAutoexec = close != std::string_view::npos && Lower(Trimmed(line.substr(1, close - 1))) == "autoexec";
+            inAutoexec = close != std::string_view::npos && LowerAscii(Trimmed(line.substr(1, close - 1))) == "autoexec";
             if (!inAutoexec) conf.sections += std::string(Trimmed(raw)) + "\n";
             continue;
         }

@@ -29,8 +29,6 @@ const SettingInfo& DriveRow() {
     return kSettingTable[0];
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 class Reader {
 public:
     Reader(const std::vector<std::string>& args, std::string program, CommandLine& line)

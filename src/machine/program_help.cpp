@@ -40,7 +40,7 @@ In the terminal: F11 and F12 (or Shift-F11 and Shift-F12) put the next
   the program. Ctrl-C ends the program.
 )";
 
-// text broken at blanks into lines that begin at column indent and end by width; the first
+// Text broken at blanks into lines that begin at column indent and end by width; the first
 // line's indent is the caller's.
 std::string Wrapped(const std::string& text, std::size_t indent, std::size_t width) {
     std::string lines;
