@@ -28,7 +28,8 @@ EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool ima
 // of letters, digits and the punctuation DOS allows, percent signs excepted.
 struct EmulatorScripts {
     char privateDrive = 'Y';  // the highest letter below Z that no drive of the run uses
-    std::string config;       // the -conf file: mounts, then the batch file, then EXIT
+    std::string config;       // the -conf file: the run's sections, then its [autoexec]: mounts,
+                              // the batch file, EXIT
     std::string batch;        // start directory, program, its ERRORLEVEL into kReturnFile
 };
 

@@ -34,4 +34,6 @@ struct EmulatorRun {
     std::vector<EmulatorDrive> drives;  // one entry a letter
     std::string startDirectory;         // e.g. "C:\KHAVEN" or "A:\"
     std::string program;                // DOS name in the start directory, e.g. "kh.exe"
+    std::string sections;  // the user's DOSBox configuration without its [autoexec] ([cpu],
+                           // [dos], ...), as written, for the program to run as DOSBox is set up
 };
