@@ -183,8 +183,7 @@ std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer,
         file.windowStart = position;
         const auto ahead = static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowBytes, file.length - position));
         std::uint32_t got = 0;
-        const std::uint16_t code = file.reader->ReadAt(position, file.window.get(), ahead, got);
-        if (code != kDosOk) {
+        if (file.reader->ReadAt(position, file.window.get(), ahead, got) != kDosOk) {
             // The read-ahead failed somewhere; the read as asked tells whether these bytes can
             // be read, and answers with its own fault.
             return file.reader->ReadAt(position, buffer, count, done);

@@ -282,7 +282,10 @@ TEST(SharedFileRules, EachRuleIsToldWhenBroken) {
          }},
         {"a record in use reads or writes", [](SharedFile& f) { f.reader = f.writer = nullptr; }},
         {"a record reads and writes through opens it keeps",
-         [](SharedFile& f) { f.writer = reinterpret_cast<MediumFile*>(&f); }},
+         [](SharedFile& f) {
+             static TestFile stray;  // a file the record does not keep
+             f.writer = &stray;
+         }},
         {"the valid bytes lie within the window", [](SharedFile& f) { f.valid = kWindowBytes + 1; }},
         {"the valid bytes lie within the window", [](SharedFile& f) { f.window.reset(); }},
         {"the unwritten bytes lie within the valid ones", [](SharedFile& f) { f.dirtyTo = 61; }},
