@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "panels/panels.h"
 #include "machine/video.h"
 #include "screen/screen.h"
