@@ -36,6 +36,20 @@ void Apply(const HostReport& report) {
     Typed(report.keys);
 }
 
+// Lets a quiet stretch of tests pass as one pause and returns how much of it passed. A host on
+// real time sleeps through it and wakes early when something comes (a key, a diskette key, a
+// resize): only the time that passed counts, at least one test's, and the tests after it are
+// made as usual.
+std::uint64_t PassQuietStretch(std::uint64_t micros) {
+    Machine& m = TheMachine();
+    const std::uint64_t before = m.host->NowMicros();
+    const HostReport report = m.host->Pass(micros);
+    const std::uint64_t passed = std::clamp<std::uint64_t>(m.host->NowMicros() - before, kTestMicros, micros);
+    m.machineMicros += passed;
+    Apply(report);
+    return passed;
+}
+
 }  // namespace
 
 void PassTime(std::uint64_t micros) {
@@ -68,8 +82,7 @@ bool KeyPressedWithin(std::uint32_t tests) {
         const std::uint64_t idle = std::min<std::uint64_t>(tests, (quiet + kTestMicros - 1) / kTestMicros);
         if (idle > 0) {
             CheckInterrupt();
-            PassTime(idle * kTestMicros);
-            tests -= static_cast<std::uint32_t>(idle);
+            tests -= static_cast<std::uint32_t>(PassQuietStretch(idle * kTestMicros) / kTestMicros);
             continue;
         }
         if (KeyPressed()) return true;

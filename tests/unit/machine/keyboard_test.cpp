@@ -179,6 +179,40 @@ TEST(KeyboardQuiet, TheRunEndsAtTheSameMomentWhenTheKeysAreUsedUp) {
     EXPECT_EQ(traces[1], traces[0]);
 }
 
+// A host on real time: its sleeps are woken when a key comes, wakeAt after the machine started.
+class WokenHost : public CountingHost {
+public:
+    explicit WokenHost(std::uint64_t wakeAt)
+        : CountingHost(CreateScriptedHost({})), wakeAt_(wakeAt) {}
+    std::uint64_t NowMicros() override { return clock_; }
+    std::uint64_t QuietMicros() override { return clock_ < wakeAt_ ? 250'000 : 0; }
+    HostReport Pass(std::uint64_t micros) override {
+        clock_ = clock_ < wakeAt_ ? std::min(clock_ + micros, wakeAt_) : clock_ + micros;
+        return {};
+    }
+    HostReport TakeKeys(bool, bool) override {
+        HostReport report;
+        if (clock_ >= wakeAt_ && !typed_) report.keys = "k";
+        typed_ = typed_ || !report.keys.empty();
+        return report;
+    }
+
+private:
+    std::uint64_t wakeAt_;
+    std::uint64_t clock_ = 0;
+    bool typed_ = false;
+};
+
+TEST(KeyboardQuiet, AStretchThatAKeyWakesCountsOnlyTheTimeThatPassed) {
+    StartMachineForTest();
+    AttachHost(std::make_unique<WokenHost>(3'050));
+    // The first test finds nothing; the rest of the 200 tests pass as one sleep, which the key
+    // ends after 2,950 us: the test after it finds the key, and the pause is over.
+    EXPECT_TRUE(KeyPressedWithin(200));
+    EXPECT_EQ(MachineMicros(), 3'150u);
+    EXPECT_EQ(ReadKey(), 'k');
+}
+
 TEST(KeyboardQuiet, AWaitOfDaysCostsTheHostAFewCalls) {
     StartMachineForTest();
     const CountingHost& counted = AttachCountingScriptedHost("<wait:100000000>y");
