@@ -11,14 +11,14 @@ waits=("$@")
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 
-"$build/tools/khfixture" distribution "$work/a"
+"$build/khfixture" distribution "$work/a"
 
 for ms in "${waits[@]}"; do
   start=$(date +%s.%N)
   code=0
-  env -i DOSPC_A="$work/a" DOSPC_START='A:\' DOSPC_KEYS="<wait:$ms>y" "$build/install" >/dev/null || code=$?
+  env -i DOSPC_A="$work/a" DOSPC_START='A:\' DOSPC_KEYS="<wait:$ms>y" "$build/khinstall" >/dev/null || code=$?
   end=$(date +%s.%N)
   # 250: the script is used up at the warning that follows, as it should be.
-  [ "$code" -eq 250 ] || { echo "wait $ms ms: install ended with $code" >&2; exit 1; }
+  [ "$code" -eq 250 ] || { echo "wait $ms ms: khinstall ended with $code" >&2; exit 1; }
   awk -v ms="$ms" -v a="$start" -v b="$end" 'BEGIN { printf "wait %s ms: %.2f s\n", ms, b - a }'
 done

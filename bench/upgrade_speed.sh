@@ -23,7 +23,7 @@ work=$(mktemp -d)
 server=khspeed$$
 trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf -- "$work"' EXIT
 
-fixture=$build/tools/khfixture
+fixture=$build/khfixture
 accounts=""
 registers=()
 for type in CHK SAV CHG CSH; do
@@ -52,7 +52,7 @@ headless() {
   local start end
   start=$(nanos)
   DOSPC_A="$work/A" DOSPC_C="$work/C" DOSPC_START='A:\' DOSPC_DATE=1991-07-14 DOSPC_KEYS=YYCCY \
-    "$build/install" >/dev/null
+    "$build/khinstall" >/dev/null
   end=$(nanos)
   echo $((end - start))
 }
@@ -94,7 +94,7 @@ waitfor() {
 paused() {
   fresh full
   DOSPC_A="$work/A" DOSPC_C="$work/C" DOSPC_START='A:\' DOSPC_DATE=1991-07-14 DOSPC_KEYS=YYCCY \
-    DOSPC_TRACE="$work/trace" "$build/install" >/dev/null
+    DOSPC_TRACE="$work/trace" "$build/khinstall" >/dev/null
   awk '$2 == "ms" && $3 == "typed" { typed = $1 } $2 == "ms" && $3 == "exit" { end = $1 }
        END { printf "%d\n", (end - typed) * 1e6 }' "$work/trace"
 }
@@ -106,7 +106,7 @@ terminal() {
   rm -f "$work/ended"
   tmux -L "$server" new-session -d -s bench -x 80 -y 26 \
     "env -u DOSPC_KEYS TERM=xterm-256color LANG=C.UTF-8 KHSTANDIN_WAIT=0 DOSPC_A='$work/A' \
-     DOSPC_C='$work/C' DOSPC_START='A:\\' DOSPC_DATE=1991-07-14 '$build/install'; \
+     DOSPC_C='$work/C' DOSPC_START='A:\\' DOSPC_DATE=1991-07-14 '$build/khinstall'; \
      date +%s%N > '$work/ended'; sleep 30"
   local keys=(Y Y C C) asks=("color Monitor" "want to proceed" "program on" "data on")
   for i in 0 1 2 3; do
@@ -122,7 +122,7 @@ terminal() {
   echo $((end - start - pause))
 }
 
-echo "install: $build/install, $runs runs, 100 registers of $records records ($(du -sm "$work/full/KHAVEN/DATA" | cut -f1) MB)"
+echo "khinstall: $build/khinstall, $runs runs, 100 registers of $records records ($(du -sm "$work/full/KHAVEN/DATA" | cut -f1) MB)"
 : >"$work/copy.t"; : >"$work/floor.t"; : >"$work/upgrade.t"; : >"$work/fixed.t"; : >"$work/ratio.t"; : >"$work/fratio.t"
 for run in $(seq 1 "$runs"); do
   c=$(copy)

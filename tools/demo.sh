@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes fresh demo drives under demo/<mode>/ with khfixture (as diskette images too, for
-# images) and runs install (or khfiles) on them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
+# images) and runs khinstall (or khfiles) on them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
 # DOSPC_DATE, DOSPC_SCREEN, DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_
 # setting (the drives above all) is cleared first.
 # Usage: tools/demo.sh first|upgrade|floppy|images|khfiles BUILD_DIR
@@ -11,10 +11,10 @@ build=${2:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=$(cd "$build" && pwd)
-fixture=$build/tools/khfixture
+fixture=$build/khfixture
 
 case $mode in
-  first | upgrade | floppy | images) program=$build/install ;;
+  first | upgrade | floppy | images) program=$build/khinstall ;;
   khfiles) program=$build/khfiles ;;
   *) echo "usage: tools/demo.sh first|upgrade|floppy|images|khfiles BUILD_DIR" >&2; exit 2 ;;
 esac
@@ -72,10 +72,9 @@ case $mode in
   images)
     # A first installation from diskette images: the distribution image in A:, two blank
     # diskette images for B:, and an empty C: folder, as a DOS emulator's C: would be.
-    export KHFIXTURE=$fixture
-    tools/fixture-image.sh "$demo/a-distribution.img" distribution
-    tools/fixture-image.sh --size 1440 "$demo/b-blank1.img" blank
-    tools/fixture-image.sh --size 1440 "$demo/b-blank2.img" blank
+    "$build/khfixture-image" "$demo/a-distribution.img" distribution
+    "$build/khfixture-image" --size 1440 "$demo/b-blank1.img" blank
+    "$build/khfixture-image" --size 1440 "$demo/b-blank2.img" blank
     "$fixture" blank "$demo/c"
     export DOSPC_A=$demo/a-distribution.img DOSPC_B=$demo/b-blank1.img:$demo/b-blank2.img DOSPC_C=$demo/c
     where=("A: $d/a-distribution.img" "B: $d/b-blank1.img, $d/b-blank2.img" "C: $d/c")

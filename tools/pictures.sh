@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Makes the README pictures from real runs of install on the scripted host: each run ends
+# Makes the README pictures from real runs of khinstall on the scripted host: each run ends
 # where its key script runs out (or where install itself stops), leaving its screen dump,
-# which dump2png turns into docs/pictures/<name>.png. Usage: tools/pictures.sh BUILD_DIR
+# which khdump2png turns into docs/pictures/<name>.png. Usage: tools/pictures.sh BUILD_DIR
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
-fixture=$build/tools/khfixture
+fixture=$build/khfixture
 out=$root/docs/pictures
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
@@ -23,15 +23,15 @@ attempt() {
   rm -f -- "$work/$name.dump"
   env -u DOSPC_TRACE DOSPC_A="$work/$name/a" DOSPC_C="$work/$name/c" DOSPC_START='A:\' \
     DOSPC_DATE=1994-03-15 DOSPC_KEYS="$keys" DOSPC_SCREEN="$work/$name.dump" "$@" \
-    "$build/install" >/dev/null 2>&1 || status=$?
+    "$build/khinstall" >/dev/null 2>&1 || status=$?
 }
 
 # picture NAME: docs/pictures/NAME.png from the last attempt's screen.
 picture() {
   local name=$1
   [ -s "$work/$name.dump" ] || { echo "pictures: $name left no screen (exit $status)" >&2; exit 1; }
-  "$build/tools/dump2png" ${MONO:+--mono} "$work/$name.dump" "$out/$name${MONO:+-mono}.png"
-  echo "docs/pictures/$name${MONO:+-mono}.png (install ended with $status)"
+  "$build/khdump2png" ${MONO:+--mono} "$work/$name.dump" "$out/$name${MONO:+-mono}.png"
+  echo "docs/pictures/$name${MONO:+-mono}.png (khinstall ended with $status)"
 }
 
 # run NAME KEYS [ENV...]: an attempt and its picture.

@@ -1,4 +1,4 @@
-// install: the installer and upgrader of the finance program.
+// khinstall: the installer and upgrader of the finance program (INSTALL on the DOS screen).
 #include "installer/installer.h"
 #include "machine/machine.h"
 
@@ -10,14 +10,14 @@ constexpr ExitMeaning kExitCodes[] = {
 };
 
 constexpr ProgramAbout kAbout = {
-    "install",
-    "4.10 (Coinhaven Home Finance 4.1 installation set)",
+    "khinstall",
+    KH_VERSION " (Coinhaven Home Finance 4.1 installation set)",
     "Installs Coinhaven Home Finance 4.1 from its distribution diskette onto a hard\n"
     "disk (C: to F:) or onto diskettes, or upgrades an earlier installation and\n"
     "converts its 4.0 data, then starts the finance program. Every choice is asked\n"
     "on the screen.",
-    "  build/tools/khfixture distribution dist && mkdir -p disk\n"
-    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' build/install",
+    "  khfixture distribution dist && mkdir -p disk\n"
+    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' khinstall",
     "the finance program",
     kExitCodes,
     2,

@@ -13,11 +13,11 @@ constexpr ExitMeaning kExitCodes[] = {
 
 constexpr ProgramAbout kAbout = {
     "khfiles",
-    "4.10 (Coinhaven Home Finance 4.1 installation set)",
+    KH_VERSION " (Coinhaven Home Finance 4.1 installation set)",
     "Makes sure that CONFIG.SYS in the root of the boot drive allows at least 20\n"
     "open files: asks for the drive's letter, then creates the file with FILES=20,\n"
     "raises or adds the FILES statement, or leaves a file that allows enough alone.",
-    "  mkdir -p disk && DOSPC_C=disk DOSPC_START='C:\\' build/khfiles",
+    "  mkdir -p disk && DOSPC_C=disk DOSPC_START='C:\\' khfiles",
     nullptr,
     kExitCodes,
     3,

@@ -18,7 +18,8 @@ void AppendBroken(std::string& text, std::string_view line, std::size_t width, s
     std::string_view rest = line;
     for (bool first = true;; first = false) {
         const std::size_t room = width - (first ? 0 : indent.size());
-        const std::string_view start = first ? "" : indent;
+        // Both sides a view: "" : indent would make a string that dies at the end of the line.
+        const std::string_view start = first ? std::string_view() : std::string_view(indent);
         if (rest.size() <= room) {
             text.append(start).append(rest).append(newline);
             return;

@@ -14,7 +14,7 @@
 #include "machine/video.h"
 
 // What one of the program's own exit codes means: for --help, and for the line that tells at
-// the end how the run ended ("install stopped at the data-file error screen. Exit code 1.").
+// the end how the run ended ("khinstall stopped at the data-file error screen. Exit code 1.").
 struct ExitMeaning {
     int code;
     const char* help;  // "the data-file error screen was shown"
@@ -24,7 +24,7 @@ struct ExitMeaning {
 
 // What a program tells the machine of itself, for --help, --version and the end line.
 struct ProgramAbout {
-    const char* name;       // "install": how it is started, and how the end line names it
+    const char* name;       // "khinstall": how it is started, and how the end line names it
     const char* version;    // "4.10 (...)"
     const char* purpose;    // what it does, a few lines for --help
     const char* example;    // command lines for --help, each indented two blanks

@@ -71,7 +71,7 @@ void PrintHelp(ConsoleKind kind, const ProgramAbout& about) {
                 kSettingsExitCode);
     std::printf("  %-5d a power cut (DOSPC_FAULT with cut)\n", kPowerCutExitCode);
     std::printf("  %-5d ended by Ctrl-C\n", kInterruptExitCode);
-    std::printf("\nExample, from the source folder after a build:\n%s\n", about.example);
+    std::printf("\nExample:\n%s\n", about.example);
 }
 
 }  // namespace

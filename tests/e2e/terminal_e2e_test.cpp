@@ -26,7 +26,7 @@ constexpr int kColumns = 80;
 constexpr int kScreenRowsOfProgram = 25;
 
 const std::string kWarningRefused =
-    "install ended without starting the finance program: the backup warning was not answered Y, and the screen "
+    "khinstall ended without starting the finance program: the backup warning was not answered Y, and the screen "
     "says \"Backup your data and program and data files at this time and restart Install when ready.....\" Exit "
     "code 0.";
 
@@ -122,7 +122,7 @@ protected:
     // The first row of the end line, which begins with the program's name: the last such row.
     int EndLineRow() {
         for (int row = T().Rows() - 1; row >= 0; --row) {
-            if (T().Row(row).rfind("install ", 0) == 0) return row;
+            if (T().Row(row).rfind("khinstall ", 0) == 0) return row;
         }
         return -1;
     }
@@ -307,7 +307,7 @@ TEST_F(InstallInTerminal, CtrlCEndsCleanlyAndKeepsTheScreen) {
     WaitForTitleScreen();
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(shift, 1);  // the row the status row had, and one for the shell
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
@@ -322,7 +322,7 @@ TEST_F(InstallInTerminal, TerminalWithoutASecondScreenKeepsThePictureAndEndsBelo
     ASSERT_TRUE(T().WaitFor([&] { return T().Row(25).find("F11") != std::string::npos; }));
     T().Type("\x03");
     EXPECT_EQ(T().WaitForExit(), 255);
-    EXPECT_EQ(EndWords(), (std::vector<std::string>{"install was interrupted by Ctrl-C. Exit code 255."}));
+    EXPECT_EQ(EndWords(), (std::vector<std::string>{"khinstall was interrupted by Ctrl-C. Exit code 255."}));
     const int shift = Shift();
     EXPECT_EQ(T().Text(2 - shift, 3, 4), U"╔═══");
     EXPECT_EQ(T().Text(19 - shift, 21, 7), U"A color");
@@ -480,7 +480,7 @@ TEST_F(InstallInTerminal, FirstInstallationHandsTheTerminalToTheFinanceProgram) 
     // Below the last screen: how it ended, and what was installed where, with the sizes.
     const std::vector<std::string> words = EndWords();
     ASSERT_EQ(words.size(), 4u);
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
     EXPECT_EQ(words[1], "What changed on the drives:");
     EXPECT_EQ(words[2].find("  C:\\KHAVEN   "), 0u) << words[2];
     EXPECT_NE(words[2].find("directory made, 4 new files; "), std::string::npos) << words[2];
@@ -510,7 +510,7 @@ TEST_F(InstallInTerminal, TheDosEmulatorGetsTheTerminalOutOfCursesMode) {
     EXPECT_EQ(T().WaitForExit(10000), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install finished and started the finance program (return code 0). Exit code 0.");
+    EXPECT_EQ(words[0], "khinstall finished and started the finance program (return code 0). Exit code 0.");
 }
 
 // Program on A:, data on B: of a dual-diskette PC: the new program diskette is written in B:,
@@ -579,7 +579,7 @@ TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     // The end line gives the error's name and the call that failed.
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install stopped with run-time error 005 (access denied) when it tried to create "
+    EXPECT_EQ(words[0], "khinstall stopped with run-time error 005 (access denied) when it tried to create "
                         "C:\\KHAVEN\\KHDATA\\ACTS.DAT; DOSPC_FAULT failed create call 3 with code 5. Exit code 5.")
         << words[0];
     // Broken at the blank before the path, not by the terminal inside it.
@@ -601,7 +601,7 @@ TEST_F(InstallInTerminal, EscInTheSingleFloppyBoxEndsTheProgram) {
     EXPECT_EQ(T().WaitForExit(), 0);
     const std::vector<std::string> words = EndWords();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words[0], "install ended without starting the finance program: Esc at the box \"Single Floppy drive "
+    EXPECT_EQ(words[0], "khinstall ended without starting the finance program: Esc at the box \"Single Floppy drive "
                         "Installation is not supported in this version\", with the program and the data both on A:. "
                         "Exit code 0.");
 }

@@ -24,7 +24,7 @@ TEST(Arguments, HelpTellsHowToUseTheProgramAndStartsNothing) {
             // The settings with their defaults, the key-script syntax, the exit codes, an example.
             for (const char* part : {"DOSPC_A .. DOSPC_Z", "Default: unmapped", "DOSPC_SUMMARY", "<wait:MS>",
                                      "<swap:A>", "Shift-F11", "Exit codes:", "  251   a setting or an argument",
-                                     "  250 ", "  255 ", "Example, from the source folder after a build:\n  "}) {
+                                     "  250 ", "  255 ", "Example:\n  "}) {
                 EXPECT_NE(run.out.find(part), std::string::npos) << name << " lacks " << part;
             }
             std::istringstream lines(run.out);
@@ -59,12 +59,13 @@ TEST(Arguments, HelpNamesEveryFaultAndTheTerminalEachProgramNeeds) {
     EXPECT_NE(khfiles.find("line by line"), std::string::npos);
 }
 
+// The version is the project's, as the build knows it.
 TEST(Arguments, VersionIsOneLine) {
     EXPECT_EQ(RunWithArguments(INSTALL_PROGRAM, {"--version"}).out,
-              "install 4.10 (Coinhaven Home Finance 4.1 installation set)\n");
+              "khinstall " KH_VERSION " (Coinhaven Home Finance 4.1 installation set)\n");
     const RunResult khfiles = RunWithArguments(KHFILES_PROGRAM, {"--version"});
     EXPECT_EQ(khfiles.exitCode, 0);
-    EXPECT_EQ(khfiles.out.rfind("khfiles 4.10", 0), 0u) << khfiles.out;
+    EXPECT_EQ(khfiles.out.rfind("khfiles " KH_VERSION " (", 0), 0u) << khfiles.out;
 }
 
 TEST(Arguments, AnyOtherArgumentIsRefusedInOneLine) {
@@ -77,9 +78,9 @@ TEST(Arguments, AnyOtherArgumentIsRefusedInOneLine) {
         const RunResult run = RunWithArguments(INSTALL_PROGRAM, c.args);
         EXPECT_EQ(run.exitCode, 251);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "install: " + c.refused +
-                               " is no argument of install, which takes none but --help, -h and --version "
-                               "(install --help shows how to use it)\n");
+        EXPECT_EQ(run.err, "khinstall: " + c.refused +
+                               " is no argument of khinstall, which takes none but --help, -h and --version "
+                               "(khinstall --help shows how to use it)\n");
     }
 }
 
@@ -91,7 +92,7 @@ TEST(Arguments, AStartWithoutDrivesOrTerminalSaysWhichSettingToGive) {
         std::string message;
     } cases[] = {
         {INSTALL_PROGRAM, {}, "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
-                              "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (install --help shows every setting)\n"},
+                              "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (khinstall --help shows every setting)\n"},
         {INSTALL_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}},
          "DOSPC_KEYS: not set, and standard output is not a terminal; run the program in a terminal, or "
          "give it a key script in DOSPC_KEYS (--help shows how)\n"},

@@ -281,7 +281,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
     const struct {
         const char* name;
         bool locks;  // the second program takes the image's lock
-    } cases[] = {{"khfiles", true}, {"install", true}, {"mcopy", false}};
+    } cases[] = {{"khfiles", true}, {"khinstall", true}, {"mcopy", false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const std::string set = k.name;
@@ -299,12 +299,12 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         for (const auto& entry : fs::directory_iterator(drives.Path(set))) {
             if (entry.path().filename().string().starts_with(".c.img.")) copies.push_back(entry.path().string());
         }
-        ASSERT_EQ(copies.size(), 1u) << "install's private copy";
+        ASSERT_EQ(copies.size(), 1u) << "khinstall's private copy";
 
         RunResult second;
         if (k.name == std::string("khfiles")) {
             second = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
-        } else if (k.name == std::string("install")) {
+        } else if (k.name == std::string("khinstall")) {
             second = Run(INSTALL_PROGRAM,
                          {{"DOSPC_A", Disk(set, "a2", {"distribution"}, false)}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}},
                          "yyccyy");
@@ -315,7 +315,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         if (k.locks) {
             EXPECT_EQ(second.exitCode, 251);
             EXPECT_EQ(second.err, "DOSPC_C: \"" + c + "\" is in use by process " + std::to_string(first.Pid()) +
-                                      " (install)\n");
+                                      " (khinstall)\n");
         }
         const RunResult run = first.Finish();
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -329,7 +329,7 @@ TEST_F(OnImages, ASecondRunOnTheImageOfARunStoppedMidway) {
         } else {
             EXPECT_EQ(onImage.size(), 2u);
             EXPECT_EQ(onImage.at("OTHER.TXT"), "from another program");
-            EXPECT_EQ(run.err, "install: \"" + c + "\" is not replaced (another program has changed it since it was "
+            EXPECT_EQ(run.err, "khinstall: \"" + c + "\" is not replaced (another program has changed it since it was "
                                "read, and its changes would be lost); the changes are kept in \"" + copies[0] + "\"\n");
             EXPECT_EQ(fattools::FsckProblems(copies[0]), "");
             EXPECT_EQ(ImageContents(copies[0]).size(), 9u);

@@ -456,7 +456,7 @@ TEST(Drives, EditedSingleFloppyPairIsRefusedUntilMended) {
 // The line below the last screen names what that screen says, and the cause behind it that the
 // machine knows: here for the ends before the data (the upgrade's are with the upgrade).
 TEST(EndLine, AnEarlyEndSaysWhatTheScreenSaysAndWhy) {
-    const std::string start = "install ended without starting the finance program: ";
+    const std::string start = "khinstall ended without starting the finance program: ";
     struct Case {
         const char* label;
         const char* keys;
@@ -480,7 +480,7 @@ TEST(EndLine, AnEarlyEndSaysWhatTheScreenSaysAndWhy) {
          [](const Drives& d) { std::filesystem::remove(d.temp.Path("A/Kh.exe")); }, {},
          start + "the screen says \"Kh.exe File Not Found.......\" Exit code 0."},
         {"a program diskette in a protected B:", "yyabyx", {}, {{"DOSPC_PROTECT", "B"}},
-         "install stopped with run-time error 150 (disk write-protected): B: is write-protected (DOSPC_PROTECT). "
+         "khinstall stopped with run-time error 150 (disk write-protected): B: is write-protected (DOSPC_PROTECT). "
          "Exit code 150."},
     };
     for (const Case& c : cases) {

@@ -147,7 +147,7 @@ TEST(ProgramFiles, ARealDiskThatFillsUpEndsAsADiskHeldToTheSameSize) {
                                       kProgramAndDataOnC);
     ASSERT_EQ(ReadFile(drives.Path("held/KHAVEN/KH.EXE")).size(), static_cast<std::size_t>(kDiskBytes));
     ASSERT_EQ(held.RowText(10), "C:\\Khaven\\Kh.ovr  Disk Write Error....");
-    const std::string screenSays = "install ended without starting the finance program: the screen says "
+    const std::string screenSays = "khinstall ended without starting the finance program: the screen says "
                                    "\"C:\\Khaven\\Kh.ovr  Disk Write Error....\"; C: ";
     const std::string cutShort = ": C:\\KHAVEN\\KH.EXE was cut short at 81,920 bytes, C:\\KHAVEN\\KH.OVR at 0 bytes. "
                                  "Exit code 0.";

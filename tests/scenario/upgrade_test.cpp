@@ -445,7 +445,7 @@ TEST(Upgrade, AnAccountListThatCannotBeFoundSaysWhy) {
         bool readOnly;     // false: it is not there
         std::string line;
     };
-    const std::string start = "install ended without starting the finance program: the screen says ";
+    const std::string start = "khinstall ended without starting the finance program: the screen says ";
     const Case cases[] = {
         {Where::WorkArea, "A2/ACCTS.DAT", false, start + "\"Can't Find A:Accts.dat\"; A: holds the diskette A2. Exit code 0."},
         {Where::HardDisks, "C/KHAVEN/DATA/ACCTS.DAT", true,
@@ -472,7 +472,7 @@ TEST(Upgrade, AnAccountListThatCannotBeFoundSaysWhy) {
 TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
     TempDrives work;
     // The demo makes its drives beside its tools: here, in the test's own folder.
-    fs::create_directory_symlink(fs::path(MAKE_IMAGES_SCRIPT).parent_path(), work.Path("tools"));
+    fs::create_directory_symlink(TOOLS_DIR, work.Path("tools"));
     const std::string trace = work.Path("trace.txt");
     const char* path = std::getenv("PATH");
     const RunResult run = RunWithArguments(
@@ -504,13 +504,13 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
         {"a read-only 4.0 program file", "KH.COM", "", 0, ""},
         {"a passing drive error on the 4.0 program file", "", "open:3:152", 0, ""},
         {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA",
-         "install stopped at the data-file error screen: it names C:\\Khaven\\Data\\SAV0.DTA, record 0, and DOS "
+         "khinstall stopped at the data-file error screen: it names C:\\Khaven\\Data\\SAV0.DTA, record 0, and DOS "
          "error 5 (\"File Access Denied...\"); C:\\KHAVEN\\DATA\\SAV0.DTA has the read-only attribute, as its host "
          "file has no write permission. Exit code 1."},
         // Closes: four in the erase, five for the program and settings files, two for the 4.0
         // list, three for each register; then the new list's.
         {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault...",
-         "install ended without starting the finance program: the screen says \"C:\\Khaven\\Khdata\\Acts.dat  Device "
+         "khinstall ended without starting the finance program: the screen says \"C:\\Khaven\\Khdata\\Acts.dat  Device "
          "Write Fault...\"; DOSPC_FAULT failed close call 28 with code 160. Exit code 0."},
     };
     for (const Case& c : cases) {
@@ -582,7 +582,7 @@ TEST(Upgrade, AProgramFileThatStaysStartsNothingAndTheNextRunConvertsAgain) {
         const RunResult first = RunProgram(INSTALL_PROGRAM, With(u.settings, c.failing), u.keys);
         EXPECT_EQ(first.exitCode, 0) << c.report << first.err;
         EXPECT_EQ(first.RowText(10), c.report);
-        EXPECT_EQ(first.EndLine(), "install ended without starting the finance program: the screen says \"" +
+        EXPECT_EQ(first.EndLine(), "khinstall ended without starting the finance program: the screen says \"" +
                                        std::string(c.report) + "\"; " + c.cause +
                                        "; the 4.0 program file is still there, the 4.0 data is converted, and the "
                                        "next run would convert it again. Exit code 0.");

@@ -59,9 +59,37 @@ static void WaitForAnyKey() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
 }
 
+static const char kHelp[] =
+    "Usage: khstandin\n"
+    "       khstandin --help | -h | --version\n"
+    "\n"
+    "Takes the place of the finance program on the diskettes of khfixture, as\n"
+    "Kh.exe: khinstall starts it at the end of an installation, in the program\n"
+    "directory, with the DOSPC_ settings in its environment. It reads what the\n"
+    "installation handed over (1a.tmp: the data directory and the display; Kh.dta:\n"
+    "the two settings) and the account list and registers in the data directory,\n"
+    "found on the host through DOSPC_<letter>, and writes what it saw to\n"
+    "KHSTANDIN.LOG in its working directory, one \"key: value\" line each. At a\n"
+    "terminal, and without DOSPC_KEYS, it then shows the same on a page and waits\n"
+    "for a key.\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  KHSTANDIN_WAIT  0: no page and no key, only the log.\n"
+    "  KHSTANDIN_EXIT  the exit code to end with, 0 to 255, or signal: it dies by\n"
+    "                  SIGTERM. Default: 0.\n"
+    "\n"
+    "Example:\n"
+    "  khfixture distribution dist && mkdir -p disk\n"
+    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' DOSPC_KEYS=yyccyy khinstall\n"
+    "  cat disk/KHAVEN/KHSTANDIN.LOG\n";
+
 int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::puts("khstandin: stands in for the finance program Kh.exe; see tools/README.md");
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("khstandin " KH_VERSION);
         return 0;
     }
     std::error_code ec;

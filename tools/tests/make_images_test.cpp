@@ -1,6 +1,6 @@
-// make-images.sh: a fixture folder becomes a diskette image in DOS names that the FAT tools
-// read back whole; a name DOS cannot hold leaves no image. fixture-image.sh does both steps
-// from any working directory.
+// khfolder-image: a fixture folder becomes a diskette image in DOS names that the FAT tools
+// read back whole; a name DOS cannot hold leaves no image. khfixture-image does both steps from
+// any working directory, with the commands it runs found beside itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,25 +43,23 @@ TEST(MakeImages, TurnsAFixtureFolderIntoADisketteInDosNames) {
     EXPECT_FALSE(fs::exists(refused + ".part"));
 }
 
-// Started from another folder, with no KHFIXTURE, fixture-image.sh finds the fixture maker the
-// Makefile builds beside its own folder, and writes the image where the working directory says.
-TEST(FixtureImage, WorksFromAnyFolder) {
+// Started from another folder, with no KHFIXTURE, khfixture-image runs the khfixture and
+// khfolder-image beside it, and writes the image where the working directory says, on the
+// smallest diskette that holds the files.
+TEST(FixtureImage, RunsFromAnyFolderOnTheSmallestDisketteThatHoldsTheFiles) {
     if (!HaveFatTools()) GTEST_SKIP() << "dosfstools or mtools missing";
     TempDir dir;
-    const fs::path tools = fs::path(MAKE_IMAGES_SCRIPT).parent_path();
-    fs::create_directories(dir.path + "/source/tools");
-    fs::create_directories(dir.path + "/source/build/tools");
     fs::create_directories(dir.path + "/elsewhere");
-    for (const char* script : {"fixture-image.sh", "make-images.sh"}) {
-        fs::copy_file(tools / script, dir.path + "/source/tools/" + script);
-    }
-    fs::create_symlink(FIXTURE_PROGRAM, dir.path + "/source/build/tools/khfixture");
-    ASSERT_EQ(RunShell("cd " + Quoted(dir.path + "/elsewhere") +
-                       " && env -u KHFIXTURE ../source/tools/fixture-image.sh disks/blank.img blank"),
+    std::ofstream(dir.path + "/elsewhere/kh-small") << std::string(30000, 'k');
+    ASSERT_EQ(RunShell("cd " + Quoted(dir.path + "/elsewhere") + " && env -u KHFIXTURE " + FIXTURE_IMAGE_SCRIPT +
+                       " disks/dist.img distribution --standin kh-small"),
               0);
-    const std::string image = dir.path + "/elsewhere/disks/blank.img";
+    const std::string image = dir.path + "/elsewhere/disks/dist.img";
     EXPECT_EQ(fs::file_size(image), 360u * 1024);
     EXPECT_EQ(RunShell("PATH=$PATH:/usr/sbin:/sbin fsck.fat -n " + Quoted(image) + " >/dev/null"), 0);
+    EXPECT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) + " ::/KH.EXE | cmp -s - " +
+                       Quoted(dir.path + "/elsewhere/kh-small")),
+              0);
 }
 
 }  // namespace
