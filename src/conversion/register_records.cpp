@@ -88,6 +88,12 @@ static_assert(kMonth == kYear + 2 * kRegisterEntries && kDay == kMonth + kRegist
               kByteA == kDay + kRegisterEntries && kByteB == kByteA + kRegisterEntries &&
               kByteC == kByteB + kRegisterEntries && kCode == kByteC + kRegisterEntries &&
               kAmount == kCode + 2 * kRegisterEntries && kDescription == kAmount + kAmountWidth * kRegisterEntries);
+// After the descriptions, the fields new in 4.1 lie side by side up to the trailer, which ends
+// the record.
+static_assert(kExtWordA == kDescription + kDescriptionWidth * kRegisterEntries &&
+              kExtByteA == kExtWordA + 2 * kRegisterEntries && kExtWordB == kExtByteA + kRegisterEntries &&
+              kExtByteB == kExtWordB + 2 * kRegisterEntries && kTrailer == kExtByteB + kRegisterEntries &&
+              kRegisterRecordSize == kTrailer + kTrailerWidth);
 
 constexpr std::string_view kDepositText = "<Deposit>";
 constexpr std::string_view kPaymentPrefix = "Payment";
@@ -105,12 +111,16 @@ bool IsDepositOrPayment(std::string_view description) {
     return description == kDepositText || description.starts_with(kPaymentPrefix);
 }
 
-// Copies the first count entries of every field of a 4.0 record into the zeroed 4.1 record,
-// each description as a string: its length (cut to 23) and that many characters.
+// Writes every byte of the 4.1 record from the first count entries of a 4.0 record: their
+// fields copied, each description as a string (its length cut to 23 and zeros after the text),
+// and zeros for the lead word, the entries after them and the fields new in 4.1. A memset of
+// the whole record first would cost more than the conversion itself.
 void CarryOldEntries(const std::uint8_t* old, std::uint8_t* bytes, int count) {
+    PutWord(bytes, kLeadWord, 0);
     if (count == kRegisterEntries) {
         std::memcpy(bytes + kYear, old + kYear, kEntryFieldsBytes);
     } else {
+        std::memset(bytes + kYear, 0, kEntryFieldsBytes);
         std::memcpy(bytes + kYear, old + kYear, 2 * count);
         for (const int field : {kMonth, kDay, kByteA, kByteB, kByteC}) {
             std::memcpy(bytes + field, old + field, count);
@@ -118,12 +128,19 @@ void CarryOldEntries(const std::uint8_t* old, std::uint8_t* bytes, int count) {
         std::memcpy(bytes + kCode, old + kCode, 2 * count);
         std::memcpy(bytes + kAmount, old + kAmount, kAmountWidth * count);
     }
-    for (int i = 0; i < count; ++i) {
-        const std::string_view text = EntryDescription(old, i);
+    for (int i = 0; i < kRegisterEntries; ++i) {
         std::uint8_t* description = bytes + kDescription + kDescriptionWidth * i;
-        description[0] = static_cast<std::uint8_t>(text.size());
-        std::memcpy(description + 1, text.data(), text.size());
+        if (i >= count) {
+            std::memset(description, 0, kDescriptionWidth);
+            continue;
+        }
+        std::memcpy(description, old + kDescription + kDescriptionWidth * i, kDescriptionWidth);
+        const auto length = std::min<std::uint8_t>(description[0], EntryText::kMaxLength);
+        description[0] = length;
+        for (int k = 1 + length; k < kDescriptionWidth; ++k) description[k] = 0;
     }
+    std::memset(bytes + kExtWordA, 0, kTrailer - kExtWordA);
+    std::memcpy(bytes + kTrailer, old + kOldTrailer, kTrailerWidth);
 }
 
 }  // namespace
@@ -133,8 +150,6 @@ bool ConvertOldRegisterRecord(const std::uint8_t* old, std::uint8_t* converted, 
     int count = 0;
     bool end = false;
     while (count < kRegisterEntries && !end) end = EntryCode(old, count++) == kEndMarker;
-    std::memset(converted, 0, kRegisterRecordSize);
-    std::memcpy(converted + kTrailer, old + kOldTrailer, kTrailerWidth);
     CarryOldEntries(old, converted, count);
     const int before = end ? count - 1 : count;
     for (int i = 0; i < before; ++i) {
