@@ -1,7 +1,8 @@
 // The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets, the
 // explicit little-endian reading and writing of both, and the conversion of a 4.0 record into
-// the 4.1 layout in place, with the entry rules. Entry i of a field lies at its offset plus i times its width. The fields
-// fill each layout without a gap, so every byte is written from its field.
+// the 4.1 layout in place, with the entry rules. Entry i of a field lies at its offset plus i
+// times its width. The fields fill each layout without a gap, so every byte is written from its
+// field.
 #include <algorithm>
 #include <cstring>
 

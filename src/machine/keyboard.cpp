@@ -38,13 +38,14 @@ void Apply(const HostReport& report) {
 
 // Lets a quiet stretch of tests pass as one pause and returns how much of it passed. A host on
 // real time sleeps through it and wakes early when something comes (a key, a diskette key, a
-// resize): only the time that passed counts, at least one test's, and the tests after it are
-// made as usual.
+// resize): only the time it slept counts, and the tests after it are made as usual. A pause it
+// returns from at once (a short one it gathers, to sleep with the next) counts whole.
 std::uint64_t PassQuietStretch(std::uint64_t micros) {
     Machine& m = TheMachine();
     const std::uint64_t before = m.host->NowMicros();
     const HostReport report = m.host->Pass(micros);
-    const std::uint64_t passed = std::clamp<std::uint64_t>(m.host->NowMicros() - before, kTestMicros, micros);
+    const std::uint64_t slept = m.host->NowMicros() - before;
+    const std::uint64_t passed = slept < kTestMicros ? micros : std::min(slept, micros);
     m.machineMicros += passed;
     Apply(report);
     return passed;

@@ -204,13 +204,22 @@ private:
 };
 
 TEST(KeyboardQuiet, AStretchThatAKeyWakesCountsOnlyTheTimeThatPassed) {
-    StartMachineForTest();
-    AttachHost(std::make_unique<WokenHost>(3'050));
-    // The first test finds nothing; the rest of the 200 tests pass as one sleep, which the key
-    // ends after 2,950 us: the test after it finds the key, and the pause is over.
-    EXPECT_TRUE(KeyPressedWithin(200));
-    EXPECT_EQ(MachineMicros(), 3'150u);
-    EXPECT_EQ(ReadKey(), 'k');
+    // The first test finds nothing; the rest of the 200 tests pass as one sleep. A key that
+    // ends it after 2,950 us is found by the test after it, within the pause; one that ends it
+    // before a test's time has passed counts as a sleep returned from at once (gathered to be
+    // slept later): the whole pause passes, and the next test finds the key.
+    struct Case {
+        std::uint64_t wakeAt;
+        bool withinThePause;
+        std::uint64_t micros;
+    };
+    for (const Case c : {Case{3'050, true, 3'150}, Case{150, false, 20'000}}) {
+        StartMachineForTest();
+        AttachHost(std::make_unique<WokenHost>(c.wakeAt));
+        EXPECT_EQ(KeyPressedWithin(200), c.withinThePause) << c.wakeAt;
+        EXPECT_EQ(MachineMicros(), c.micros) << c.wakeAt;
+        EXPECT_EQ(ReadKey(), 'k') << c.wakeAt;
+    }
 }
 
 TEST(KeyboardQuiet, AWaitOfDaysCostsTheHostAFewCalls) {
