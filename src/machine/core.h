@@ -211,6 +211,9 @@ struct ChildStart {
     std::uint16_t startError = 0;  // the DOS error of a failed start
     std::string why;               // more on a failed start, in words; "" for the code's name
     std::uint16_t returnCode = 0;
+    std::vector<std::string> damagedDrives;    // "B:": images the DOS emulator left inconsistent
+    std::vector<std::string> unwrittenDrives;  // images whose folder copy the DOS emulator had
+                                               // could not be written back
 };
 
 // The failure that is pending now: which call, on what, for the end line of a run-time error.

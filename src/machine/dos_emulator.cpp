@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 
+#include "machine/emulator_images.h"
 #include "machine/scratch_dir.h"
 #include "machine/text.h"
 
@@ -134,7 +135,11 @@ std::string MountLine(const EmulatorDrive& drive, char letter) {
     const std::string target = std::string(1, letter) + " " + Quoted(drive.hostPath);
     const bool diskette = letter == 'A' || letter == 'B';
     switch (drive.kind) {
-        case MountKind::kFolder: return "MOUNT " + target + (diskette ? " -t floppy" : "");
+        case MountKind::kFolder: {
+            if (!diskette) return "MOUNT " + target;
+            const std::string free = drive.freeKilobytes ? " -freesize " + std::to_string(*drive.freeKilobytes) : "";
+            return "MOUNT " + target + " -t floppy" + free;
+        }
         case MountKind::kDisketteImage: return "IMGMOUNT " + target + " -t floppy";
         case MountKind::kHardDiskImage: return "IMGMOUNT " + target + " -t hdd";
     }
@@ -392,7 +397,9 @@ EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& 
     EmulatorScripts scripts;
     std::string problem;
     const std::string configPath = *privateDir + "/" + std::string(kConfigFile);
-    if (!MakeEmulatorScripts(run, *privateDir, scripts, problem)) {
+    EmulatorRun handed = run;
+    const HandedImages images = HandOverImages(handed, *privateDir);
+    if (!MakeEmulatorScripts(handed, *privateDir, scripts, problem)) {
         result = NotStarted(kDosBadFormat, problem);
     } else if (!WriteNewFile(configPath, scripts.config) ||
                !WriteNewFile(*privateDir + "/" + std::string(kBatchFile), scripts.batch)) {
@@ -402,6 +409,7 @@ EmulatorResult RunInDosEmulator(const EmulatorRun& run, const EmulatorLauncher& 
         argv.push_back(configPath);
         const std::string outputPath = *privateDir + "/" + std::string(kOutputFile);
         const int status = launch(argv, *privateDir, outputPath);
+        TakeBackImages(images);
         result = ResultOfRun(ReadReturnFile(*privateDir), status, argv[0]);
         ReadOutput(outputPath, result);
     }

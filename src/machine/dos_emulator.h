@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ struct EmulatorDrive {
     std::string hostPath;  // absolute path of the folder or image file
     MountKind kind = MountKind::kFolder;
     std::uint64_t imageBytes = 0;  // a diskette image's size, at most kLargestDisketteImage
+    // A diskette folder's free space, as the emulator is to report it.
+    std::optional<std::uint64_t> freeKilobytes = std::nullopt;
 };
 
 // How the emulator mounts a drive's folder or image file (image), the image's size read from it.

@@ -147,6 +147,15 @@ std::string Cause(int drive, const std::string& dosPath, std::uint16_t code) {
     return {};
 }
 
+// "A:", "A: and B:", "A:, B: and C:".
+std::string DriveList(const std::vector<std::string>& drives) {
+    std::string words;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        words += (i == 0 ? "" : i + 1 == drives.size() ? " and " : ", ") + drives[i];
+    }
+    return words;
+}
+
 // The drives whose changes a commit kept back: "; the changes to C: were not written".
 std::string UnwrittenWords() {
     std::vector<std::string> letters;
@@ -154,11 +163,7 @@ std::string UnwrittenWords() {
         if (TheMachine().unwritten[drive]) letters.push_back(DriveLetterName(drive));
     }
     if (letters.empty()) return {};
-    std::string words = "; the changes to ";
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        words += (i == 0 ? "" : i + 1 == letters.size() ? " and " : ", ") + letters[i];
-    }
-    return words + " were not written";
+    return "; the changes to " + DriveList(letters) + " were not written";
 }
 
 // What more there is to say of a failed call: which drive was not there, or which file and why.
@@ -208,6 +213,23 @@ std::string ChildWords(const ProgramAbout& about) {
     const std::string why = child.why.empty() ? DosCodeName(child.startError) : child.why;
     return words + ": " + child.dosPath + " could not be started (DOS error " + std::to_string(child.startError) +
            ", " + why + ")";
+}
+
+// What became of the images the DOS emulator had, where it went wrong ("; the DOS emulator
+// damaged the image in B:"); standard error names the files.
+std::string EmulatorDamage() {
+    const ChildStart& child = TheMachine().child;
+    std::string words;
+    if (!child.damagedDrives.empty()) {
+        words += std::string(child.damagedDrives.size() == 1 ? "; the DOS emulator damaged the image in "
+                                                             : "; the DOS emulator damaged the images in ") +
+                 DriveList(child.damagedDrives);
+    }
+    if (!child.unwrittenDrives.empty()) {
+        words += "; what the DOS program wrote in " + DriveList(child.unwrittenDrives) +
+                 " is kept in a folder beside its image";
+    }
+    return words;
 }
 
 // How the program ended, in the words that follow its name.
@@ -371,7 +393,8 @@ EndReport BuildEndReport(int exitCode) {
     EndReport report;
     report.exitCode = exitCode;
     if (m.endKind == EndKind::InputGone) return report;  // nobody is there to read it
-    const std::string how = std::string(TheProgram().name) + " " + HowItEnded(exitCode) + UnwrittenWords();
+    const std::string how =
+        std::string(TheProgram().name) + " " + HowItEnded(exitCode) + EmulatorDamage() + UnwrittenWords();
     // A quoted message that ends with its own full stop ends the sentence too.
     const bool stopped = how.size() >= 2 && how.compare(how.size() - 2, 2, ".\"") == 0;
     report.line = how + (stopped ? " " : ". ") + "Exit code " + std::to_string(exitCode) + ".";

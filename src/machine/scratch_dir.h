@@ -18,6 +18,6 @@ void MakeTempDirectoryAbsolute();
 std::optional<std::string> MakeScratchDirectory(const char* prefix);
 // Removes the directory with all it holds.
 void RemoveScratchDirectory(const std::string& directory);
-// For a fatal signal: removes the directory made last and not removed yet, with the files it
-// holds, with system calls alone.
+// For a fatal signal: removes the directory made last and not removed yet, with all it holds
+// (the DOS emulator's copy of a diskette is a tree), with system calls alone.
 void RemoveScratchFromSignal();

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "dos_program.h"
+#include "machine/core.h"
 #include "machine/dos_emulator.h"
 #include "machine/host_program.h"
 #include "scenario/harness.h"
@@ -156,6 +158,44 @@ TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
         }
         EXPECT_EQ(Contains(run.RowText(15), "Check your Config.sys file on"), k.code == 1) << run.RowText(15);
     }
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// Two diskette images written in one run of the emulator, a 1.44 MB one in A: and a 720 KB one
+// in B:, as install hands the finance program a program and a data diskette: a DOS program of
+// our own, started from C:, writes a file onto each. Mounted both as images, DOSBox 0.74 writes
+// A's FAT into B (docs/running.md); B goes to it as a folder, and both images are sound after.
+TEST_F(DosBoxRun, TwoDisketteImagesWrittenInOneRun) {
+    if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string disks = MakeTestDirectory("dosbox-two");
+    const struct {
+        char letter;
+        const char* file;
+        int kilobytes;
+    } drives[] = {{'A', "ONE.TXT", 1440}, {'B', "TWO.TXT", 720}};
+    std::map<char, std::string> images;
+    std::string out;
+    for (const auto& d : drives) {
+        images[d.letter] = disks + "/" + static_cast<char>(d.letter - 'A' + 'a') + ".img";
+        ASSERT_EQ(fattools::RunShell("mkfs.fat -C " + fattools::Quote(images[d.letter]) + " " +
+                                         std::to_string(d.kilobytes),
+                                     out),
+                  0)
+            << out;
+    }
+    Write(c + "/KH.EXE", TwoDrivesProgram());
+    StartMachineForTest({{"DOSPC_A", images['A']}, {"DOSPC_B", images['B']}, {"DOSPC_C", c},
+                         {"DOSPC_START", "C:\\"}, {"DOSPC_DOS_EMULATOR", "dosbox"}});
+    ASSERT_EQ(ExecProgram("KH.EXE"), 0) << TheMachine().child.why;
+    EXPECT_EQ(ChildReturnCode(), 0);
+    for (const auto& d : drives) {
+        SCOPED_TRACE(d.letter);
+        EXPECT_EQ(fattools::FsckProblems(images[d.letter]), "");
+        ASSERT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(images[d.letter]) + " ::/" + d.file, out), 0) << out;
+        EXPECT_EQ(out.size(), kTwoDrivesFileBytes);
+        EXPECT_EQ(out.substr(0, TwoDrivesProgram().size()), TwoDrivesProgram());
+    }
+    EXPECT_TRUE(TheMachine().notes.empty()) << ::testing::PrintToString(TheMachine().notes);
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 

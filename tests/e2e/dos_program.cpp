@@ -130,3 +130,63 @@ std::string HandoffCopyProgram(std::uint8_t returnCode) {
     bytes({0xCD, 0x21});
     return image;
 }
+
+std::string TwoDrivesProgram() {
+    std::string image;
+    auto bytes = [&image](std::initializer_list<std::uint8_t> list) {
+        for (std::uint8_t b : list) image += static_cast<char>(b);
+    };
+    constexpr std::uint16_t kNameA = 0x102;
+    constexpr std::uint16_t kNameB = 0x10D;
+    // 0100  jmp short 0118                 over the two names
+    bytes({0xEB, 0x16});
+    // 0102  "A:\ONE.TXT", 0
+    image += std::string("A:\\ONE.TXT", 11);
+    // 010D  "B:\TWO.TXT", 0
+    image += std::string("B:\\TWO.TXT", 11);
+    // 0118  mov dx, 0102h
+    bytes({0xBA, Low(kNameA), High(kNameA)});
+    // 011B  call 0129                      write the file named at dx
+    bytes({0xE8, 0x0B, 0x00});
+    // 011E  mov dx, 010Dh
+    bytes({0xBA, Low(kNameB), High(kNameB)});
+    // 0121  call 0129
+    bytes({0xE8, 0x05, 0x00});
+    // 0124  mov ax, 4C00h                  both written
+    bytes({0xB8, 0x00, 0x4C});
+    // 0127  int 21h
+    bytes({0xCD, 0x21});
+    // 0129  mov ah, 3Ch                    create
+    bytes({0xB4, 0x3C});
+    // 012B  xor cx, cx                     no attributes
+    bytes({0x31, 0xC9});
+    // 012D  int 21h
+    bytes({0xCD, 0x21});
+    // 012F  jc 0146
+    bytes({0x72, 0x15});
+    // 0131  mov bx, ax                     the handle
+    bytes({0x89, 0xC3});
+    // 0133  mov ah, 40h                    write
+    bytes({0xB4, 0x40});
+    // 0135  mov cx, kTwoDrivesFileBytes
+    bytes({0xB9, Low(kTwoDrivesFileBytes), High(kTwoDrivesFileBytes)});
+    // 0138  mov dx, 0100h                  from the program's start
+    bytes({0xBA, 0x00, 0x01});
+    // 013B  int 21h
+    bytes({0xCD, 0x21});
+    // 013D  jc 0146
+    bytes({0x72, 0x07});
+    // 013F  mov ah, 3Eh                    close
+    bytes({0xB4, 0x3E});
+    // 0141  int 21h
+    bytes({0xCD, 0x21});
+    // 0143  jc 0146
+    bytes({0x72, 0x01});
+    // 0145  ret
+    bytes({0xC3});
+    // 0146  mov ax, 4C00h + 200            a DOS call failed
+    bytes({0xB8, kHandoffProgramFailed, 0x4C});
+    // 0149  int 21h
+    bytes({0xCD, 0x21});
+    return image;
+}

@@ -16,3 +16,11 @@ inline constexpr std::uint8_t kHandoffProgramFailed = 200;
 // closes it, creates SEEN.TXT in that data directory (adding a "\" when the directory does not
 // end in one), writes the bytes it read there, closes it and ends with returnCode.
 std::string HandoffCopyProgram(std::uint8_t returnCode);
+
+// The bytes each file of TwoDrivesProgram holds.
+inline constexpr std::uint32_t kTwoDrivesFileBytes = 3000;
+
+// A .COM image that creates A:\ONE.TXT and then B:\TWO.TXT, writes kTwoDrivesFileBytes into each
+// (its own image and what follows it in memory), closes them and ends with 0; with
+// kHandoffProgramFailed when a DOS call fails.
+std::string TwoDrivesProgram();

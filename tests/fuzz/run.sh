@@ -12,11 +12,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 parallel=${FUZZ_PARALLEL:-3}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(config_text account_list register_conversion key_script settings drives)
+  targets=(config_text account_list register_conversion key_script settings drives fat_image)
 fi
 
-# Inputs larger than libFuzzer's 4,096 bytes: a register of some 40 records.
-declare -A max_len=([register_conversion]=12000)
+# Inputs larger than libFuzzer's 4,096 bytes: a register of some 40 records, a diskette image
+# of some 100 clusters.
+declare -A max_len=([register_conversion]=12000 [fat_image]=65536)
 
 run_one() {
   local target=$1 work=$build/fuzz-run/$1

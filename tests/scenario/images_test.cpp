@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "scenario/harness.h"
+#include "support/fat_patch.h"
 #include "support/fat_tools.h"
 
 namespace {
@@ -270,6 +271,39 @@ TEST_F(OnImages, KhfilesOnAHardDiskImage) {
     EXPECT_EQ(onImage.out, onFolder.out);
     EXPECT_EQ(ImageContents(c), Contents(folder));
     EXPECT_EQ(ImageContents(c).at("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles=20\r\n");
+}
+
+// A chain that links back to its own first cluster, with a size of 0xFFFFFFF0 bytes: install
+// copying KH.EXE from the distribution image and khfiles reading CONFIG.SYS meet it at once as a
+// read fault, install with its run-time error and khfiles at DOS's own prompt, and nothing
+// larger than the disk is written anywhere.
+TEST_F(OnImages, AChainThatLoopsIsAReadFaultAtOnce) {
+    const std::string a = Disk("i", "a", {"distribution"}, true, 360);
+    std::string bytes = ReadFile(a);
+    fatpatch::LoopFile(bytes, "KH.EXE");
+    WriteFile(a, bytes);
+    images.clear();  // fsck.fat finds the loop, which is the point
+    const std::string c = Disk("i", "c", {}, false);
+    // A full disk stops even a run that copies for ever, here long before the host's would.
+    const RunResult install = Run(INSTALL_PROGRAM,
+                                  {{"DOSPC_A", a}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}, {"DOSPC_FREE_C", "2000000"}},
+                                  "yyccyy");
+    EXPECT_EQ(install.exitCode, 161) << install.err;
+    EXPECT_TRUE(Contains(install.trace, "(A:\\KH.EXE): failed, 161 (read fault)")) << install.trace;
+    EXPECT_LE(fs::file_size(c + "/KHAVEN/KH.EXE"), 360u * 1024);
+
+    const std::string boot = drives.Path("c.img");
+    Tool("mkfs.fat -C " + Quote(boot) + " 360");
+    WriteFile(drives.Path("config"), "FILES=8\r\n");
+    Tool("mcopy -i " + Quote(boot) + " " + Quote(drives.Path("config")) + " ::/CONFIG.SYS");
+    bytes = ReadFile(boot);
+    fatpatch::LoopFile(bytes, "CONFIG.SYS");
+    WriteFile(boot, bytes);
+    const std::string before = ReadFile(boot);
+    const RunResult khfiles = Run(KHFILES_PROGRAM, {{"DOSPC_C", boot}, {"DOSPC_START", "C:\\"}}, "ca");
+    EXPECT_EQ(khfiles.exitCode, 3) << khfiles.err;  // Abort
+    EXPECT_TRUE(Contains(khfiles.out, "Read fault error reading drive C\r\nAbort, Retry, Fail?a")) << khfiles.out;
+    EXPECT_EQ(ReadFile(boot), before);
 }
 
 // Two runs on one image: install onto a C: image is stopped while its private copy holds its

@@ -76,7 +76,10 @@ bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& g, std::s
         }
         p = *old;
     }
-    if (p.sectorsPerFat == 0 || p.rootEntries == 0) return Fail(reason, "it is a FAT32 volume");
+    // FAT32 keeps its FAT size elsewhere and its root directory in a chain: both fields are 0.
+    if (p.sectorsPerFat == 0 && p.rootEntries == 0) return Fail(reason, "it is a FAT32 volume");
+    if (p.sectorsPerFat == 0) return Fail(reason, "its boot sector gives the FAT no sectors");
+    if (p.rootEntries == 0) return Fail(reason, "its boot sector gives the root directory no entries");
 
     g.bytesPerSector = p.bytesPerSector;
     g.sectorsPerCluster = p.sectorsPerCluster;
@@ -84,6 +87,7 @@ bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& g, std::s
     g.rootEntries = p.rootEntries;
     g.totalSectors = p.totalSectors;
     g.clusterBytes = p.bytesPerSector * p.sectorsPerCluster;
+    g.media = static_cast<std::uint8_t>(p.media);
     const std::uint32_t rootSectors = (p.rootEntries * kEntryBytes + p.bytesPerSector - 1) / p.bytesPerSector;
     const std::uint64_t dataSector = std::uint64_t{p.reservedSectors} + std::uint64_t{p.fatCount} * p.sectorsPerFat + rootSectors;
     const std::uint64_t volumeBytes = std::uint64_t{p.totalSectors} * p.bytesPerSector;

@@ -45,36 +45,51 @@ bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vecto
         return true;
     }
     std::uint16_t cluster = directory;
-    for (std::uint32_t steps = 0; steps < g.clusterCount; ++steps) {
-        if (!IsDataCluster(g, cluster)) return false;
+    for (std::uint32_t steps = 0; steps < g.clusterCount && IsDataCluster(g, cluster); ++steps) {
         const std::uint64_t start = ClusterOffset(g, cluster);
         for (std::uint32_t at = 0; at < g.clusterBytes; at += kEntryBytes) slots.push_back(start + at);
-        const std::uint16_t next = FatNext(volume, cluster);
-        if (!IsDataCluster(g, next)) return next != 0;  // an end mark, not a free or bad cluster
-        cluster = next;
+        if (IsEndMark(g, FatNext(volume, cluster))) return true;
+        cluster = FollowLink(volume, cluster);  // 0 where the chain breaks off or loops
     }
-    return false;  // a chain in a loop
+    return false;
 }
 
 std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where) {
     std::vector<std::uint64_t> slots;
     if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
-    for (std::uint64_t slot : slots) {
-        if (IsFree(EntryBytes(volume, slot))) {
-            where = slot;
-            return kDosOk;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::uint8_t* entry = EntryBytes(volume, slots[i]);
+        if (!IsFree(entry)) continue;
+        // The end mark moves on to the next slot: whatever another tool left past it stays
+        // unused, as it was.
+        if (entry[0] == kEntryEnd && i + 1 < slots.size() && EntryBytes(volume, slots[i + 1])[0] != kEntryEnd) {
+            StoreZeros(volume, slots[i + 1], 1);
         }
+        where = slots[i];
+        return kDosOk;
     }
     if (directory == 0) return kDosAccessDenied;  // the root directory has a fixed size
-    const std::uint16_t added = AllocateCluster(volume);
-    if (added == 0) return kDosAccessDenied;
     const FatGeometry& g = volume.geometry;
+    const std::uint16_t added = AllocateCluster(volume, directory);
+    if (added == 0) return kDosAccessDenied;
     StoreZeros(volume, ClusterOffset(g, added), g.clusterBytes);
-    std::uint16_t last = directory;
-    while (IsDataCluster(g, FatNext(volume, last))) last = FatNext(volume, last);
+    // The last slot lies in the directory's last cluster.
+    const auto last = static_cast<std::uint16_t>(2 + (slots.back() - g.dataOffset) / g.clusterBytes);
     FatSet(volume, last, added);
     where = ClusterOffset(g, added);
     return kDosOk;
+}
+
+std::uint16_t CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory) {
+    if (directory == 0) return kDosOk;
+    return CheckOwnChain(volume, directory, directory, volume.geometry.clusterCount);
+}
+
+std::uint16_t CheckOwnEntry(const FatVolume& volume, std::uint64_t where) {
+    const FatGeometry& g = volume.geometry;
+    if (where < g.dataOffset) return kDosOk;  // in the root directory, which is no chain
+    const std::uint16_t holder = volume.holder[2 + (where - g.dataOffset) / g.clusterBytes];
+    return holder == 0 || holder == kHeldByTwo ? std::uint16_t{kDosWriteFault} : std::uint16_t{kDosOk};
 }
 
 FatEntry EntryAt(const FatVolume& volume, std::uint64_t where) {
@@ -173,6 +188,7 @@ std::uint16_t FatImage::SetAttributes(const FatNames& path, std::uint8_t attribu
     const std::uint8_t now = found.entry.attributes;
     const auto wanted = static_cast<std::uint8_t>((now & ~kSettableAttributes) | (attributes & kSettableAttributes));
     if (wanted == now) return kDosOk;  // nothing to change, so no private copy either
+    if (std::uint16_t code = CheckOwnEntry(v, found.entry.where)) return code;
     if (std::uint16_t code = PrepareChange(v)) return code;
     EntryBytes(v, found.entry.where)[kEntryAttributes] = wanted;
     Mirror(v, found.entry.where + kEntryAttributes, 1);

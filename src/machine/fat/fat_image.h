@@ -94,8 +94,12 @@ struct FatVolume;
 //   6    no such open file
 //   150  the image file or its folder lacks its owner's write bit, or lies on a read-only
 //        file system (ReadOnly says which)
-//   160  the private copy cannot be made (HostDiskFull says when the host disk is full)
-//   161  a cluster chain that breaks off
+//   160  the private copy cannot be made (HostDiskFull says when the host disk is full); a
+//        change would write into a cluster that the chain of another entry holds too
+//        (cross-linked), or the chains cross too often to be followed
+//   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size
+// No chain is followed for more links than the disk has clusters, nor past the clusters its
+// entry's size needs, and a change takes no cluster that any entry's chain holds.
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
 public:
@@ -146,10 +150,21 @@ public:
     std::uint16_t Rename(const FatNames& from, const FatNames& to);
     // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
     std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
+    // Removes a directory that holds nothing: 3 (missing, or no directory), 5 (it holds
+    // entries, or it is the root), 150, 160, 161.
+    std::uint16_t RemoveDir(const FatNames& path);
     // Sets the read-only, hidden, system and archive bits of a file's or directory's entry to
     // those of attributes; its directory and volume-label bits stay. The root, which has no
     // entry, gives 5: 2, 3, 5, 150, 160, 161.
     std::uint16_t SetAttributes(const FatNames& path, std::uint8_t attributes);
+
+    // What is wrong with the volume as it stands, one line a problem ("\KH.EXE: its chain runs in
+    // a loop"; a chain that breaks off, ends early or runs past its entry's size, clusters in two
+    // chains or in use in none, a directory without "." and "..", a name twice in a directory,
+    // FAT copies that differ): empty when it is consistent.
+    std::vector<std::string> Check() const;
+    // FAT entries looked up since the mount: the work its calls have done.
+    std::uint64_t Lookups() const;
 
     // The private copy holding changes not yet committed, "" when there is none. It is locked
     // while it lives, so that no other run takes it for a copy left over.

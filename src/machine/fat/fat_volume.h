@@ -77,6 +77,7 @@ struct FatGeometry {
     std::uint64_t rootOffset = 0;
     std::uint64_t dataOffset = 0;    // cluster 2
     std::uint32_t clusterBytes = 0;
+    std::uint8_t media = 0;          // the media byte the boot sector gives, which the FAT starts with
 };
 
 // One open file: the entry that holds its length and first cluster (shared by every open of
@@ -105,7 +106,16 @@ struct FatVolume {
     HostFileStamp stamp;              // the image file as last read or committed
     std::vector<std::uint8_t> bytes;  // the whole image as it stands with every change
     FatGeometry geometry;
-    std::uint32_t freeClusters = 0;
+    std::uint32_t freeClusters = 0;  // free in the FAT and held by no chain
+    // Which chain holds each cluster (indexed by cluster number), as the directory entries and
+    // their sizes say: the first cluster of the one chain, 0 for none, kHeldByTwo. A change
+    // takes only a cluster that no chain holds, and writes only into its own chain's.
+    std::vector<std::uint16_t> holder;
+    // Each cluster that lies on a loop of links: a chain that reaches it would never end.
+    std::vector<bool> onLoop;
+    bool tangled = false;           // chains cross too often to be followed: nothing is changed
+    bool consistentAtLoad = false;  // the scan found nothing wrong when it was read
+    mutable std::uint64_t fatLookups = 0;  // FAT entries read since mount: the work done
     std::uint16_t searchFrom = 2;  // where the search for a free cluster starts
     std::uint32_t chainEpoch = 0;  // counts the cuts of chains, which make hints stale
     std::uint64_t fatDirtyLow = 0, fatDirtyHigh = 0;  // bytes of the FAT changed, not yet mirrored
@@ -144,6 +154,9 @@ private:
     FatVolume& volume_;
 };
 
+// No chain starts at cluster 1: as a holder it stands for two chains or more.
+constexpr std::uint16_t kHeldByTwo = 1;
+
 // ---- Boot sector: boot_sector.cpp -------------------------------------------------------------
 
 // The geometry of an image's bytes; false with a reason when it is no FAT12/FAT16 image.
@@ -167,17 +180,29 @@ void Mirror(FatVolume& volume, std::uint64_t offset, std::size_t count);
 // ---- File allocation table: fat_table.cpp -----------------------------------------------------
 
 bool IsDataCluster(const FatGeometry& geometry, std::uint32_t cluster);
-// The entry of a cluster: the next cluster, or an end, free or bad mark.
+bool IsEndMark(const FatGeometry& geometry, std::uint16_t value);
+bool IsBadMark(const FatGeometry& geometry, std::uint16_t value);
+// The entry of a cluster in one FAT copy, 0 and 1 included (they hold the media byte and marks).
+std::uint16_t FatCopyEntry(const FatVolume& volume, std::uint32_t copy, std::uint16_t cluster);
+// The entry of a data cluster in the first copy: the next cluster, or an end, free or bad mark.
 std::uint16_t FatNext(const FatVolume& volume, std::uint16_t cluster);
-// Sets the entry in every FAT copy; FinishFat mirrors what changed.
+// The cluster after a data cluster in its chain, when the link leads to a data cluster that
+// lies on no loop; 0 when the chain ends there or breaks off.
+std::uint16_t FollowLink(const FatVolume& volume, std::uint16_t cluster);
+// Sets the entry in every FAT copy; FinishFat mirrors what changed. A cluster set free is
+// held by no chain any more.
 void FatSet(FatVolume& volume, std::uint16_t cluster, std::uint16_t value);
 void FatSetEnd(FatVolume& volume, std::uint16_t cluster);
 void FinishFat(FatVolume& volume);
 std::uint32_t CountFreeClusters(const FatVolume& volume);
-// A free cluster marked as the end of a chain, 0 when the disk is full.
-std::uint16_t AllocateCluster(FatVolume& volume);
-// Frees every cluster from first to the end of its chain.
-void FreeChain(FatVolume& volume, std::uint16_t first);
+// A free cluster that no chain holds, marked as the end of a chain and held by chain (0: the
+// new cluster starts a chain of its own); 0 when the disk is full.
+std::uint16_t AllocateCluster(FatVolume& volume, std::uint16_t chain);
+// Frees the clusters from the one given along its chain, as long as chain holds them.
+void FreeChain(FatVolume& volume, std::uint16_t from, std::uint16_t chain);
+// 0, or 160 when a cluster among the count from the one given along its chain is held by
+// another chain too (where the chain breaks off first, the rest is no one's to free).
+std::uint16_t CheckOwnChain(const FatVolume& volume, std::uint16_t from, std::uint16_t chain, std::uint32_t count);
 std::uint64_t ClusterOffset(const FatGeometry& geometry, std::uint16_t cluster);
 
 // ---- Names: names.cpp ---------------------------------------------------------------------------
@@ -208,3 +233,26 @@ void DeleteLongName(FatVolume& volume, std::uint16_t directory, std::uint64_t wh
 // Marks an entry deleted, with the long-name parts in front of it.
 void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
 std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& path, FatPath& out);
+// 0, or 160 when a directory's entries lie in a cluster another chain holds too: a change
+// there would write into that chain's clusters.
+std::uint16_t CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory);
+std::uint16_t CheckOwnEntry(const FatVolume& volume, std::uint64_t where);
+
+// ---- Consistency: volume_check.cpp --------------------------------------------------------------
+
+// What a walk through every directory and chain finds.
+struct FatScan {
+    std::vector<std::uint16_t> holder;  // as FatVolume::holder
+    std::vector<bool> onLoop;           // as FatVolume::onLoop
+    bool tangled = false;
+    std::vector<std::string> problems;  // one line each; none: the volume is consistent
+};
+// Walks the volume as its bytes stand: the FAT's loops first, then each directory from the
+// root and each entry's chain as far as its size needs, in a number of steps bounded by the
+// cluster count.
+FatScan ScanVolume(const FatVolume& volume);
+// Loads what a scan found into the volume, as at mount.
+void TakeScan(FatVolume& volume, FatScan scan);
+// The rules a change must keep: a volume consistent when it was read is consistent after it,
+// and the holders kept up to date along the way are those a scan finds.
+bool KeepsConsistent(const FatVolume& volume);

@@ -1,5 +1,5 @@
 // Files and directories on the image: open, create, read and write at a position, length,
-// truncate, close, delete, rename and make directory. A file's length and first cluster live in
+// truncate, close, delete, rename, make and remove directory. A file's length and first cluster live in
 // its directory entry only, so every open of the same file sees every change at once.
 #include <algorithm>
 #include <cstring>
@@ -13,26 +13,39 @@ std::uint32_t ClustersFor(const FatGeometry& g, std::uint64_t bytes) {
 }
 
 // The cluster that holds the index-th cluster of a file, walking from where the last access
-// of this open file left off when that lies on the way; false when the chain breaks first.
+// of this open file left off when that lies on the way; false when the chain breaks off, runs
+// into a loop or is shorter first. No chain has more clusters than the disk.
 bool ClusterOfFile(const FatVolume& volume, OpenRecord& record, std::uint32_t index, std::uint16_t& cluster) {
     const FatGeometry& g = volume.geometry;
+    if (index >= g.clusterCount) return false;
     std::uint32_t at = 0;
     std::uint16_t c = EntryCluster(volume, record.where);
     if (record.hintCluster != 0 && record.hintEpoch == volume.chainEpoch && record.hintIndex <= index && c != 0) {
         at = record.hintIndex;
         c = record.hintCluster;
     }
-    while (true) {
-        if (!IsDataCluster(g, c)) return false;
-        if (at == index) break;
-        c = FatNext(volume, c);
-        ++at;
+    if (!IsDataCluster(g, c)) return false;
+    for (; at < index; ++at) {
+        c = FollowLink(volume, c);
+        if (c == 0) return false;
     }
     record.hintIndex = index;
     record.hintCluster = c;
     record.hintEpoch = volume.chainEpoch;
     cluster = c;
     return true;
+}
+
+// 0, or the fault a change would meet in the clusters from index first to last of a file: 161
+// where its chain breaks off, 160 where another entry's chain holds one of them too.
+std::uint16_t CheckOwnClusters(const FatVolume& volume, OpenRecord& record, std::uint32_t first, std::uint32_t last) {
+    const std::uint16_t chain = EntryCluster(volume, record.where);
+    for (std::uint32_t index = first; index <= last; ++index) {
+        std::uint16_t cluster = 0;
+        if (!ClusterOfFile(volume, record, index, cluster)) return kDosReadFault;
+        if (volume.holder[cluster] != chain) return kDosWriteFault;
+    }
+    return kDosOk;
 }
 
 // Copies bytes between a buffer and the file's clusters, from one byte position to another.
@@ -68,23 +81,27 @@ void NewEntry(FatVolume& volume, std::uint64_t where, const ShortName& name, std
     Mirror(volume, where, kEntryBytes);
 }
 
-// Frees the clusters past length and sets the entry's length.
-bool CutFile(FatVolume& volume, OpenRecord& record, std::uint32_t length) {
+// Frees the clusters past length and sets the entry's length: 0, 160 when another chain holds
+// one of them too, 161 when the chain breaks off before the length (nothing is changed then).
+std::uint16_t CutFile(FatVolume& volume, OpenRecord& record, std::uint32_t length) {
     std::uint8_t* entry = EntryBytes(volume, record.where);
     const std::uint32_t keep = ClustersFor(volume.geometry, length);
+    const std::uint32_t have = ClustersFor(volume.geometry, Get32(entry + kEntrySize));
     const std::uint16_t first = Get16(entry + kEntryCluster);
     if (keep == 0) {
-        FreeChain(volume, first);
+        if (std::uint16_t code = CheckOwnChain(volume, first, first, std::max<std::uint32_t>(have, 1))) return code;
+        FreeChain(volume, first, first);
         Put16(entry + kEntryCluster, 0);
     } else if (first != 0) {
         std::uint16_t last = 0;
-        if (!ClusterOfFile(volume, record, keep - 1, last)) return false;
-        const std::uint16_t rest = FatNext(volume, last);
+        if (!ClusterOfFile(volume, record, keep - 1, last)) return kDosReadFault;
+        const std::uint16_t rest = FollowLink(volume, last);
+        if (std::uint16_t code = CheckOwnChain(volume, last, first, have - keep + 1)) return code;
         FatSetEnd(volume, last);
-        if (IsDataCluster(volume.geometry, rest)) FreeChain(volume, rest);
+        if (rest != 0) FreeChain(volume, rest, first);
     }
     Put32(entry + kEntrySize, length);
-    return true;
+    return kDosOk;
 }
 
 bool IsOpen(const FatVolume& volume, std::uint64_t where) {
@@ -130,6 +147,12 @@ std::uint16_t FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& fi
     if (std::uint16_t code = ResolvePath(v, path, found)) return code;
     if (found.type == FatType::Directory) return kDosAccessDenied;
     if (found.type == FatType::File && (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
+    if (found.type == FatType::File) {
+        const std::uint16_t first = EntryCluster(v, found.entry.where);
+        const std::uint32_t clusters = ClustersFor(v.geometry, found.entry.size);
+        if (std::uint16_t code = CheckOwnChain(v, first, first, std::max<std::uint32_t>(clusters, 1))) return code;
+    }
     if (std::uint16_t code = PrepareChange(v)) return code;
     std::uint64_t where = found.entry.where;
     if (found.type == FatType::File) {
@@ -179,7 +202,6 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
     if (it == v.open.end()) return kDosBadHandle;
     if (count == 0) return kDosOk;
     const ChangeGuard changing(v);
-    if (std::uint16_t code = PrepareChange(v)) return code;
     OpenRecord& record = it->second;
     std::uint8_t* entry = EntryBytes(v, record.where);
     const std::uint32_t size = Get32(entry + kEntrySize);
@@ -192,11 +214,33 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
         end = std::min<std::uint64_t>(end, std::uint64_t{need} * g.clusterBytes);
         if (end <= position) return kDosOk;
     }
+    // The clusters it writes into, and the last one when the chain grows, must be the file's
+    // own: where the chain breaks off the file reads no further, and a cluster held by another
+    // entry's chain too would change that file.
+    if (std::uint16_t code = CheckOwnEntry(v, record.where)) return code;
+    std::uint32_t touchedFrom = std::min<std::uint64_t>(position, size) / g.clusterBytes;
+    std::uint32_t touchedTo = std::min(have, ClustersFor(g, end));  // one past the last
+    if (need > have && have > 0) {
+        touchedFrom = std::min(touchedFrom, have - 1);
+        touchedTo = have;
+    }
+    if (touchedFrom < touchedTo) {
+        if (std::uint16_t code = CheckOwnClusters(v, record, touchedFrom, touchedTo - 1)) return code;
+    }
+    // An empty file may still name a cluster (another tool's leftover): it goes before the
+    // file gets clusters of its own.
+    const std::uint16_t leftover = have == 0 ? Get16(entry + kEntryCluster) : 0;
+    if (std::uint16_t code = CheckOwnChain(v, leftover, leftover, 1)) return code;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (leftover != 0) {
+        FreeChain(v, leftover, leftover);
+        Put16(entry + kEntryCluster, 0);
+    }
     if (need > have) {
         std::uint16_t last = 0;
         if (have > 0 && !ClusterOfFile(v, record, have - 1, last)) return kDosReadFault;
         for (std::uint32_t n = have; n < need; ++n) {
-            const std::uint16_t added = AllocateCluster(v);
+            const std::uint16_t added = AllocateCluster(v, Get16(entry + kEntryCluster));
             if (last == 0) {
                 Put16(entry + kEntryCluster, added);
             } else {
@@ -239,12 +283,14 @@ std::uint16_t FatImage::Truncate(FatFile file, std::uint32_t length, FatStamp st
     OpenRecord& record = it->second;
     if (length >= Get32(EntryBytes(v, record.where) + kEntrySize)) return kDosOk;
     const ChangeGuard changing(v);
+    if (std::uint16_t code = CheckOwnEntry(v, record.where)) return code;
     if (std::uint16_t code = PrepareChange(v)) return code;
-    const bool cut = CutFile(v, record, length);
+    const std::uint16_t code = CutFile(v, record, length);
+    if (code != kDosOk) return code;
     StampEntry(v, record.where, stamp);
     Mirror(v, record.where, kEntryBytes);
     FinishFat(v);
-    return cut ? kDosOk : kDosReadFault;
+    return kDosOk;
 }
 
 std::uint16_t FatImage::Close(FatFile& file) {
@@ -262,8 +308,12 @@ std::uint16_t FatImage::Delete(const FatNames& path) {
     if (found.type == FatType::Directory || (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
     // Its clusters could go to another file while this one still writes into them.
     if (IsOpen(v, found.entry.where)) return kDosAccessDenied;
+    const std::uint16_t first = EntryCluster(v, found.entry.where);
+    const std::uint32_t clusters = std::max<std::uint32_t>(ClustersFor(v.geometry, found.entry.size), 1);
+    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
+    if (std::uint16_t code = CheckOwnChain(v, first, first, clusters)) return code;
     if (std::uint16_t code = PrepareChange(v)) return code;
-    FreeChain(v, EntryCluster(v, found.entry.where));
+    FreeChain(v, first, first);
     DeleteEntry(v, found.directory, found.entry.where);
     FinishFat(v);
     return kDosOk;
@@ -277,6 +327,8 @@ std::uint16_t FatImage::Rename(const FatNames& from, const FatNames& to) {
     if (source.type == FatType::None) return kDosFileNotFound;
     if (std::uint16_t code = ResolvePath(v, to, target)) return code;
     if (source.type == FatType::Directory || target.type != FatType::None) return kDosAccessDenied;
+    if (std::uint16_t code = CheckOwnDirectory(v, source.directory)) return code;
+    if (std::uint16_t code = CheckOwnDirectory(v, target.directory)) return code;
     if (std::uint16_t code = PrepareChange(v)) return code;
     ShortName name;
     MakeShortName(target.leaf, name);
@@ -310,8 +362,9 @@ std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
     FatPath found;
     if (std::uint16_t code = ResolvePath(v, path, found)) return code;
     if (found.type != FatType::None) return kDosAccessDenied;
+    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
     if (std::uint16_t code = PrepareChange(v)) return code;
-    const std::uint16_t cluster = AllocateCluster(v);
+    const std::uint16_t cluster = AllocateCluster(v, 0);
     if (cluster == 0) return kDosAccessDenied;
     std::uint64_t where = 0;
     if (std::uint16_t code = FindFreeSlot(v, found.directory, where)) {
@@ -331,6 +384,30 @@ std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
     ShortName name;
     MakeShortName(found.leaf, name);
     NewEntry(v, where, name, kFatDirectory, cluster, stamp);
+    FinishFat(v);
+    return kDosOk;
+}
+
+std::uint16_t FatImage::RemoveDir(const FatNames& path) {
+    FatVolume& v = *volume_;
+    const ChangeGuard changing(v);
+    FatPath found;
+    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
+    if (found.type != FatType::Directory) return kDosPathNotFound;
+    if (path.empty()) return kDosAccessDenied;
+    const std::uint16_t cluster = EntryCluster(v, found.entry.where);
+    std::vector<std::uint64_t> slots;
+    if (!DirectorySlots(v, cluster, slots)) return kDosReadFault;
+    for (std::size_t i = 2; i < slots.size(); ++i) {  // past "." and ".."
+        const std::uint8_t first = EntryBytes(v, slots[i])[0];
+        if (first == kEntryEnd) break;
+        if (first != kEntryDeleted) return kDosAccessDenied;
+    }
+    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
+    if (std::uint16_t code = CheckOwnDirectory(v, cluster)) return code;
+    if (std::uint16_t code = PrepareChange(v)) return code;
+    FreeChain(v, cluster, cluster);
+    DeleteEntry(v, found.directory, found.entry.where);
     FinishFat(v);
     return kDosOk;
 }

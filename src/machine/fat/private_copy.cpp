@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -151,7 +152,7 @@ bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
     volume.bytes = std::move(bytes);
     volume.stamp = stamp;
     volume.geometry = geometry;
-    volume.freeClusters = CountFreeClusters(volume);
+    TakeScan(volume, ScanVolume(volume));
     volume.searchFrom = 2;
     volume.fatDirtyLow = volume.fatDirtyHigh = 0;
     ++volume.chainEpoch;
@@ -204,6 +205,8 @@ bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stam
 }
 
 std::uint16_t PrepareChange(FatVolume& volume) {
+    // Which clusters the chains hold is not known for all of them: any change could hit one.
+    if (volume.tangled) return kDosWriteFault;
     if (volume.copyFd >= 0) return kDosOk;
     struct stat st {};
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
@@ -334,6 +337,7 @@ void FatImage::SetCommitProbe(FatCommitProbe probe) { volume_->probe = std::move
 std::string FatImage::Commit() {
     FatVolume& v = *volume_;
     if (v.copyFd < 0) return "";
+    assert(KeepsConsistent(v));
     const ChangeGuard changing(v);
     const auto kept = [&](const char* step, int err) {
         return "\"" + v.path + "\" is not replaced (" + step + ": " + ErrorText(err) + "); the changes are kept in \"" +

@@ -1,6 +1,7 @@
 // Directories: what other tools left (long names, a deleted file, a volume label, deep
 // subdirectories) read as DOS sees it, 8.3 names, and directories made here: their "." and
-// ".." entries, their growth by a cluster, and the fixed root directory running full.
+// ".." entries, their growth by a cluster, their removal, and the fixed root directory running
+// full.
 #include "fat_fixture.h"
 
 namespace {
@@ -171,6 +172,18 @@ TEST_F(FatTest, MakesDirectoriesThatGrowByACluster) {
     EXPECT_EQ(Bare(image, "::/KHAVEN/DATA"), expected);
     EXPECT_EQ(Type(image, "::/KHAVEN/DATA/R39.DTA"), "R39.DTA");
     EXPECT_EQ(Type(image, "::/KHAVEN/KH.DTA"), "dta");
+
+    // A directory goes once it holds nothing, its clusters with it.
+    const std::uint64_t free = fat->FreeBytes();
+    EXPECT_EQ(fat->RemoveDir({"KHAVEN", "DATA"}), kDosAccessDenied);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(fat->Delete({"KHAVEN", "DATA", "R" + std::to_string(i) + ".DTA"}), kDosOk);
+    EXPECT_EQ(fat->RemoveDir({"KHAVEN", "KH.DTA"}), kDosPathNotFound);
+    EXPECT_EQ(fat->RemoveDir({"KHAVEN", "NONE"}), kDosPathNotFound);
+    EXPECT_EQ(fat->RemoveDir({}), kDosAccessDenied);
+    ASSERT_EQ(fat->RemoveDir({"khaven", "data"}), kDosOk);
+    EXPECT_EQ(fat->FreeBytes(), free + 40 * 512 + 3 * 512);
+    EXPECT_EQ(fat->Commit(), "");
+    EXPECT_EQ(Bare(image, "::/KHAVEN"), "::/KHAVEN/KH.DTA\n");
 }
 
 // An entry's attributes change in its own byte, its directory bit kept; the root has none to

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,11 +80,23 @@ protected:
         return Tool("mdir -b -i " + Quote(image) + " " + Quote(dosPath));
     }
 
+    // An image mounted; one that fsck.fat is to find clean, the library's own check finds sound.
     std::unique_ptr<FatImage> Mount(const std::string& image) {
         std::string reason;
         std::unique_ptr<FatImage> mounted = FatImage::Mount(image, reason);
         EXPECT_TRUE(mounted) << image << ": " << reason;
+        if (mounted && std::find(checked.begin(), checked.end(), image) != checked.end()) {
+            EXPECT_EQ(mounted->Check(), std::vector<std::string>{}) << image;
+        }
         return mounted;
+    }
+
+    // Changes an image's bytes by hand; fsck.fat is not asked about it any more.
+    void Damage(const std::string& image, const std::function<void(std::string&)>& change) {
+        std::string bytes = hostfiles::Read(image);
+        change(bytes);
+        hostfiles::Write(image, bytes);
+        std::erase(checked, image);
     }
 
     std::string dir;

@@ -120,6 +120,8 @@ TEST_F(FatTest, RefusesWhatIsNoFat12OrFat16Image) {
         {"zeros", std::string(1474560, '\0'), "holds no FAT parameters"},
         {"truncated", floppy.substr(0, 1000 * 1024), "holds 1024000 bytes, fewer than the 1474560"},
         {"no root entries, no FAT size", patched(17, std::string(2, '\0')).replace(22, 2, std::string(2, '\0')), "FAT32"},
+        {"no root entries", patched(17, std::string(2, '\0')), "gives the root directory no entries"},
+        {"no FAT size", patched(22, std::string(2, '\0')), "gives the FAT no sectors"},
         {"FAT too small", patched(22, std::string("\x01\x00", 2)), "FAT is too small"},
         {"old size, wrong media", patched(3, std::string(59, '\0')).substr(0, 368640), "holds no FAT parameters"},
     };
