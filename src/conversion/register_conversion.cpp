@@ -2,12 +2,12 @@
 // marker, with the running count of converted records on the progress row.
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
-#include "machine/console.h"
+#include "panels/panels.h"
 
 namespace {
 
-constexpr int kCounterColumn = 65;
-constexpr int kCounterWidth = 6;
+// The count of records converted, at the end of the register's progress line.
+constexpr PanelCount kRecordCount{65, 6};
 
 }  // namespace
 
@@ -23,7 +23,6 @@ void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row)
         end = ConvertOldRegisterRecord(oldBytes, newBytes, static_cast<std::int16_t>(state.today.year),
                                        static_cast<std::uint8_t>(state.today.month));
         DataFileAppend(newFile, written, newBytes);
-        GotoXY(kCounterColumn, state.panelTop + row);
-        ConsoleWriteNumber(written, kCounterWidth);
+        ShowCount(kRecordCount, row, written);
     }
 }
