@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "machine/emulator_run.h"
 
 // What a program file holds, told by its first bytes: "\x7f" "ELF" or "#!" is a host program;
 // an empty file is no program at all; anything else is a DOS program (an "MZ" or "ZM"
@@ -18,38 +19,8 @@
 enum class ProgramKind { kHost, kDos, kNone };
 ProgramKind KindOfProgram(std::string_view firstBytes);
 
-// How the emulator mounts one drive.
-enum class MountKind {
-    kFolder,         // a host directory (A: and B: are mounted as diskette drives)
-    kDisketteImage,  // a FAT image of a diskette, at any letter
-    kHardDiskImage,  // a FAT image mounted as a hard disk (DOSBox wants a partition table)
-};
-
-// The largest image file DOSBox mounts as a diskette: 2.88 MB. It takes a larger one for a
-// hard disk, whose partition table an unpartitioned image (a superfloppy) does not have.
-inline constexpr std::uint64_t kLargestDisketteImage = 2880 * 1024;
-
-struct EmulatorDrive {
-    char letter = 'C';     // A to Y: the emulator keeps Z: for itself
-    std::string hostPath;  // absolute path of the folder or image file
-    MountKind kind = MountKind::kFolder;
-    std::uint64_t imageBytes = 0;  // a diskette image's size, at most kLargestDisketteImage
-    // A diskette folder's free space, as the emulator is to report it.
-    std::optional<std::uint64_t> freeKilobytes = std::nullopt;
-};
-
 // How the emulator mounts a drive's folder or image file (image), the image's size read from it.
 EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image);
-
-// One run: what DOSPC_DOS_EMULATOR says, what is mounted, where the program starts.
-struct EmulatorRun {
-    std::vector<std::string> command;   // the emulator's words: {"/usr/bin/dosbox", "-machine", "cga"}
-    std::vector<EmulatorDrive> drives;  // one entry a letter
-    std::string startDirectory;         // e.g. "C:\KHAVEN" or "A:\"
-    std::string program;                // DOS name in the start directory, e.g. "kh.exe"
-    std::string sections;  // the user's DOSBox configuration without its [autoexec] ([cpu],
-                           // [dos], ...), as written, for the program to run as DOSBox is set up
-};
 
 // The two files of a run, as text: the emulator's configuration and the batch file it runs
 // from the private drive. Every name in them has been checked first: host paths are quoted

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_emulator.h"
+#include "machine/emulator_run.h"
 
 struct HandedImages {
     struct Before {  // an image as it was before the emulator started

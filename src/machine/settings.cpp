@@ -17,6 +17,7 @@
 #include "machine/dos_emulator.h"
 #include "machine/dosbox_conf.h"
 #include "machine/locks/host_locks.h"
+#include "machine/machine.h"
 #include "machine/scratch_dir.h"
 #include "machine/setting_table.h"
 #include "machine/text.h"
