@@ -20,10 +20,10 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // What a drive holds once root names its diskette or folder: a regular file is a diskette
-// image.
+// image (or a hard disk's, of which FILE@N names a partition).
 void InsertMedium(Drive& d) {
     d.medium = nullptr;
-    d.image = !d.root.empty() && IsRegularFile(d.root);
+    d.image = !d.root.empty() && IsRegularFile(HostPathOf(d.root));
     if (d.image) {
         d.medium = CreateImageDrive(d.root, TheMachine().notes);
     } else if (!d.root.empty()) {
@@ -66,8 +66,8 @@ bool CommitDrive(int drive) {
 bool InOtherDrive(int drive, const std::string& diskette) {
     const Drive& other = TheMachine().drives[1 - drive];
     HostIdentity there, here;
-    return !diskette.empty() && !other.root.empty() && IdentityOfPath(other.root, there) &&
-           IdentityOfPath(diskette, here) && there == here;
+    return !diskette.empty() && !other.root.empty() && IdentityOfPath(HostPathOf(other.root), there) &&
+           IdentityOfPath(HostPathOf(diskette), here) && there == here;
 }
 
 // Puts the diskette at entry `from` of a diskette drive's list into it, or the first after it
@@ -101,7 +101,7 @@ int DriveOfName(std::string_view name) {
 }
 
 std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem) {
-    if (IsRegularFile(path)) return HoldImage(path, problem, TheMachine().notes);
+    if (IsRegularFile(HostPathOf(path))) return HoldImage(path, problem, TheMachine().notes);
     return HoldFolder(path, problem);
 }
 
@@ -113,7 +113,7 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     for (int i = 0; i < kDriveCount; ++i) {
         for (const std::string& path : settings.drives[i]) {
             HostIdentity identity;
-            if (path.empty() || !IdentityOfPath(path, identity)) continue;
+            if (path.empty() || !IdentityOfPath(HostPathOf(path), identity)) continue;
             if (std::find(held.begin(), held.end(), identity) != held.end()) continue;
             std::string problem;
             std::unique_ptr<BackingHold> hold = HoldBacking(path, problem);

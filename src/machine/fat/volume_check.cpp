@@ -173,6 +173,12 @@ private:
         } else {
             for (std::uint16_t cluster : directory.clusters) {
                 const std::uint64_t start = ClusterOffset(g_, cluster);
+                // Nothing may change where what a directory holds is not known.
+                if (!LoadBytes(v_, start, g_.clusterBytes)) {
+                    scan_.tangled = true;
+                    Problem(Shown(directory.path) + ": its entries cannot be read from the image");
+                    return;
+                }
                 for (std::uint32_t at = 0; at < g_.clusterBytes; at += kEntryBytes) slots.push_back(start + at);
             }
         }
