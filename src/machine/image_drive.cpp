@@ -68,6 +68,13 @@ void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& note
     }
 }
 
+// Notes of the mounts that rolled a journal back before the run held the image (the settings'
+// check mounts it first), told when the run holds it.
+std::vector<std::string>& EarlierNotes() {
+    static auto* notes = new std::vector<std::string>;
+    return *notes;
+}
+
 // The journal of a hard disk that a run which did not end had left, rolled back at the mount.
 void NoteRecovered(const FatImage& image, const std::string& file, std::vector<std::string>& notes) {
     if (image.Recovered().empty()) return;
@@ -314,6 +321,8 @@ std::unique_ptr<BackingHold> HoldImage(const std::string& imageFile, std::string
         NoteLeftOverCopies(ImageFileBehind(HostPathOf(imageFile)), notes);
         NoteRecovered(*hold->shared->image, HostPathOf(imageFile), notes);
     }
+    notes.insert(notes.end(), EarlierNotes().begin(), EarlierNotes().end());
+    EarlierNotes().clear();
     return hold;
 }
 
@@ -321,8 +330,10 @@ std::string ImageProblem(const std::string& imageFile) {
     std::string reason;
     bool fresh = false;
     bool inUse = false;
+    const std::shared_ptr<SharedImage> shared = MountShared(imageFile, false, reason, fresh, inUse);
+    if (shared && fresh) NoteRecovered(*shared->image, HostPathOf(imageFile), EarlierNotes());
     // One that another run holds is told so when this run would hold it.
-    return MountShared(imageFile, false, reason, fresh, inUse) || inUse ? "" : reason;
+    return shared || inUse ? "" : reason;
 }
 
 std::string HostPathOf(const std::string& drivePath) { return SplitImageName(drivePath).file; }
