@@ -9,7 +9,7 @@
 
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
-#include "machine/console.h"
+#include "panels/panels.h"
 #include "support/machine_testing.h"
 
 namespace {
@@ -44,7 +44,7 @@ void BootBenchMachine(std::string& dir) {
     dir = MakeTestDirectory("convert_bench");
     StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}});
     state.today = {1991, 7, 14};
-    state.panelTop = 13;
+    state.colorMode = true;  // progress rows from row 13
 }
 
 void BM_ConvertRegister30000(benchmark::State& bench) {
@@ -69,11 +69,9 @@ BENCHMARK(BM_ConvertRegister30000)->Unit(benchmark::kMillisecond);
 void BM_ProgressCounter30000(benchmark::State& bench) {
     std::string dir;
     BootBenchMachine(dir);
+    constexpr PanelCount kCount{65, 6};
     for (auto _ : bench) {
-        for (int n = 1; n <= kRecords; ++n) {
-            GotoXY(65, state.panelTop + 1);
-            ConsoleWriteNumber(n, 6);
-        }
+        for (int n = 1; n <= kRecords; ++n) ShowCount(kCount, 1, n);
     }
     bench.SetItemsProcessed(bench.iterations() * kRecords);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes fresh demo drives under demo/<mode>/ with khfixture (as diskette images too, for
-# images) and runs khinstall (or khfiles) on them in this terminal. A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY,
-# DOSPC_DATE, DOSPC_SCREEN, DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_
-# setting (the drives above all) is cleared first.
+# images) and runs khinstall (or khfiles) on them in this terminal, the drives given as options.
+# A key script in DOSPC_KEYS plays the demo by itself; DOSPC_DISPLAY, DOSPC_DATE, DOSPC_SCREEN,
+# DOSPC_TRACE and DOSPC_SUMMARY are kept too, every other DOSPC_ setting is cleared first.
 # Usage: tools/demo.sh first|upgrade|floppy|images|khfiles BUILD_DIR
 set -euo pipefail
 
@@ -33,7 +33,7 @@ for setting in $(compgen -e | grep '^DOSPC_' || true); do
     *) unset "$setting" ;;
   esac
 done
-export DOSPC_START='A:\'
+args=(--start='A:\')
 
 case $mode in
   first)
@@ -42,7 +42,7 @@ case $mode in
     "$fixture" blank "$demo/b-blank1"
     "$fixture" blank "$demo/b-blank2"
     "$fixture" blank "$demo/c"
-    export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank1:$demo/b-blank2 DOSPC_C=$demo/c
+    args+=(-a "$demo/a-distribution" -b "$demo/b-blank1:$demo/b-blank2" -c "$demo/c")
     where=("A: $d/a-distribution" "B: $d/b-blank1, $d/b-blank2" "C: $d/c")
     ;;
   upgrade)
@@ -51,22 +51,23 @@ case $mode in
     "$fixture" blank "$demo/b-blank"
     "$fixture" install40 "$demo/c" --layout harddisk --records 12 --accounts \
       "CHK:Home Checking:Harbour Bank 1001,CHK:Business:Harbour Bank 1002,SAV:Savings:Harbour Bank 2001,SAV:Holiday Fund:Harbour Bank 2002,CHG:Visa Card:Card 4000,CSH:Pocket Cash:Wallet"
-    export DOSPC_A=$demo/a-distribution DOSPC_B=$demo/b-blank DOSPC_C=$demo/c
+    args+=(-a "$demo/a-distribution" -b "$demo/b-blank" -c "$demo/c")
     where=("A: $d/a-distribution" "B: $d/b-blank" "C: $d/c (4.0 in KHAVEN, data in KHAVEN/DATA)")
     ;;
   floppy)
     # A PC with two diskette drives and a 4.0 installation on diskettes: choose A: for the
-    # program and B: for the data. A: takes the distribution, then the 4.0 data diskette, then
-    # the program diskette; B: holds the 4.0 program diskette, then blank diskettes.
-    "$fixture" distribution "$demo/a-distribution"
-    "$fixture" install40 "$demo/a-data40" --layout data-diskette --records 6 \
+    # program and B: for the data. The box holds every diskette; A: starts with its first, the
+    # distribution, B: with the 4.0 program diskette, and a diskette key puts the next one of the
+    # box that is in no drive into its drive: the program diskette goes from B: to A: at the end.
+    "$fixture" distribution "$demo/distribution"
+    "$fixture" install40 "$demo/data40" --layout data-diskette --records 6 \
       --accounts "CHK:Home Checking:Harbour Bank 1001,SAV:Savings:Harbour Bank 2001,CSH:Pocket Cash:Wallet"
-    "$fixture" install40 "$demo/b-program40" --layout program-diskette
-    "$fixture" blank "$demo/b-blank1"
-    "$fixture" blank "$demo/b-blank2"
-    export DOSPC_A=$demo/a-distribution:$demo/a-data40:$demo/b-program40
-    export DOSPC_B=$demo/b-program40:$demo/b-blank1:$demo/b-blank2
-    where=("A: $d/a-distribution, a-data40, b-program40" "B: $d/b-program40, b-blank1, b-blank2"
+    "$fixture" install40 "$demo/program40" --layout program-diskette
+    "$fixture" blank "$demo/blank1"
+    "$fixture" blank "$demo/blank2"
+    args+=(--diskettes="$demo/distribution:$demo/data40:$demo/program40:$demo/blank1:$demo/blank2"
+           -b "$demo/program40")
+    where=("the box: $d/distribution, data40, program40, blank1, blank2" "A: distribution, B: program40"
            "(the row under the screen names the diskettes and the keys that change them)")
     ;;
   images)
@@ -76,7 +77,7 @@ case $mode in
     "$build/khfixture-image" --size 1440 "$demo/b-blank1.img" blank
     "$build/khfixture-image" --size 1440 "$demo/b-blank2.img" blank
     "$fixture" blank "$demo/c"
-    export DOSPC_A=$demo/a-distribution.img DOSPC_B=$demo/b-blank1.img:$demo/b-blank2.img DOSPC_C=$demo/c
+    args+=(-a "$demo/a-distribution.img" -b "$demo/b-blank1.img:$demo/b-blank2.img" -c "$demo/c")
     where=("A: $d/a-distribution.img" "B: $d/b-blank1.img, $d/b-blank2.img" "C: $d/c")
     ;;
   khfiles)
@@ -84,7 +85,7 @@ case $mode in
     "$fixture" blank "$demo/a"
     "$fixture" blank "$demo/c"
     printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=15\r\nFILES=8\r\nSHELL=C:\\COMMAND.COM /P\r\n' >"$demo/c/CONFIG.SYS"
-    export DOSPC_A=$demo/a DOSPC_C=$demo/c DOSPC_START='C:\'
+    args=(-a "$demo/a" -c "$demo/c" --start='C:\')
     where=("A: $d/a" "C: $d/c (CONFIG.SYS with FILES=8)")
     ;;
 esac
@@ -92,7 +93,7 @@ esac
 echo "Demo drives on the host:"
 printf '  %s\n' "${where[@]}"
 status=0
-"$program" || status=$?
+"$program" "${args[@]}" || status=$?
 echo
 echo "The demo drives stay in $d/ (exit code $status)."
 exit "$status"

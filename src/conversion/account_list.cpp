@@ -3,7 +3,6 @@
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
 #include "machine/console.h"
-#include "machine/machine.h"
 #include "screen/screen.h"
 
 std::string accountNames[kAccountTypes][kAccountSlots];
@@ -50,26 +49,24 @@ void WriteAccountEntry(DosFile& list, int type, int slot) {
     TextWriteLine(list, kTypeCodes[type]);
 }
 
-void StopConversion(std::string_view message, std::string_view file, std::uint16_t code) {
-    state.installError = -1;
+StepResult StopConversion(std::string_view message, std::string_view file, std::uint16_t code) {
     ClrScr();
     GotoXY(1, 10);
     TextColor(state.noticeFg);
     TextBackground(0);
     ConsoleWrite(message);
-    TellLastScreen({"the screen says \"" + std::string(message) + "\"", std::string(file), code});
+    return {StepEnd::Failed, {"the screen says \"" + std::string(message) + "\"", std::string(file), code}};
 }
 
-bool FindAccountList(const std::string& sourceDir) {
+StepResult FindAccountList(const std::string& sourceDir) {
     const std::string list = sourceDir + kOldListName;
     // A list that does not open counts as missing; why it did not is for the line at the end.
     const std::uint16_t code = FileOpenCode(list);
-    if (code == kDosOk) return true;
-    StopConversion("Can't Find " + list, list, code);
-    return false;
+    if (code == kDosOk) return {};
+    return StopConversion("Can't Find " + list, list, code);
 }
 
-void RefuseAccountList(const std::string& sourceDir) {
-    StopConversion("Too many accounts in " + sourceDir + kOldListName + ": at most " +
-                   std::to_string(kAccountSlots) + " of a type");
+StepResult RefuseAccountList(const std::string& sourceDir) {
+    return StopConversion("Too many accounts in " + sourceDir + kOldListName + ": at most " +
+                          std::to_string(kAccountSlots) + " of a type");
 }

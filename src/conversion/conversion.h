@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "datafile/datafile.h"
+#include "screen/screen.h"
 
 constexpr int kAccountTypes = 4;
 constexpr int kAccountSlots = 25;
@@ -110,16 +111,17 @@ std::string RegisterFileName(int type, int slot);
 bool ConvertAccountList(TextReader& list);
 constexpr char kOldListName[] = "Accts.dat";
 constexpr char kNewListName[] = "Acts.dat";
-// Ends the conversion with installError -1, the message alone on the screen at row 10; file and
-// code name the failure behind it, when there is one, for the line at the end.
-void StopConversion(std::string_view message, std::string_view file = {}, std::uint16_t code = 0);
-// True when sourceDir holds the 4.0 list; otherwise "Can't Find " and the path, and a stop.
-bool FindAccountList(const std::string& sourceDir);
+// Fails the conversion with the message alone on the screen at row 10; file and code name the
+// failure behind it, when there is one, for the line at the end.
+StepResult StopConversion(std::string_view message, std::string_view file = {}, std::uint16_t code = 0);
+// Goes on when sourceDir holds the 4.0 list; otherwise "Can't Find " and the path, and a stop.
+StepResult FindAccountList(const std::string& sourceDir);
 // The stop for a 4.0 list with more accounts of a type than the tables hold.
-void RefuseAccountList(const std::string& sourceDir);
+StepResult RefuseAccountList(const std::string& sourceDir);
 // Writes the 4.1 entry of an account: its name, its second line and its type's letters.
 void WriteAccountEntry(DosFile& list, int type, int slot);
 // Converts an opened 4.0 register file into a freshly created 4.1 one, showing the count.
 void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row);
-// The upgrade of a 4.0 installation's data.
-void ConvertData();
+// The upgrade of a 4.0 installation's data. Fails when the data cannot be converted or a
+// converted file could not be written whole.
+StepResult ConvertData();

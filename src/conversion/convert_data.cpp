@@ -25,18 +25,18 @@ constexpr PromptPanel kDataDiskSwapPanel{
              {6, "been using for Coinhaven data"},
              {7, "into Drive A:"},
              {9, "Hit any key when Ready"}},
-    .spans = {{2, 36, 47, PromptRole::Hilite},  // distribution
-              {3, 36, 37, PromptRole::Drive},
-              {6, 40, 53, PromptRole::Hilite},  // Coinhaven data
-              {7, 36, 37, PromptRole::Drive},
-              {9, 24, 49, PromptRole::Bar}},
+    .spans = {{2, 36, 47, kPromptHilite},  // distribution
+              {3, 36, 37, kPromptDrive},
+              {6, 40, 53, kPromptHilite},  // Coinhaven data
+              {7, 36, 37, kPromptDrive},
+              {9, 24, 49, kPromptBar}},
 };
 constexpr PromptPanel kDataDiskInsertPanel{
     .rows = {{4, "Insert the diskette you have"},
              {5, "been using for Coinhaven data"},
              {6, "into drive A:"},
              {9, "Hit any key when Ready"}},
-    .spans = {{5, 40, 53, PromptRole::Hilite}, {6, 36, 37, PromptRole::Drive}, {9, 24, 49, PromptRole::Bar}},
+    .spans = {{5, 40, 53, kPromptHilite}, {6, 36, 37, kPromptDrive}, {9, 24, 49, kPromptBar}},
 };
 constexpr PromptPanel kProgramOutBlankInPanel{
     .rows = {{2, "Remove the program diskette"},
@@ -44,15 +44,15 @@ constexpr PromptPanel kProgramOutBlankInPanel{
              {5, "Insert a blank diskette into"},
              {6, "drive B:"},
              {9, "Hit any key when Ready"}},
-    .spans = {{2, 36, 42, PromptRole::Hilite},  // program
-              {3, 36, 37, PromptRole::Drive},
-              {5, 34, 38, PromptRole::Hilite},  // blank
-              {6, 31, 32, PromptRole::Drive},
-              {9, 24, 49, PromptRole::Bar}},
+    .spans = {{2, 36, 42, kPromptHilite},  // program
+              {3, 36, 37, kPromptDrive},
+              {5, 34, 38, kPromptHilite},  // blank
+              {6, 31, 32, kPromptDrive},
+              {9, 24, 49, kPromptBar}},
 };
 constexpr PromptPanel kBlankIntoBPanel{
     .rows = {{5, "Insert a blank diskette into"}, {6, "drive B:"}, {9, "Hit any key when Ready"}},
-    .spans = {{5, 34, 38, PromptRole::Hilite}, {6, 31, 32, PromptRole::Drive}, {9, 24, 49, PromptRole::Bar}},
+    .spans = {{5, 34, 38, kPromptHilite}, {6, 31, 32, kPromptDrive}, {9, 24, 49, kPromptBar}},
 };
 constexpr PromptPanel kCopyBackPanel{
     .rows = {{2, "Remove your old Coinhaven data"},
@@ -60,11 +60,11 @@ constexpr PromptPanel kCopyBackPanel{
              {5, "Insert a blank diskette into"},
              {6, "drive A:"},
              {9, "Hit any key when ready"}},
-    .spans = {{2, 37, 49, PromptRole::Hilite},  // old Coinhaven
-              {3, 45, 46, PromptRole::Drive},
-              {5, 34, 38, PromptRole::Hilite},  // blank
-              {6, 31, 32, PromptRole::Drive},
-              {9, 24, 49, PromptRole::Bar}},
+    .spans = {{2, 37, 49, kPromptHilite},  // old Coinhaven
+              {3, 45, 46, kPromptDrive},
+              {5, 34, 38, kPromptHilite},  // blank
+              {6, 31, 32, kPromptDrive},
+              {9, 24, 49, kPromptBar}},
 };
 
 // A prompt for a diskette to write the 4.1 data onto: shown until a key is pressed with one in
@@ -78,12 +78,19 @@ void AskForBlank(const PromptPanel& panel, char drive) {
 // ---- Situation and directories ----
 
 constexpr std::size_t kDirLength = 64;
-constexpr int kProgressX1 = 23;
-constexpr int kProgressX2 = 57;
-constexpr std::uint8_t kProgressWidth = kProgressX2 - kProgressX1 + 1;
+
+// ---- The progress panel ----
+
+// One line for each register: blinking while it is converted, then on the progress colour
+// (progressBg); the title of the copy back blinks as well. Each is centred across the box.
+constexpr PanelBox kProgressBox{23, 14, 57, 22};
+constexpr std::uint8_t kProgressWidth = 57 - 23 + 1;
+constexpr PanelLine kBlinkingLine{23, kProgressWidth, kProgressTitle};
+constexpr PanelLine kConvertedLine{23, kProgressWidth, {0x20, 0x70}};
 constexpr int kProgressRows = 9;
+// The names copied back to A:, six to a column, three columns to a page.
 constexpr int kCopyPageNames = 18;
-constexpr int kCopyColumnNames = 6;
+constexpr PanelList kCopiedBack{25, 3, 6, 10, kPromptBar};
 
 // Indices into the account tables, in the order the 4.1 list groups them.
 constexpr int kConversionOrder[kAccountTypes] = {kChk, kChg, kSav, kCsh};
@@ -130,19 +137,14 @@ std::string MakeHardDiskTarget() {
 // ---- Progress ----
 
 void ShowProgressPanel() {
-    ShowPanel({kProgressX1, 14, kProgressX2, 22});
+    ShowPanel(kProgressBox);
     RestoreScreen(*state.screenBuf);
-}
-
-void ShowProgressLine(std::string_view text, int row, std::uint8_t attr) {
-    ScreenWrite('H', CenterString(text, kProgressWidth, ' '), kProgressX1,
-                static_cast<std::uint8_t>(state.panelTop + row), attr);
 }
 
 // Converts one register file from sourceDir into targetDir, with its progress row.
 void ConvertAccount(const std::string& sourceDir, const std::string& targetDir, const std::string& fileName,
                     const std::string& accountName, int row) {
-    ShowProgressLine("Converting " + accountName, row, static_cast<std::uint8_t>(state.barAttr + 128));
+    ShowPanelLine(kBlinkingLine, "Converting " + accountName, static_cast<std::int16_t>(row));
     DataFile oldFile;
     DataFile newFile;
     // The new file's record 0 takes over the old one's bytes 8 onward, so open first.
@@ -151,7 +153,7 @@ void ConvertAccount(const std::string& sourceDir, const std::string& targetDir, 
     TextColor(state.noticeFg);
     TextBackground(0);
     ConvertRegisterFile(oldFile, newFile, static_cast<std::int16_t>(row));
-    ShowProgressLine(accountName, row, state.hiliteAttr);
+    ShowPanelLine(kConvertedLine, accountName, static_cast<std::int16_t>(row));
     DataFileCloseRaw(oldFile);
     DataFileClose(newFile);
 }
@@ -160,7 +162,6 @@ void ConvertAccount(const std::string& sourceDir, const std::string& targetDir, 
 int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::string& targetDir) {
     int count = 0;
     int row = 1;
-    state.hiliteAttr = static_cast<std::uint8_t>(state.progressBg * 16);
     for (const int type : kConversionOrder) {
         for (int slot = 0; slot < state.accountCounts[type]; ++slot) {
             const std::string name = RegisterFileName(type, slot);
@@ -186,61 +187,53 @@ int ConvertAccounts(DosFile& newList, const std::string& sourceDir, const std::s
 constexpr std::int16_t kDiskWriteError = 101;
 
 // Copies one work-area file to drive A and removes it from the work area once the copy
-// succeeded. False at a failure, whose report is then on the screen and its code in
-// installError: the work-area file stays, so that a converted file is never lost, and a copy the
-// diskette could not take in full is taken off it again.
-bool CopyToDiskette(const std::string& workDir, const std::string& name) {
+// succeeded. Fails at a failure, whose report is then on the screen: the work-area file stays,
+// so that a converted file is never lost, and a copy the diskette could not take in full is
+// taken off it again.
+StepResult CopyToDiskette(const std::string& workDir, const std::string& name) {
     const std::string source = workDir + name;
     const std::string target = "A:\\" + name;
-    CopyFile(source, target);
-    if (state.installError != 0) {
-        if (state.installError == kDiskWriteError) {
+    if (StepResult copied = CopyFile(source, target); copied.Stopped()) {
+        if (copied.lastScreen.code == kDiskWriteError) {
             FileDelete(target);
             IoResult();
         }
-        return false;
+        return copied;
     }
     FileDelete(source);
-    const std::uint16_t deleteResult = IoResult();
-    if (deleteResult != 0) {
-        state.installError = static_cast<std::int16_t>(deleteResult);
-        ReportFileFailure(source, deleteResult);
-        return false;
-    }
-    return true;
+    if (const std::uint16_t code = IoResult(); code != 0) return ReportFileFailure(source, code);
+    return {};
 }
 
 // The results onto a fresh diskette in A. It stops at the first failure, leaving its report on
 // the screen: the next page of names would draw over it.
-void CopyBack(const std::string& workDir, int count) {
+StepResult CopyBack(const std::string& workDir, int count) {
     AskForBlank(kCopyBackPanel, 'A');
-    if (!CopyToDiskette(workDir, kNewListName)) return;
+    if (StepResult copied = CopyToDiskette(workDir, kNewListName); copied.Stopped()) return copied;
     for (int i = 0; i < count; ++i) {
         const int onPage = i % kCopyPageNames;
-        const int column = onPage < kCopyColumnNames ? 25 : onPage < 2 * kCopyColumnNames ? 35 : 45;
-        const int row = state.panelTop + (i % kCopyColumnNames) + 3;
         if (onPage == 0) {
             ShowProgressPanel();
-            ShowProgressLine("Copying Converted files to A:", 1, static_cast<std::uint8_t>(state.barAttr + 128));
+            ShowPanelLine(kBlinkingLine, "Copying Converted files to A:", 1);
         }
         const std::string& name = convertedFiles[i];
         if (!FileIsThere(workDir + name)) continue;
-        ScreenWrite('H', name, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row), state.barAttr);
-        if (!CopyToDiskette(workDir, name)) return;
+        ShowListed(kCopiedBack, onPage, name);
+        if (StepResult copied = CopyToDiskette(workDir, name); copied.Stopped()) return copied;
     }
+    return {};
 }
 
 }  // namespace
 
-void ConvertData() {
+StepResult ConvertData() {
     const Situation situation = ChooseSituation();
     std::string sourceDir;
     std::string targetDir;
     switch (situation) {
         case Situation::None:
-            StopConversion("Coinhaven 4.0 data cannot be converted with the program on drive " +
-                           state.programDrive + " and the data on drive " + state.dataDrive);
-            return;
+            return StopConversion("Coinhaven 4.0 data cannot be converted with the program on drive " +
+                                  state.programDrive + " and the data on drive " + state.dataDrive);
         case Situation::Diskettes:
             sourceDir = "A:";
             targetDir = "B:";
@@ -257,26 +250,19 @@ void ConvertData() {
     sourceDir = Cut(sourceDir, kDirLength);
     targetDir = Cut(targetDir, kDirLength);
 
-    if (!FindAccountList(sourceDir)) return;
+    if (StepResult found = FindAccountList(sourceDir); found.Stopped()) return found;
     ShowProgressPanel();
-    SetPromptAttrs();
     TextReader oldList;
     TextOpenRead(oldList, sourceDir + kOldListName);
     const bool listFits = ConvertAccountList(oldList);
     TextCloseRead(oldList);
-    if (!listFits) {
-        RefuseAccountList(sourceDir);
-        return;
-    }
+    if (!listFits) return RefuseAccountList(sourceDir);
     DosFile newList;
     TextCreate(newList, targetDir + kNewListName);
     const int count = ConvertAccounts(newList, sourceDir, targetDir);
     FileClose(newList);
-    state.installError = static_cast<std::int16_t>(IoResult());
-    if (state.installError != 0) {
-        // The list may not have reached the disk whole: nothing is copied or started on it.
-        ReportFileFailure(targetDir + kNewListName, static_cast<std::uint16_t>(state.installError));
-        return;
-    }
-    if (situation == Situation::WorkArea) CopyBack(targetDir, count);
+    // The list may not have reached the disk whole: nothing is copied or started on it.
+    if (const std::uint16_t code = IoResult(); code != 0) return ReportFileFailure(targetDir + kNewListName, code);
+    if (situation == Situation::WorkArea) return CopyBack(targetDir, count);
+    return {};
 }

@@ -2,12 +2,12 @@
 // marker, with the running count of converted records on the progress row.
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
-#include "machine/console.h"
+#include "panels/panels.h"
 
 namespace {
 
-constexpr int kCounterColumn = 65;
-constexpr int kCounterWidth = 6;
+// The count of records converted, at the end of the register's progress line.
+constexpr PanelCount kRecordCount{65, 6};
 constexpr char kDepositText[] = "<Deposit>";
 constexpr std::string_view kPaymentPrefix = "Payment";
 
@@ -47,7 +47,6 @@ void ConvertRegisterFile(DataFile& oldFile, DataFile& newFile, std::int16_t row)
         DataFileRead(oldFile, recNo, oldBytes);
         end = ConvertRecord(oldBytes, newBytes);
         DataFileAppend(newFile, written, newBytes);
-        GotoXY(kCounterColumn, state.panelTop + row);
-        ConsoleWriteNumber(written, kCounterWidth);
+        ShowCount(kRecordCount, row, written);
     }
 }

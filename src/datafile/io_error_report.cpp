@@ -11,12 +11,6 @@
 
 namespace {
 
-// Console attribute as foreground and background colour numbers.
-void SetAttribute(std::uint8_t attr) {
-    TextColor(attr & 0x0F);
-    TextBackground((attr >> 4) & 0x07);
-}
-
 // What the report names, for the line at the end: "C:\KHAVEN\DATA\SAV0.DTA, record 0, and DOS
 // error 5 ("File Access Denied...")". Codes from 100 are the file layer's own, no DOS errors.
 std::string ReportWords(const DataFile& file, std::int16_t recordNo, std::uint16_t code) {
@@ -31,20 +25,20 @@ std::string ReportWords(const DataFile& file, std::int16_t recordNo, std::uint16
 void DataFileCheck(DataFile& file, std::int16_t recordNo) {
     if (dataFileStatus == 0) return;
     Beep(880, 150, 1);
-    SetAttribute(0x0F);
+    SetConsoleAttr(0x0F);
     ClrScr();
     GotoXY(10, 10);
-    SetAttribute(0x4F);
+    SetConsoleAttr(0x4F);
     ConsoleWrite("Coinhaven I/O error ...");
-    SetAttribute(0x70);
+    SetConsoleAttr(0x70);
     WriteIOErrorText(static_cast<std::uint16_t>(dataFileStatus));
-    SetAttribute(0x0A);
+    SetConsoleAttr(0x0A);
     GotoXY(10, 11);
     ConsoleWrite("File : " + file.fileName);
-    SetAttribute(0x0E);
+    SetConsoleAttr(0x0E);
     GotoXY(10, 12);
     ConsoleWrite("Record: " + std::to_string(recordNo));
-    SetAttribute(0x0F);
+    SetConsoleAttr(0x0F);
     GotoXY(10, 13);
     ConsoleWriteLine("Program aborted.....");
     const auto code = static_cast<std::uint16_t>(dataFileStatus);

@@ -1,4 +1,6 @@
-// The installer's global state: one set of variables that every phase reads and updates.
+// The installer's global state: one set of variables that every phase reads and updates. What a
+// phase came to is not kept here: it returns it (StepResult, screen/screen.h). Nor are a
+// dialog's colours: they stand in its record (panels/panels.h).
 #pragma once
 
 #include <array>
@@ -44,7 +46,6 @@ struct InstallState {
     HeapMarker heapMark = 0;
     Canvas* screenBuf = nullptr;
     DosDay today;
-    std::int16_t installError = 0;
     std::uint8_t lastKey = 0;
     std::int16_t currentDrive = 0;  // 1 = A:
     DriveSpec sourceDrive;
@@ -53,10 +54,6 @@ struct InstallState {
     std::int16_t lastLogoColor = 0;
     std::string dataPath;  // at most 64 characters
     bool colorMode = false;
-    std::uint8_t hiliteAttr = 0;
-    std::uint8_t barAttr = 0;
-    std::uint8_t driveAttr = 0;
-    std::int16_t panelTop = 0;
     // The colour scheme.
     std::uint8_t errorFg = 0;
     std::uint8_t panelBg = 0;

@@ -17,7 +17,8 @@ constexpr ProgramAbout kAbout = {
     "converts its 4.0 data, then starts the finance program. Every choice is asked\n"
     "on the screen.",
     "  khfixture distribution dist && mkdir -p disk\n"
-    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' khinstall",
+    "  khinstall -a dist -c disk --start='A:\\'\n"
+    "  DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' khinstall      (the same)",
     "the finance program",
     kExitCodes,
     2,

@@ -45,45 +45,64 @@ void WriteOneRecordFile(const char* name, const std::uint8_t* bytes, std::uint32
 
 constexpr PromptPanel kProgramDiskettePanel{
     .rows = {{2, "Insert new program diskette"}, {3, "into drive A:"}, {9, " Hit any key when ready "}},
-    .spans = {{2, 32, 42, PromptRole::Hilite},  // "new program"
-              {3, 36, 37, PromptRole::Drive},   // "A:"
-              {9, 24, 48, PromptRole::Bar}},    // the key prompt and the cell left of it
+    .spans = {{2, 32, 42, kPromptHilite},  // "new program"
+              {3, 36, 37, kPromptDrive},   // "A:"
+              {9, 24, 48, kPromptBar}},    // the key prompt and the cell left of it
 };
 
 // Drawn into the same panel when the data diskette is asked for too.
 constexpr PromptPanel kOldDataDiskettePanel{
     .rows = {{5, "Insert Coinhaven 4.0 data disk"}, {6, "into drive "}},
-    .spans = {{5, 46, 49, PromptRole::Hilite},  // "data"
-              {6, 36, 37, PromptRole::Drive}},  // the data drive
-    .drive = {6, 36},
+    .spans = {{5, 46, 49, kPromptHilite},  // "data"
+              {6, 36, 37, kPromptDrive}},  // the data drive
+    .fields = {{6, 36}},
 };
+
+// The box over the cleared screen when the finance program could not be started or ended with
+// a return code other than 0; its two texts go through the console in errorFg on errorBg.
+constexpr DialogAttr kStartFailureText{0x4F, 0x0F};
+constexpr FramedBox StartFailureBox(std::string_view first, std::string_view second) {
+    return {.frame = {9, 14, 43, 17},
+            .style = 2,
+            .frameAttr = kStartFailureText,
+            .rows = {{15, first, kStartFailureText, 10}, {16, second, kStartFailureText, 10}},
+            .rowsThroughConsole = true};
+}
+constexpr FramedBox kNoStartBox =
+    StartFailureBox(" Not enough memory to execute... ", " Type KH <Return> to continue    ");
+constexpr FramedBox kReturnCodeBox =
+    StartFailureBox("  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  ");
 
 void ShowProgramDiskettePanel() {
     ShowPanel(kPromptBox);
     DrawPromptPanel(kProgramDiskettePanel);
     // A previous installation without the 4.0 program: its data diskette is asked for too.
-    if (state.oldVersionFound && !state.oldProgramFound) DrawPromptPanel(kOldDataDiskettePanel, state.dataDrive);
+    if (state.oldVersionFound && !state.oldProgramFound) DrawPromptPanel(kOldDataDiskettePanel, {state.dataDrive});
     // The settings and the hand-off file are written onto this diskette and the program started
     // from it: a data diskette left in the drive must not receive them.
     WaitForDiskette('A', DisketteWanted::Program);
 }
 
-void RunDataPhase() {
-    if (!state.oldVersionFound) {
-        SetUpData();
-    } else if (state.oldProgramFound) {
-        ConvertData();
-    }
+StepResult RunDataPhase() {
+    if (!state.oldVersionFound) return SetUpData();
+    if (state.oldProgramFound) return ConvertData();
+    return {};
 }
 
-void ShowStartFailure(std::uint16_t startError) {
-    TextColor(state.errorFg);
-    TextBackground(state.errorBg);
-    ScreenFrame(9, 14, 43, 17, 2, state.errorFg + 16 * state.errorBg);
-    GotoXY(10, 15);
-    ConsoleWrite(startError != 0 ? " Not enough memory to execute... " : "  Check your Config.sys file on  ");
-    GotoXY(10, 16);
-    ConsoleWrite(startError != 0 ? " Type KH <Return> to continue    " : "  Your \"BOOT\" Disk for Files=20  ");
+// The phases from the warning to the data, in their order, up to the first that stops.
+StepResult RunPhases() {
+    if (StepResult stop = WarningAndDrives(); stop.Stopped()) return stop;
+    CheckOldProgram();
+    EraseOldProgram();
+    RestoreScreen(*state.screenBuf);
+    ReadSettings();
+    if (StepResult stop = CopyProgramFiles(); stop.Stopped()) return stop;
+    if (StepResult stop = RunDataPhase(); stop.Stopped()) return stop;
+    if (state.programDrive == "A:") ShowProgramDiskettePanel();
+    // The data is converted: from now on the installation no longer counts as a 4.0 one. Where
+    // it still would, nothing is handed over: the next run converts the 4.0 data again.
+    if (state.oldProgramFound) return RemoveUpgradeMark();
+    return {};
 }
 
 void StartFinanceProgram() {
@@ -91,7 +110,11 @@ void StartFinanceProgram() {
     ClrScr();
     const std::uint16_t startError = ExecProgram("kh.exe");
     const std::uint16_t returnCode = startError == 0 ? ChildReturnCode() : 0;
-    if (startError != 0 || returnCode != 0) ShowStartFailure(startError);
+    if (startError != 0) {
+        ShowBox(kNoStartBox);
+    } else if (returnCode != 0) {
+        ShowBox(kReturnCodeBox);
+    }
 }
 
 }  // namespace
@@ -140,12 +163,6 @@ void BuildHandoff() {
     std::copy(path.begin(), path.end(), state.handoff.begin() + kHandoffPathChars);
 }
 
-void EndInstall(int exitCode) {
-    ShowCursor();
-    HeapRelease(state.heapMark);
-    Halt(exitCode);
-}
-
 void RunInstall() {
     state.accountCounts.fill(0);
     state.oldProgramFound = false;
@@ -161,23 +178,14 @@ void RunInstall() {
 
     TitleScreen();
     SetColorScheme();
-    state.installError = 0;
-    WarningAndDrives();
-    CheckOldProgram();
-    EraseOldProgram();
-    RestoreScreen(*state.screenBuf);
-    ReadSettings();
-    CopyProgramFiles();
-    if (state.installError == 0) RunDataPhase();
-    if (state.installError != 0) EndInstall(0);  // the failing phase's message stays on the screen
-
-    if (state.programDrive == "A:") ShowProgramDiskettePanel();
-    // The data is converted: from now on the installation no longer counts as a 4.0 one. Where
-    // it still would, nothing is handed over: the next run converts the 4.0 data again.
-    if (state.oldProgramFound) {
-        RemoveUpgradeMark();
-        if (state.installError != 0) EndInstall(0);
+    if (const StepResult stop = RunPhases(); stop.Stopped()) {
+        // An orderly end: the message of the phase that stopped stays on the screen.
+        TellLastScreen(stop.lastScreen);
+        ShowCursor();
+        HeapRelease(state.heapMark);
+        Halt(0);
     }
+
     const std::string programDir = DriveLetter(state.programDrive) >= 'C' ? "\\KHaven" : "\\";
     HeapRelease(state.heapMark);
     state.screenBuf = nullptr;

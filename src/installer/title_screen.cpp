@@ -33,8 +33,9 @@ constexpr std::array<LogoLetter, 9> kLogoLetters{{
 }};
 
 constexpr int kLogoWidth = 63;
+constexpr int kLogoRows = 5;
 
-char LogoGlyph(char drawn) {
+constexpr char LogoGlyph(char drawn) {
     switch (drawn) {
         case '#': return '\xDB';
         case '^': return '\xDF';
@@ -43,56 +44,67 @@ char LogoGlyph(char drawn) {
     }
 }
 
-std::string LogoRow(int row) {
-    std::string text(kLogoWidth, ' ');
+// The five logo rows, 63 cells each, made once when the program is built.
+struct LogoRowText {
+    std::array<char, kLogoWidth> cells{};
+    constexpr std::string_view View() const { return {cells.data(), cells.size()}; }
+};
+
+constexpr std::array<LogoRowText, kLogoRows> DrawLogo() {
+    std::array<LogoRowText, kLogoRows> logo{};
+    for (LogoRowText& row : logo) row.cells.fill(' ');
     for (const LogoLetter& letter : kLogoLetters) {
-        std::string_view drawn = letter.rows[row];
-        for (std::size_t i = 0; i < drawn.size(); ++i) text[letter.firstIndex + i] = LogoGlyph(drawn[i]);
+        for (int row = 0; row < kLogoRows; ++row) {
+            const std::string_view drawn = letter.rows[row];
+            for (std::size_t i = 0; i < drawn.size(); ++i) logo[row].cells[letter.firstIndex + i] = LogoGlyph(drawn[i]);
+        }
     }
-    return text;
+    return logo;
 }
+
+constexpr std::array<LogoRowText, kLogoRows> kLogo = DrawLogo();
 
 constexpr std::string_view kNotice = "(c) Coinhaven Software  All Rights Reserved";
 static_assert(kNotice.size() == 43);
 
-// Rows 6 to 14 of the title box.
-std::array<std::string, 9> TitleRows() {
-    return {LogoRow(0),
-            LogoRow(1),
-            LogoRow(2),
-            LogoRow(3),
-            LogoRow(4),
-            std::string(60, ' ') + "(r)",
-            "Version 4.10  Program Installation",
-            " ",
-            std::string(kNotice)};
-}
+// The title box: a double frame round yellow on black, and its rows centred over the logo's
+// columns 9 to 71. The "(r)" stands at the end of its row, right of the logo.
+constexpr DialogAttr kTitleText{0x0E, 0x0E};
+constexpr FramedBox kTitleBox{
+    .frame = {4, 3, 76, 16},
+    .style = 2,
+    .frameAttr = {0x0F, 0x0F},
+    .cleared = true,
+    .clearAttr = kTitleText,
+    .rows = {{6, kLogo[0].View(), kTitleText, 9, kLogoWidth},
+             {7, kLogo[1].View(), kTitleText, 9, kLogoWidth},
+             {8, kLogo[2].View(), kTitleText, 9, kLogoWidth},
+             {9, kLogo[3].View(), kTitleText, 9, kLogoWidth},
+             {10, kLogo[4].View(), kTitleText, 9, kLogoWidth},
+             {11, "(r)", kTitleText, 9 + 60},
+             {12, "Version 4.10  Program Installation", kTitleText, 9, kLogoWidth},
+             {14, kNotice, kTitleText, 9, kLogoWidth}},
+};
 
-void DrawTitleBox() {
-    Canvas& canvas = *state.screenBuf;
-    CanvasFrame(canvas, 4, 3, 76, 16, 2, 0x0F);
-    CanvasFill(canvas, 5, 4, 75, 15, ' ', 0x00);
-    CanvasPaint(canvas, 5, 4, 75, 15, 0x0E);
-    const std::array<std::string, 9> rows = TitleRows();
-    for (int k = 1; k <= 9; ++k) {
-        CanvasWrite(canvas, 'H', CenterString(rows[k - 1], kLogoWidth, ' '), 9, 5 + k, 0x0E);
-    }
-}
-
-void DrawDisplayQuestion(bool mono) {
-    Canvas& canvas = *state.screenBuf;
-    if (mono) {
-        HideCursor();
-        CanvasFill(canvas, 20, 20, 60, 22, ' ', 0x0F);
-        CanvasFrame(canvas, 20, 20, 60, 22, 1, 0x0F);
-        CanvasWrite(canvas, 'H', "Hit Any Key When Ready !! ", 27, 21, 0x0F);
-    } else {
-        CanvasFill(canvas, 20, 19, 60, 22, ' ', 0x0F);
-        CanvasFrame(canvas, 20, 19, 60, 22, 1, 0x0F);
-        CanvasWrite(canvas, 'H', "A color board has been detected !! ", 22, 20, 0x0F);
-        CanvasWrite(canvas, 'H', "Do you have a color Monitor (Y/N) ? ", 22, 21, 0x0F);
-    }
-}
+// The display question: asked on a colour adapter; a monochrome one only waits for a key.
+constexpr DialogAttr kQuestionText{0x0F, 0x0F};
+constexpr FramedBox kColorQuestionBox{
+    .frame = {20, 19, 60, 22},
+    .style = 1,
+    .frameAttr = kQuestionText,
+    .cleared = true,
+    .clearAttr = kQuestionText,
+    .rows = {{20, "A color board has been detected !! ", kQuestionText, 22},
+             {21, "Do you have a color Monitor (Y/N) ? ", kQuestionText, 22}},
+};
+constexpr FramedBox kMonoQuestionBox{
+    .frame = {20, 20, 60, 22},
+    .style = 1,
+    .frameAttr = kQuestionText,
+    .cleared = true,
+    .clearAttr = kQuestionText,
+    .rows = {{21, "Hit Any Key When Ready !! ", kQuestionText, 27}},
+};
 
 }  // namespace
 
@@ -106,9 +118,10 @@ void DrawBackdrop() {
 void TitleScreen() {
     state.lastLogoColor = 0;
     DrawBackdrop();
-    DrawTitleBox();
+    DrawBox(kTitleBox);
     const bool mono = IsMonoAdapter();
-    DrawDisplayQuestion(mono);
+    if (mono) HideCursor();
+    DrawBox(mono ? kMonoQuestionBox : kColorQuestionBox);
     RestoreScreen(*state.screenBuf);
     GotoXY(58, 21);
     Beep(1200, 75, 1);

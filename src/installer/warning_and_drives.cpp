@@ -1,60 +1,110 @@
 // The warning and the drive choice: the backup warning, the program and data drive questions,
 // the confirmation of the pair, and the refusal of a program and data pair on one floppy drive.
-#include <array>
 #include <cctype>
 #include <string_view>
 
 #include "installer/installer.h"
 #include "machine/console.h"
-#include "machine/dos.h"
 #include "machine/keyboard.h"
-#include "machine/machine.h"
 #include "machine/timing.h"
 #include "panels/panels.h"
 #include "screen/screen.h"
 
 namespace {
 
-using PanelRows = std::array<std::string_view, 9>;  // rows panelTop + 1 to + 9
+// ---- Dialogs ----
 
-constexpr PanelRows kWarningRows{
-    "**  WARNING  **  WARNING  **",
-    " ",
-    "If you have previously been",
-    "using  earlier  versions of",
-    "Coinhaven.  You should have",
-    "made a backup  of your data",
-    "and program files...",
-    " ",
-    "Do you want to proceed (Y/N)? ",
+constexpr DialogAttr kChosenDrive{0x0A, 0x0F};  // a drive answered, and the word it is asked for
+constexpr DialogAttr kChoiceBar{0x71, 0x70};    // the line that asks for the choice
+
+constexpr PromptPanel kWarningPanel{
+    .rows = {{1, "**  WARNING  **  WARNING  **", {0xCF, 0x87}, 24, 33},  // blinking, centred in the box
+             {3, "If you have previously been"},
+             {4, "using  earlier  versions of"},
+             {5, "Coinhaven.  You should have"},
+             {6, "made a backup  of your data"},
+             {7, "and program files..."},
+             {9, "Do you want to proceed (Y/N)? "}},
+    .answer = {9, 55},
 };
 
-constexpr PanelRows kProgramDriveRows{
-    "", "Enter the drive you want to ", "run Coinhaven program on ", "", "", "Dual floppy systems select A:", "",
-    " Enter your choice ", "",
+constexpr PromptPanel kProgramDrivePanel{
+    .rows = {{2, "Enter the drive you want to "},
+             {3, "run Coinhaven program on "},
+             {6, "Dual floppy systems select A:"},
+             {8, " Enter your choice "}},
+    .spans = {{3, 39, 45, kChosenDrive},  // program
+              {8, 25, 42, kChoiceBar}},   // " Enter your choice" without its last blank
+    .fields = {{8, 44, kChosenDrive}},    // the default answer
+    .answer = {8, 44},
 };
 
-constexpr PanelRows kDataDriveRows{
-    "", "Enter the drive you want to ", "save Coinhaven data on", "", "", "Dual floppy systems select B:", "",
-    " Enter your choice ", "",
+constexpr PromptPanel kDataDrivePanel{
+    .rows = {{2, "Enter the drive you want to "},
+             {3, "save Coinhaven data on"},
+             {6, "Dual floppy systems select B:"},
+             {8, " Enter your choice "}},
+    .spans = {{3, 40, 43, kChosenDrive},  // data
+              {8, 25, 42, kChoiceBar}},
+    .fields = {{8, 44, kChosenDrive}},
+    .answer = {8, 44},
 };
+
+constexpr PromptPanel kConfirmPanel{
+    .rows = {{2, " Program Drive =      "}, {4, " Data Drive    =      "}, {6, "Is this correct (Y/N) ?", kChoiceBar}},
+    .spans = {{2, 47, 48, kChosenDrive}, {4, 47, 48, kChosenDrive}},
+    .fields = {{2, 47}, {4, 47}},  // the program drive, the data drive
+    .answer = {6, 49},
+};
+
+// The drive editor: written over the confirmation in the canvas, then edited on the screen.
+constexpr DialogAttr kEditText{0x47, 0x0F};
+constexpr PromptPanel kDriveEditPanel{
+    .rows = {{6, "Use cursor keys to select drive", kEditText},
+             {7, "you wish to change.            ", kEditText},
+             {9, " Hit Esc when done... ", kEditText}},
+    // The lowest four rows of the body, on a colour display.
+    .spans = {{6, 24, 56, kEditText, true},
+              {7, 24, 56, kEditText, true},
+              {8, 24, 56, kEditText, true},
+              {9, 24, 56, kEditText, true}},
+};
+constexpr PromptSpan kEscWord{9, 30, 32, {0x0E, 0x0F}};
+constexpr DialogAttr kEditedDrive{0x17, 0x0F};  // light grey on blue: panelBg on screenBg
+constexpr DialogAttr kOtherDrive{0x0A, 0x70};
+constexpr PromptField kEditedProgramDrive{2, 47, kEditedDrive};
+constexpr PromptField kEditedDataDrive{4, 47, kEditedDrive};
+
+constexpr FramedBox kSingleFloppyBox{
+    .frame = {20, 14, 57, 23},
+    .style = 2,
+    .frameAttr = {0x0F, 0x0F},  // errorFg
+    .cleared = true,
+    .rows = {{15, " **** ERROR **** ", {0xCF, 0x8F}, 30},  // blinking errorFg on errorBg
+             {17, "Single Floppy drive Installation", {0x0F, 0x0F}, 23},
+             {18, "is not supported in this version", {0x0F, 0x0F}, 23},
+             {19, "of Coinhaven Home Finance ......", {0x0F, 0x0F}, 23},
+             {21, "      Hit \"Esc\" to Abort        ", {0x0E, 0x0F}, 23}},  // noticeFg
+};
+
+constexpr PromptPanel kFloppyDiskPanel{
+    .rows = {{2, "Please insert the diskette you"},
+             {3, "are going to use for Coinhaven"},
+             {4, "program into drive B:"},
+             {10, " Hit any key to continue "}},
+    .spans = {{4, 25, 31, kChosenDrive},   // program
+              {4, 44, 45, kPromptDrive},   // B:
+              {10, 24, 50, kPromptBar}},   // the key line
+};
+constexpr PanelBox kFloppyDiskBox{24, 14, 58, 23};
 
 constexpr std::uint8_t kEsc = 27;
 
-// The first of two values applies on a colour display, the second on monochrome.
-std::uint8_t ByMode(std::uint8_t color, std::uint8_t mono) { return state.colorMode ? color : mono; }
+// ---- Steps ----
 
 bool IsDriveLetter(std::uint8_t key) { return key >= 'A' && key <= 'F'; }
 
 std::uint8_t UpperKey(std::uint8_t key) { return static_cast<std::uint8_t>(std::toupper(key)); }
-
-// Writes the non-empty rows of a table at column 25 from row panelTop + firstOffset.
-template <std::size_t N>
-void WriteRows(const std::array<std::string_view, N>& rows, int firstOffset, std::uint8_t attr) {
-    for (std::size_t k = 0; k < N; ++k) {
-        if (!rows[k].empty()) CanvasWrite(*state.screenBuf, 'H', rows[k], 25, state.panelTop + firstOffset + k, attr);
-    }
-}
 
 // The drive a key that is no drive letter falls back to. Only A to F can be installed to, so a
 // start drive after F gives C:.
@@ -64,32 +114,27 @@ DriveSpec StartDriveDefault() {
     return "C:";
 }
 
+// Everything inside the title screen's outer frame but the title box, which now ends at row 12.
 void ClearAroundTitleBox() {
     Canvas& canvas = *state.screenBuf;
-    state.hiliteAttr = state.screenBg * 16;
-    CanvasFill(canvas, 2, 2, 79, 2, ' ', state.hiliteAttr);
-    CanvasFill(canvas, 2, 3, 3, 11, ' ', state.hiliteAttr);
-    CanvasFill(canvas, 77, 3, 79, 11, ' ', state.hiliteAttr);
-    CanvasFill(canvas, 2, 12, 79, 24, ' ', state.hiliteAttr);
+    const auto ground = static_cast<std::uint8_t>(state.screenBg * 16);
+    CanvasFill(canvas, 2, 2, 79, 2, ' ', ground);
+    CanvasFill(canvas, 2, 3, 3, 11, ' ', ground);
+    CanvasFill(canvas, 77, 3, 79, 11, ' ', ground);
+    CanvasFill(canvas, 2, 12, 79, 24, ' ', ground);
     CanvasFrame(canvas, 4, 3, 76, 12, 2, 0x0F);
 }
 
-void AskWarning() {
+StepResult AskWarning() {
     ShowPanel(kPromptBox);
-    state.hiliteAttr = state.panelBg * 16;
-    CanvasWrite(*state.screenBuf, 'H', CenterString(kWarningRows[0], 33, ' '), 24, state.panelTop + 1,
-                state.barAttr + 128);
-    for (int k = 2; k <= 9; ++k) {
-        CanvasWrite(*state.screenBuf, 'H', kWarningRows[k - 1], 25, state.panelTop + k, state.hiliteAttr);
-    }
-    GotoXY(55, state.panelTop + 9);
+    DrawPromptPanel(kWarningPanel);
+    PlaceAnswerCursor(kWarningPanel);
     WaitKey();
-    GotoXY(55, state.panelTop + 9);
+    PlaceAnswerCursor(kWarningPanel);
     ConsoleWriteChar(static_cast<char>(state.lastKey));
     Delay(100);
-    if (state.lastKey == 'Y' || state.lastKey == 'y') return;
+    if (state.lastKey == 'Y' || state.lastKey == 'y') return {};
 
-    HeapRelease(state.heapMark);
     ClrScr();
     TextColor(state.noticeFg);
     TextBackground(0);
@@ -98,67 +143,54 @@ void AskWarning() {
     GotoXY(5, 11);
     ConsoleWrite("and restart Install when ready.....");
     GotoXY(1, 13);
-    TellLastScreen({.words = "the backup warning was not answered Y, and the screen says \"Backup your data and program "
-                    "and data files at this time and restart Install when ready.....\""});
-    Halt(0);
+    return {StepEnd::UserStopped,
+            {.words = "the backup warning was not answered Y, and the screen says \"Backup your data and program and "
+                      "data files at this time and restart Install when ready.....\""}};
 }
 
-// One drive question; wordFirst..wordLast is the highlighted word of row panelTop + 3.
-DriveSpec AskDrive(const PanelRows& rows, std::uint8_t wordFirst, std::uint8_t wordLast, const DriveSpec& byDefault) {
+// One drive question.
+DriveSpec AskDrive(const PromptPanel& panel, const DriveSpec& byDefault) {
     ShowPanel(kPromptBox);
-    state.hiliteAttr = 0x70;
-    WriteRows(rows, 1, state.hiliteAttr);
-    CanvasPaint(*state.screenBuf, wordFirst, state.panelTop + 3, wordLast, state.panelTop + 3, ByMode(0x0A, 0x0F));
-    CanvasPaint(*state.screenBuf, 25, state.panelTop + 8, 42, state.panelTop + 8, ByMode(0x71, 0x70));
     TextColor(state.inputFg);
     TextBackground(0);
-    CanvasWrite(*state.screenBuf, 'H', byDefault, 44, state.panelTop + 8, ByMode(0x0A, 0x0F));
-    GotoXY(44, state.panelTop + 8);
+    DrawPromptPanel(panel, {byDefault});
+    PlaceAnswerCursor(panel);
     WaitKey();
     state.lastKey = UpperKey(state.lastKey);
     if (!IsDriveLetter(state.lastKey)) state.lastKey = static_cast<std::uint8_t>(DriveLetter(byDefault));
     DriveSpec drive = std::string(1, static_cast<char>(state.lastKey)) + ":";
-    GotoXY(44, state.panelTop + 8);
+    PlaceAnswerCursor(panel);
     ConsoleWrite(drive);
     Delay(200);
     return drive;
 }
 
-void AskDataDrive() {
+StepResult AskDataDrive() {
     for (;;) {
         const DriveSpec byDefault = StartDriveDefault() == "A:" ? DriveSpec("B:") : StartDriveDefault();
-        state.dataDrive = AskDrive(kDataDriveRows, 40, 43, byDefault);
-        if (!IsSingleFloppyPair()) return;
-        SingleFloppyError();
+        state.dataDrive = AskDrive(kDataDrivePanel, byDefault);
+        if (!IsSingleFloppyPair()) return {};
+        if (StepResult refused = SingleFloppyError(); refused.Stopped()) return refused;
     }
 }
 
-void ConfirmDrives() {
+StepResult ConfirmDrives() {
     for (;;) {
         ShowPanel(kPromptBox);
-        state.hiliteAttr = 0x70;
-        CanvasWrite(*state.screenBuf, 'H', " Program Drive =      " + state.programDrive, 25, state.panelTop + 2,
-                    state.hiliteAttr);
-        CanvasWrite(*state.screenBuf, 'H', " Data Drive    =      " + state.dataDrive, 25, state.panelTop + 4,
-                    state.hiliteAttr);
-        state.hiliteAttr = ByMode(0x71, 0x70);
-        CanvasWrite(*state.screenBuf, 'H', "Is this correct (Y/N) ?", 25, state.panelTop + 6, state.hiliteAttr);
-        state.hiliteAttr = ByMode(0x0A, 0x0F);
-        CanvasPaint(*state.screenBuf, 47, state.panelTop + 2, 48, state.panelTop + 2, state.hiliteAttr);
-        CanvasPaint(*state.screenBuf, 47, state.panelTop + 4, 48, state.panelTop + 4, state.hiliteAttr);
+        DrawPromptPanel(kConfirmPanel, {state.programDrive, state.dataDrive});
         for (;;) {
-            GotoXY(49, state.panelTop + 6);
+            PlaceAnswerCursor(kConfirmPanel);
             WaitKey();
             state.lastKey = UpperKey(state.lastKey);
-            GotoXY(49, state.panelTop + 6);
+            PlaceAnswerCursor(kConfirmPanel);
             ConsoleWriteChar(static_cast<char>(state.lastKey));
             if (state.lastKey == 'N' || state.lastKey == 'Y') break;
             Beep(1200, 75, 1);
         }
         if (state.lastKey == 'N') EditDrives();
         Delay(200);
-        if (!IsSingleFloppyPair()) return;
-        SingleFloppyError();
+        if (!IsSingleFloppyPair()) return {};
+        if (StepResult refused = SingleFloppyError(); refused.Stopped()) return refused;
     }
 }
 
@@ -169,47 +201,31 @@ bool IsSingleFloppyPair() {
            (state.programDrive == "B:" && state.dataDrive == "B:");
 }
 
-void SingleFloppyError() {
-    ScreenClear(20, 14, 57, 23, 0x00);
-    ScreenFrame(20, 14, 57, 23, 2, state.errorFg);
-    ScreenWrite('H', " **** ERROR **** ", 30, 15, state.errorFg + 16 * state.errorBg + 128);
-    ScreenWrite('H', "Single Floppy drive Installation", 23, 17, state.errorFg);
-    ScreenWrite('H', "is not supported in this version", 23, 18, state.errorFg);
-    ScreenWrite('H', "of Coinhaven Home Finance ......", 23, 19, state.errorFg);
-    ScreenWrite('H', "      Hit \"Esc\" to Abort        ", 23, 21, state.noticeFg);
+StepResult SingleFloppyError() {
+    ShowBox(kSingleFloppyBox);
     HideCursor();
     Beep(1200, 75, 1);
     AnimateLogoUntilKey();
     ReadKeyIntoLastKey();
     ShowCursor();
-    if (state.lastKey != kEsc) return;
+    if (state.lastKey != kEsc) return {};
     ClrScr();
-    HeapRelease(state.heapMark);
-    TellLastScreen({.words = "Esc at the box \"Single Floppy drive Installation is not supported in this version\", with "
-                    "the program and the data both on " + state.programDrive});
-    Halt(0);
+    return {StepEnd::UserStopped,
+            {.words = "Esc at the box \"Single Floppy drive Installation is not supported in this version\", with the "
+                      "program and the data both on " + state.programDrive}};
 }
 
 void EditDrives() {
-    constexpr std::array<std::string_view, 4> kDriveEditRows{
-        "Use cursor keys to select drive", "you wish to change.            ", "", " Hit Esc when done... "};
     HideCursor();
-    if (state.colorMode) {
-        state.hiliteAttr = 0x47;
-        CanvasPaint(*state.screenBuf, 24, 19, 56, 22, 0x47);
-    } else {
-        state.hiliteAttr = 0x0F;
-    }
-    WriteRows(kDriveEditRows, 6, state.hiliteAttr);
+    DrawPromptPanel(kDriveEditPanel);
     RestoreScreen(*state.screenBuf);
     // From here the editor draws on the screen only; the canvas keeps the panel.
-    ScreenPaint(30, state.panelTop + 9, 32, state.panelTop + 9, ByMode(0x0E, 0x0F));
-    state.barAttr = ByMode(state.panelBg + 16 * state.screenBg, 0x0F);  // the field being edited
-    state.hiliteAttr = ByMode(0x0A, 0x70);                               // the other field
-    const std::uint8_t active = state.barAttr;
-    const std::uint8_t inactive = state.hiliteAttr;
-    ScreenPaint(47, state.panelTop + 2, 48, state.panelTop + 2, active);
-    GotoXY(47, state.panelTop + 2);
+    ShowSpan(kEscWord);
+    const auto spanOf = [](const PromptField& field, DialogAttr attr) {
+        return PromptSpan{field.offset, field.column, static_cast<std::uint8_t>(field.column + 1), attr};
+    };
+    ShowSpan(spanOf(kEditedProgramDrive, kEditedDrive));
+    PlaceCursorOn(kEditedProgramDrive);
     bool onProgram = true;
     ShowCursor();
     do {
@@ -227,16 +243,16 @@ void EditDrives() {
         }
         state.lastKey = UpperKey(state.lastKey);
         if (state.lastKey != kEsc && state.lastKey != '.') {
-            const int row = state.panelTop + (onProgram ? 2 : 4);
-            const int otherRow = state.panelTop + (onProgram ? 4 : 2);
-            GotoXY(47, row);
-            ScreenPaint(47, row, 48, row, active);
-            ScreenPaint(47, otherRow, 48, otherRow, inactive);
+            const PromptField& field = onProgram ? kEditedProgramDrive : kEditedDataDrive;
+            const PromptField& other = onProgram ? kEditedDataDrive : kEditedProgramDrive;
+            PlaceCursorOn(field);
+            ShowSpan(spanOf(field, kEditedDrive));
+            ShowSpan(spanOf(other, kOtherDrive));
             if (IsDriveLetter(state.lastKey)) {
                 DriveSpec& drive = onProgram ? state.programDrive : state.dataDrive;
                 drive = std::string(1, static_cast<char>(state.lastKey)) + ":";
-                ScreenWrite('H', drive, 47, row, active);
-                GotoXY(47, row);
+                ShowFieldText(field, drive);
+                PlaceCursorOn(field);
             }
         }
     } while (state.lastKey != kEsc);
@@ -253,19 +269,9 @@ void DetectPreviousVersion() {
         state.oldVersionFound = settings || program;
         return;
     }
-    constexpr std::array<std::string_view, 10> kFloppyDiskRows{
-        "", "Please insert the diskette you", "are going to use for Coinhaven", "program into drive B:", "", "", "",
-        "", "", " Hit any key to continue "};
     HideCursor();
-    ShowPanel({24, 14, 58, 23});
-    state.hiliteAttr = 0x70;
-    WriteRows(kFloppyDiskRows, 1, state.hiliteAttr);
-    state.hiliteAttr = ByMode(0x0A, 0x0F);
-    state.barAttr = ByMode(0x4F, 0x0F);
-    state.driveAttr = ByMode(0x74, 0x0F);
-    CanvasPaint(*state.screenBuf, 25, state.panelTop + 4, 31, state.panelTop + 4, state.hiliteAttr);
-    CanvasPaint(*state.screenBuf, 44, state.panelTop + 4, 45, state.panelTop + 4, state.driveAttr);
-    CanvasPaint(*state.screenBuf, 24, state.panelTop + 10, 50, state.panelTop + 10, state.barAttr);
+    ShowPanel(kFloppyDiskBox);
+    DrawPromptPanel(kFloppyDiskPanel);
     WaitKey();
     // The new program diskette is always the one in drive B.
     const bool settings = FileIsThere("B:\\kh.Dta");
@@ -273,11 +279,12 @@ void DetectPreviousVersion() {
     state.oldVersionFound = settings || program;
 }
 
-void WarningAndDrives() {
+StepResult WarningAndDrives() {
     ClearAroundTitleBox();
-    AskWarning();
-    state.programDrive = AskDrive(kProgramDriveRows, 39, 45, StartDriveDefault());
-    AskDataDrive();
-    ConfirmDrives();
+    if (StepResult refused = AskWarning(); refused.Stopped()) return refused;
+    state.programDrive = AskDrive(kProgramDrivePanel, StartDriveDefault());
+    if (StepResult refused = AskDataDrive(); refused.Stopped()) return refused;
+    if (StepResult refused = ConfirmDrives(); refused.Stopped()) return refused;
     DetectPreviousVersion();
+    return {};
 }

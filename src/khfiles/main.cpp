@@ -17,7 +17,8 @@ constexpr ProgramAbout kAbout = {
     "Makes sure that CONFIG.SYS in the root of the boot drive allows at least 20\n"
     "open files: asks for the drive's letter, then creates the file with FILES=20,\n"
     "raises or adds the FILES statement, or leaves a file that allows enough alone.",
-    "  mkdir -p disk && DOSPC_C=disk DOSPC_START='C:\\' khfiles",
+    "  mkdir -p disk && khfiles -c disk\n"
+    "  mkdir -p disk && DOSPC_C=disk khfiles      (the same)",
     nullptr,
     kExitCodes,
     3,

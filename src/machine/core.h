@@ -59,14 +59,20 @@ struct FaultRule {
 
 struct MachineSettings {
     std::map<std::string, std::string> raw;  // every DOSPC_ setting as given
+    // How a setting given as an option is named in messages ("-c", "--drive=C"); a setting not
+    // named here is named by its variable.
+    std::map<std::string, std::string> labels;
     // Host directories or image files behind each drive: none when unmapped; for A and B the
     // diskette list, where an empty entry is an empty drive.
     std::array<std::vector<std::string>, kDriveCount> drives;
     std::array<bool, kDriveCount> mapped{};
+    std::vector<std::string> box;  // DOSPC_DISKETTES: the box of diskettes, in its order; with a
+                                   // box A: and B: are mapped and the swaps go through it
     std::string start;  // "C:\DIST"; empty: the host working directory decides
     bool mono = false;
     std::optional<DosDate> date;  // none: the host's local date
     std::array<bool, kDriveCount> protect{};
+    std::array<bool, kDriveCount> cdrom{};  // protected as a CD-ROM drive of DOSPC_DOSBOX_CONF
     std::array<std::optional<std::uint64_t>, kDriveCount> freeBytes;
     std::vector<FaultRule> faults;
     std::string dosEmulator;           // DOSPC_DOS_EMULATOR: the command that runs a DOS program
@@ -76,21 +82,32 @@ struct MachineSettings {
     std::string screenFile;
     std::string traceFile;
     bool summary = true;  // DOSPC_SUMMARY: the changes to the drives are told at the end
+    std::string dosboxSections;  // DOSPC_DOSBOX_CONF's sections but [autoexec], for the emulator
+    std::vector<std::string> startNotes;  // for the trace once it is open: what the settings
+                                          // gave and left (the DOSBox configuration's lines)
 };
 
-// Reads settings from name=value pairs; false with one line naming the setting on failure.
+// Reads settings from name=value pairs; false with one line naming the setting on failure (by
+// its label, for one given as an option).
 bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                   std::string& error);
+                   std::string& error, const std::map<std::string, std::string>& labels = {});
+// How messages name a setting: its option as written, else its variable.
+std::string SettingLabel(const MachineSettings& settings, const std::string& variable);
 // Every DOSPC_ variable of the process environment.
 std::map<std::string, std::string> EnvironmentSettings();
 
 // ---- Drives -----------------------------------------------------------------------------------
+
+// No place in the box of diskettes.
+inline constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
 struct Drive {
     bool mapped = false;
     bool diskette = false;                // A or B: a list of diskettes
     std::vector<std::string> diskettes;   // host directories; "" is no diskette
     std::size_t inserted = 0;             // which one is in the drive
+    std::size_t boxPlace = kNoPlace;      // with a box: the place in it of the diskette in the
+                                          // drive, or of the last one that was
     std::string root;                     // host directory or image file of the medium, "" when none
     bool image = false;                   // root is a FAT image file
     std::unique_ptr<DriveMedium> medium;  // what is in the drive; none when root is "" (or its
@@ -136,11 +153,14 @@ std::string DriveLetterName(int drive);  // "A:"
 int DriveOfName(std::string_view name);
 // The mapped drives, as the status row and the title name them.
 std::vector<DriveView> DriveViews();
+// The box of diskettes in its order, with the drive each is in; empty without a box.
+std::vector<BoxView> BoxViews();
 // How the end summary names a directory of a drive: "C:\KHAVEN"; on a diskette, which is the
 // same diskette in either drive, by the folder it is: "\KHDATA on b-blank1".
 std::string DosPathLabel(int drive, const std::vector<std::string>& parts);
-// The next diskette of the list into A or B; false when the drive has no list. The diskette
-// that comes out is committed first.
+// The next diskette into A or B: of the box, the next after the drive's that is in no drive
+// (the drive empty when the box has no other), else of the drive's list; false when the drive
+// has neither. The diskette that comes out is committed first.
 bool SwapDiskette(char drive);
 // Makes what every drive's medium holds back final (the files' windows written out first, then
 // the images' changes replacing their files), with a trace line for each image written out and
@@ -245,6 +265,9 @@ struct Machine {
 
     std::array<Drive, kDriveCount> drives;
     int currentDrive = -1;
+    // The box of diskettes: DOSPC_DISKETTES, then the diskettes of the lists of A and B that it
+    // does not hold, each once; empty without DOSPC_DISKETTES.
+    std::vector<std::string> box;
 
     // Video: the adapter the mode byte names, and where writes to the other segment go.
     std::array<std::uint8_t, 0x1000> screen{};
@@ -315,8 +338,21 @@ void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbou
 // The program the machine runs, as it told StartMachine; a plain "program" before that.
 const ProgramAbout& TheProgram();
 void SetProgram(const ProgramAbout& about);
-// --help, -h and --version answered (exit 0), any other argument refused (exit 251).
-void AnswerArguments(ConsoleKind kind, int argc, char** argv);
+// What the command line gave: the DOSPC_ settings its options stand for, how each option was
+// written (for messages: "-c", "--drive=C", "--start"), and whether help or the version was asked.
+struct CommandLine {
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::string> labels;
+    bool help = false;
+    bool version = false;
+};
+// Reads the options of args (argv without the program's name); false with one line in error
+// that names the option (and begins with program's name).
+bool ParseCommandLine(const std::vector<std::string>& args, const std::string& program, CommandLine& line,
+                      std::string& error);
+// --help, -h and --version answered (exit 0), a wrong option refused (exit 251); else the
+// settings the options give.
+CommandLine AnswerArguments(ConsoleKind kind, int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.

@@ -129,10 +129,12 @@ bool SplitStartDirectory(std::string_view start, char& letter, std::string& path
     return true;
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+// A path as the configuration writes it, checked by QuotablePath first. (Messages quote with
+// text.h's Quoted, which escapes what a line cannot hold.)
+std::string ConfigQuoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string MountLine(const EmulatorDrive& drive, char letter) {
-    const std::string target = std::string(1, letter) + " " + Quoted(drive.hostPath);
+    const std::string target = std::string(1, letter) + " " + ConfigQuoted(drive.hostPath);
     const bool diskette = letter == 'A' || letter == 'B';
     switch (drive.kind) {
         case MountKind::kFolder: {
@@ -296,8 +298,11 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
     }
 
     const std::string privateRoot = std::string(1, privateDrive) + ":\\";
-    std::string config = "# One run of a DOS program; the machine removes this directory after it.\n"
-                         "[autoexec]\n@ECHO OFF\n";
+    std::string config = "# One run of a DOS program; the machine removes this directory after it.\n";
+    // The user's sections first; the [autoexec] is the run's alone.
+    config += run.sections;
+    if (!config.empty() && config.back() != '\n') config += '\n';
+    config += "[autoexec]\n@ECHO OFF\n";
     for (const EmulatorDrive& drive : run.drives) config += MountLine(drive, *DriveLetter(drive.letter)) + "\n";
     config += MountLine({privateDrive, privateDir, MountKind::kFolder}, privateDrive) + "\n";
     config += "CALL " + privateRoot + std::string(kBatchFile) + "\nEXIT\n";

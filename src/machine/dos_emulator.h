@@ -47,6 +47,8 @@ struct EmulatorRun {
     std::vector<EmulatorDrive> drives;  // one entry a letter
     std::string startDirectory;         // e.g. "C:\KHAVEN" or "A:\"
     std::string program;                // DOS name in the start directory, e.g. "kh.exe"
+    std::string sections;  // the user's DOSBox configuration without its [autoexec] ([cpu],
+                           // [dos], ...), as written, for the program to run as DOSBox is set up
 };
 
 // The two files of a run, as text: the emulator's configuration and the batch file it runs
@@ -55,7 +57,8 @@ struct EmulatorRun {
 // of letters, digits and the punctuation DOS allows, percent signs excepted.
 struct EmulatorScripts {
     char privateDrive = 'Y';  // the highest letter below Z that no drive of the run uses
-    std::string config;       // the -conf file: mounts, then the batch file, then EXIT
+    std::string config;       // the -conf file: the run's sections, then its [autoexec]: mounts,
+                              // the batch file, EXIT
     std::string batch;        // start directory, program, its ERRORLEVEL into kReturnFile
 };
 

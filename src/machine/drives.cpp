@@ -1,10 +1,11 @@
-// Drives: the drive table, the folders and images held for the run, diskette lists and swaps
-// (one diskette is never in both drives), why a drive is protected, the current directory of
-// each drive, and DOS names taken apart (drive letter, current directory, `.` and `..`) down to
-// the path that the medium in the drive resolves.
+// Drives: the drive table, the folders and images held for the run, diskette lists, the box of
+// diskettes and swaps (one diskette is never in both drives), why a drive is protected, the
+// current directory of each drive, and DOS names taken apart (drive letter, current directory,
+// `.` and `..`) down to the path that the medium in the drive resolves.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 
@@ -62,12 +63,58 @@ bool CommitDrive(int drive) {
     return true;
 }
 
+bool SameMedium(const std::string& one, const std::string& other) {
+    HostIdentity a, b;
+    return !one.empty() && !other.empty() && IdentityOfPath(HostPathOf(one), a) &&
+           IdentityOfPath(HostPathOf(other), b) && a == b;
+}
+
 // Whether a diskette is the one in the other diskette drive, whatever name leads to it.
 bool InOtherDrive(int drive, const std::string& diskette) {
-    const Drive& other = TheMachine().drives[1 - drive];
-    HostIdentity there, here;
-    return !diskette.empty() && !other.root.empty() && IdentityOfPath(HostPathOf(other.root), there) &&
-           IdentityOfPath(HostPathOf(diskette), here) && there == here;
+    return SameMedium(TheMachine().drives[1 - drive].root, diskette);
+}
+
+// The box of diskettes: DOSPC_DISKETTES, then what the lists of A: and B: hold besides, each
+// diskette once (whatever name leads to it), in that order; empty without DOSPC_DISKETTES.
+std::vector<std::string> BoxOf(const MachineSettings& settings) {
+    std::vector<std::string> box;
+    if (settings.box.empty()) return box;
+    std::vector<std::string> all = settings.box;
+    for (int drive = 0; drive < 2; ++drive) all.insert(all.end(), settings.drives[drive].begin(), settings.drives[drive].end());
+    for (const std::string& diskette : all) {
+        const bool known = std::any_of(box.begin(), box.end(), [&](const std::string& in) { return SameMedium(in, diskette); });
+        if (!diskette.empty() && !known) box.push_back(diskette);
+    }
+    return box;
+}
+
+// The place in the box of the diskette a drive holds; kNoPlace for an empty drive.
+std::size_t PlaceInBox(const Drive& d) {
+    const std::vector<std::string>& box = TheMachine().box;
+    for (std::size_t at = 0; at < box.size(); ++at) {
+        if (SameMedium(box[at], d.root)) return at;
+    }
+    return kNoPlace;
+}
+
+// Puts the next diskette of the box into a diskette drive: the first after the one it held (or
+// held last) that is in no drive. When the box has no other, the drive is left empty, so that a
+// diskette can go to the other drive, as out of one drive and into the other by hand.
+void InsertNextOfBox(int drive) {
+    Drive& d = TheMachine().drives[drive];
+    const std::vector<std::string>& box = TheMachine().box;
+    const std::size_t from = d.boxPlace;
+    const bool holding = !d.root.empty();
+    d.root.clear();
+    for (std::size_t step = 1; step <= box.size(); ++step) {
+        const std::size_t at = from == kNoPlace ? step - 1 : (from + step) % box.size();
+        if (holding && at == from) break;  // round to the one that came out
+        if (InOtherDrive(drive, box[at])) continue;
+        d.root = box[at];
+        d.boxPlace = at;
+        break;
+    }
+    InsertMedium(d);
 }
 
 // Puts the diskette at entry `from` of a diskette drive's list into it, or the first after it
@@ -86,6 +133,19 @@ void InsertFrom(int drive, std::size_t from) {
         break;
     }
     InsertMedium(d);
+}
+
+// What holds of the diskette drives after every change: no diskette is in both, and with a box
+// the place a drive keeps is that of the diskette in it.
+[[maybe_unused]] bool DisketteDrivesHold() {
+    const Machine& m = TheMachine();
+    if (SameMedium(m.drives[0].root, m.drives[1].root)) return false;
+    for (int drive = 0; drive < 2; ++drive) {
+        const Drive& d = m.drives[drive];
+        if (m.box.empty() || d.root.empty()) continue;
+        if (d.boxPlace >= m.box.size() || !SameMedium(m.box[d.boxPlace], d.root)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,21 +170,29 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     // Every folder and image of the run is held first, each once, also a diskette that is in
     // no drive yet: a second run is refused before anything is read or written.
     std::vector<HostIdentity> held;
+    const auto hold = [&](const std::string& variable, const std::string& path) {
+        HostIdentity identity;
+        if (path.empty() || !IdentityOfPath(HostPathOf(path), identity)) return true;
+        if (std::find(held.begin(), held.end(), identity) != held.end()) return true;
+        std::string problem;
+        std::unique_ptr<BackingHold> holding = HoldBacking(path, problem);
+        if (!holding) {
+            error = SettingLabel(settings, variable) + ": " + Quoted(path) + " " + problem;
+            return false;
+        }
+        held.push_back(identity);
+        m.holds.push_back(std::move(holding));
+        return true;
+    };
     for (int i = 0; i < kDriveCount; ++i) {
         for (const std::string& path : settings.drives[i]) {
-            HostIdentity identity;
-            if (path.empty() || !IdentityOfPath(HostPathOf(path), identity)) continue;
-            if (std::find(held.begin(), held.end(), identity) != held.end()) continue;
-            std::string problem;
-            std::unique_ptr<BackingHold> hold = HoldBacking(path, problem);
-            if (!hold) {
-                error = "DOSPC_" + std::string(1, static_cast<char>('A' + i)) + ": " + Quoted(path) + " " + problem;
-                return false;
-            }
-            held.push_back(identity);
-            m.holds.push_back(std::move(hold));
+            if (!hold("DOSPC_" + std::string(1, static_cast<char>('A' + i)), path)) return false;
         }
     }
+    for (const std::string& path : settings.box) {
+        if (!hold("DOSPC_DISKETTES", path)) return false;
+    }
+    m.box = BoxOf(settings);
     for (int i = 0; i < kDriveCount; ++i) {
         Drive& d = m.drives[i];
         d = Drive{};
@@ -138,10 +206,15 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
             d.root = d.diskettes.empty() ? "" : d.diskettes[0];
             InsertMedium(d);
         }
+        d.boxPlace = PlaceInBox(d);
         d.protectSetting = settings.protect[i];
         d.limited = settings.freeBytes[i].has_value();
         d.freeBytes = settings.freeBytes[i].value_or(0);
     }
+    // A PC is started with a diskette in A:: without a setting of its own, the box's first that
+    // B: does not hold.
+    if (!m.box.empty() && settings.drives[0].empty()) InsertNextOfBox(0);
+    assert(DisketteDrivesHold());
     return true;
 }
 
@@ -269,7 +342,26 @@ std::vector<DriveView> DriveViews() {
         view.name = d.diskette ? view.folder : d.root;
         view.inserted = static_cast<int>(d.inserted) + 1;
         view.count = static_cast<int>(d.diskettes.size());
+        if (d.diskette && !m.box.empty()) {
+            view.inserted = d.root.empty() ? 0 : static_cast<int>(d.boxPlace) + 1;
+            view.count = d.root.empty() ? 0 : static_cast<int>(m.box.size());
+        }
         view.writeProtected = WriteProtected(i);
+        views.push_back(view);
+    }
+    return views;
+}
+
+std::vector<BoxView> BoxViews() {
+    const Machine& m = TheMachine();
+    std::vector<BoxView> views;
+    for (std::size_t at = 0; at < m.box.size(); ++at) {
+        BoxView view;
+        view.name = BaseName(m.box[at]);
+        for (int drive = 0; drive < 2; ++drive) {
+            const Drive& d = m.drives[drive];
+            if (!d.root.empty() && d.boxPlace == at) view.drive = static_cast<char>('A' + drive);
+        }
         views.push_back(view);
     }
     return views;
@@ -288,11 +380,17 @@ bool SwapDiskette(char drive) {
     const int index = UpperAscii(drive) - 'A';
     if (index < 0 || index > 1) return false;
     Drive& d = TheMachine().drives[index];
-    if (!d.mapped || !d.diskette || d.diskettes.empty()) return false;
+    const bool boxed = !TheMachine().box.empty();
+    if (!d.mapped || !d.diskette || (d.diskettes.empty() && !boxed)) return false;
     CommitDrive(index);
     d.medium = nullptr;  // let go of the diskette before the next goes in, which may be the same
-    InsertFrom(index, d.inserted + 1);
+    if (boxed) {
+        InsertNextOfBox(index);
+    } else {
+        InsertFrom(index, d.inserted + 1);
+    }
     d.currentDir.clear();  // a new diskette: back at its root
+    assert(DisketteDrivesHold());
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;
 }

@@ -138,7 +138,7 @@ std::string Cause(int drive, const std::string& dosPath, std::uint16_t code) {
     if (code == kDosWriteProtected) return ProtectionWords(drive);
     if (code == kDiskWriteError) return ShortWriteWords(drive);
     if (code == kDosAccessDenied) return EntryWords(dosPath);
-    if ((code == kDosFileNotFound || code == kDosPathNotFound) && d.diskettes.size() > 1) {
+    if ((code == kDosFileNotFound || code == kDosPathNotFound) && (d.diskettes.size() > 1 || (d.diskette && !m.box.empty()))) {
         // Another diskette of the list may have been the one to put in: the one that was in.
         for (const DriveView& view : DriveViews()) {
             if (view.letter == letter[0]) return letter + " holds the diskette " + view.folder;
@@ -270,7 +270,9 @@ std::string ProtectionWords(int drive) {
     const std::size_t slash = d.root.rfind('/');
     const std::string folder = slash == 0 || slash == std::string::npos ? "/" : d.root.substr(0, slash);
     switch (DriveProtection(drive)) {
-        case Protection::Setting: return protectedBy + "DOSPC_PROTECT)";
+        case Protection::Setting:
+            return protectedBy +
+                   (TheMachine().settings.cdrom[drive] ? "a CD-ROM drive of the DOSBox configuration)" : "DOSPC_PROTECT)");
         case Protection::ReadOnlyImage: return protectedBy + "its image file " + Quoted(d.root) + " is read-only)";
         case Protection::ReadOnlyFolder:
             return protectedBy + "no private copy of its image can be made in the folder " + Quoted(folder) + ")";

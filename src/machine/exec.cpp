@@ -172,6 +172,7 @@ std::uint16_t StartInDosEmulator(const ResolvedName& target) {
     }
     run.startDirectory = DosDirectory(m.currentDrive);
     run.program = target.path.leaf;
+    run.sections = m.settings.dosboxSections;
     TraceLine("handed to the DOS emulator: " + m.settings.dosEmulator);
     BeforeTheChild();
     const EmulatorResult result =

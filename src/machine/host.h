@@ -39,9 +39,15 @@ struct DriveView {
     std::string name;       // the diskette's folder name ("" for an empty drive); for other
                             // drives the host directory
     std::string folder;     // the last part of the host directory ("" for an empty drive)
-    int inserted = 0;       // which diskette of the list is in the drive, 1-based
-    int count = 0;          // diskettes in the list
+    int inserted = 0;       // which diskette of the list (or of the box) is in the drive, 1-based
+    int count = 0;          // diskettes in the list (or in the box; 0 for a drive the box left empty)
     bool writeProtected = false;
+};
+
+// One diskette of the box of diskettes, in the box's order.
+struct BoxView {
+    std::string name;  // the last part of its folder's or image's host path
+    char drive = 0;    // 'A' or 'B' where it is in a drive, else 0
 };
 
 // How the run ended, for the terminal after the last screen (never into video memory).
@@ -87,9 +93,10 @@ public:
     // so the picture must be current; otherwise the host may hold it back (about 60 a second).
     virtual void Show(const ScreenView& view, bool now) = 0;
 
-    // The mapped drives, told once at the start and again after every diskette key; refused:
-    // the key had no diskette list behind it, so nothing changed.
-    virtual void ShowDrives(const std::vector<DriveView>& drives, bool refused) = 0;
+    // The mapped drives and the box of diskettes (empty without one), told once at the start
+    // and again after every diskette key; refused: the key had no diskettes behind it, so
+    // nothing changed.
+    virtual void ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) = 0;
 
     // Speaker: a tone of hertz, 0 switches it off.
     virtual void Tone(std::uint16_t hertz) = 0;

@@ -27,7 +27,7 @@ void Apply(const HostReport& report) {
     Machine& m = TheMachine();
     for (char drive : report.swaps) {
         const bool swapped = SwapDiskette(drive);
-        m.host->ShowDrives(DriveViews(), !swapped);
+        m.host->ShowDrives(DriveViews(), BoxViews(), !swapped);
     }
     // Nobody can type into a terminal that has gone: the program ends as after Ctrl-C.
     if (report.inputGone) m.endKind = EndKind::InputGone;

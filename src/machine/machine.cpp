@@ -41,7 +41,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
     if (!settings.start.empty()) {
         const std::string& start = settings.start;
         if (start.size() < 2 || start[1] != ':' || SetCurrentDirectory(start, true) != kDosOk) {
-            error = "DOSPC_START: " + Quoted(start) + " is no directory on a mapped drive";
+            error = SettingLabel(settings, "DOSPC_START") + ": " + Quoted(start) + " is no directory on a mapped drive";
             return false;
         }
     } else {
@@ -60,16 +60,17 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
         } else if (rule != StartRule::Optional) {
             const std::string name = TheProgram().name;
             if (firstDrive < 0) {
-                error = "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
-                        "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (" + name + " --help shows every setting)";
+                error = "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. " + name +
+                        " -a dist -c disk --start='A:\\' (" + name + " --help shows every option)";
             } else {
                 error = "DOSPC_START: not set, and the working directory lies in no mapped drive; "
-                        "give the start directory, e.g. DOSPC_START='A:\\'";
+                        "give the start directory, e.g. --start='A:\\' (or DOSPC_START='A:\\')";
             }
             return false;
         }
     }
     if (!settings.traceFile.empty()) TraceOpen(settings.traceFile);
+    for (const std::string& note : settings.startNotes) TraceLine(note);
     m.booted = true;
     return true;
 }
@@ -78,7 +79,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = machineState;
     SetHostForSignals(nullptr);  // the host before goes now
     m.host = std::move(host);
-    m.host->ShowDrives(DriveViews(), false);
+    m.host->ShowDrives(DriveViews(), BoxViews(), false);
     SetHostForSignals(m.host.get());
     TraceLine(std::string("start, current directory ") +
               (m.currentDrive >= 0 ? DosDirectory(m.currentDrive) : "(none)"));

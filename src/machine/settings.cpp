@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/dosbox_conf.h"
 #include "machine/locks/host_locks.h"
 #include "machine/scratch_dir.h"
+#include "machine/setting_table.h"
 #include "machine/text.h"
 
 extern char** environ;
@@ -149,23 +153,137 @@ std::string JoinList(const std::vector<std::string>& parts, char separator) {
     return text;
 }
 
-bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                 std::string& error) {
+// What the settings give each drive: its folders or images as written, or none.
+using GivenDrives = std::array<std::optional<std::vector<std::string>>, kDriveCount>;
+
+std::string DriveVariable(int drive) { return std::string("DOSPC_") + static_cast<char>('A' + drive); }
+
+GivenDrives DrivesOfValues(const std::map<std::string, std::string>& values) {
+    GivenDrives given;
     for (int drive = 0; drive < kDriveCount; ++drive) {
-        const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
-        auto it = values.find(name);
+        const auto it = values.find(DriveVariable(drive));
         if (it == values.end()) continue;
-        std::vector<std::string> dirs;
-        if (drive < 2) {
-            dirs = SplitList(it->second, ':');
-        } else {
-            dirs.push_back(it->second);
+        given[drive] = drive < 2 ? SplitList(it->second, ':') : std::vector<std::string>{it->second};
+    }
+    return given;
+}
+
+// The whole of a DOSBox configuration file, at most kLargestDosboxConf bytes; false with the
+// words that follow its quoted name.
+bool ReadConfFile(const std::string& file, std::string& text, std::string& problem) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+        problem = errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::string("cannot be looked at (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = "is no file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kLargestDosboxConf) {
+        problem = "is larger than 1 MB: more than a DOSBox configuration holds";
+        return false;
+    }
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(st.st_size), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) problem = "cannot be read";
+    return !failed;
+}
+
+// Why a path of a mount or imgmount line cannot be the drive, in words after its quoted name;
+// "" when it may (the drives' check looks at what it holds).
+std::string ConfPathProblem(const std::string& path, bool image) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        // DOSBox takes $HOME as a name of its own too, and such a mount fails there as well.
+        return std::string("does not exist") +
+               (path.find('$') != std::string::npos ? " (DOSBox expands no $ variable; ~ is the home directory)" : "");
+    }
+    if (image && S_ISDIR(st.st_mode)) return "is a folder: imgmount takes an image file, mount a folder";
+    if (!image && S_ISREG(st.st_mode)) return "is a file: mount takes a folder, imgmount an image file";
+    return "";
+}
+
+// The drives of a DOSBox configuration that no DOSPC_<L> gives, its CD-ROM drives protected,
+// its other sections kept for the emulator, and what it gave and left told for the trace.
+bool TakeDosboxConf(const std::string& file, GivenDrives& given, MachineSettings& settings, std::string& error) {
+    const std::string label = SettingLabel(settings, "DOSPC_DOSBOX_CONF");
+    std::string text;
+    std::string problem;
+    if (!ReadConfFile(file, text, problem)) {
+        error = label + ": " + Quoted(file) + " " + problem;
+        return false;
+    }
+    const DosboxConf conf = ReadDosboxConf(text);
+    std::vector<std::pair<int, std::string>> notes;  // in the order of the lines
+    const auto note = [&](int line, const std::string& written, const std::string& what) {
+        notes.emplace_back(line, "dosbox conf line " + std::to_string(line) + ": " + Escaped(written) + " -> " + what);
+    };
+    std::string protect;
+    for (const ConfDrive& drive : conf.drives) {
+        const int index = drive.letter - 'A';
+        const std::string letter = std::string(1, drive.letter) + ":";
+        const std::string variable = DriveVariable(index);
+        if (given[index]) {
+            note(drive.line, drive.text, letter + " given by " + SettingLabel(settings, variable) + " instead");
+            continue;
         }
+        const std::string where = label + ": line " + std::to_string(drive.line);
+        for (const std::string& path : drive.paths) {
+            // DOSPC_A and DOSPC_B hand a list on to the finance program with colons between.
+            if (index < 2 && path.find(':') != std::string::npos) {
+                error = where + ": " + Quoted(path) + " holds a colon, which a diskette list cannot";
+                return false;
+            }
+            if (const std::string why = ConfPathProblem(path, drive.image); !why.empty()) {
+                error = where + ": " + Quoted(path) + " " + why;
+                return false;
+            }
+        }
+        given[index] = drive.paths;
+        settings.labels[variable] = where;
+        if (drive.cdrom) {
+            settings.protect[index] = true;
+            settings.cdrom[index] = true;
+            protect += drive.letter;
+        }
+        std::string paths;
+        for (const std::string& path : drive.paths) paths += " " + Quoted(path);
+        note(drive.line, drive.text, letter + paths + (drive.cdrom ? " (a CD-ROM drive: write-protected)" : ""));
+    }
+    for (const ConfLine& line : conf.left) {
+        note(line.line, line.text, line.why.empty() ? "left to DOSBox" : "not taken: " + line.why);
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, words] : notes) settings.startNotes.push_back(std::move(words));
+    // A finance program started later is handed the same drives, as variables.
+    if (!protect.empty()) {
+        const auto before = settings.raw.find("DOSPC_PROTECT");
+        settings.raw["DOSPC_PROTECT"] = (before == settings.raw.end() ? "" : before->second) + protect;
+    }
+    settings.raw["DOSPC_DOSBOX_CONF"] = AbsolutePath(file);
+    settings.dosboxSections = conf.sections;
+    return true;
+}
+
+// Each drive's folders and images checked (a diskette list may hold empty entries: an empty
+// drive) and named from the root.
+bool TakeDrives(GivenDrives& given, MachineSettings& settings, std::string& error) {
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (!given[drive]) continue;
+        std::vector<std::string>& dirs = *given[drive];
+        const std::string name = DriveVariable(drive);
         for (std::string& dir : dirs) {
-            // An empty entry of a diskette list is a drive with no diskette in it.
             if (dir.empty() && drive < 2) continue;
             if (const std::string problem = MediumProblem(dir); !problem.empty()) {
-                error = name + ": " + Quoted(dir) + " " + problem;
+                error = SettingLabel(settings, name) + ": " + Quoted(dir) + " " + problem;
                 return false;
             }
             dir = AbsolutePath(dir);
@@ -174,6 +292,28 @@ bool ParseDrives(const std::map<std::string, std::string>& values, MachineSettin
         settings.mapped[drive] = true;
         settings.raw[name] = JoinList(dirs, ':');  // what a started program is handed
     }
+    return true;
+}
+
+// The box of diskettes: each entry a folder or an image, named from the root. With a box A: and
+// B: are diskette drives, settings of their own or not. An empty value is no box.
+bool TakeBox(const std::string& value, MachineSettings& settings, std::string& error) {
+    if (value.empty()) return true;
+    const std::string label = SettingLabel(settings, "DOSPC_DISKETTES");
+    for (const std::string& diskette : SplitList(value, ':')) {
+        if (diskette.empty()) {
+            error = label + ": " + Quoted(value) + " has an empty entry; the box holds diskettes (an empty entry of " +
+                    "DOSPC_A or DOSPC_B is an empty drive)";
+            return false;
+        }
+        if (const std::string problem = MediumProblem(diskette); !problem.empty()) {
+            error = label + ": " + Quoted(diskette) + " " + problem;
+            return false;
+        }
+        settings.box.push_back(AbsolutePath(diskette));
+    }
+    settings.mapped[0] = settings.mapped[1] = true;
+    settings.raw["DOSPC_DISKETTES"] = JoinList(settings.box, ':');
     return true;
 }
 
@@ -191,9 +331,12 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
         std::string canonical;  // the name with every link followed
     };
     std::vector<Named> seen;
-    const auto setting = [](int drive) { return std::string("DOSPC_") + static_cast<char>('A' + drive); };
-    for (int drive = 0; drive < kDriveCount; ++drive) {
-        for (const std::string& path : settings.drives[drive]) {
+    // The box counts as a diskette drive of its own, drive -1.
+    const auto setting = [&settings](int drive) {
+        return SettingLabel(settings, drive < 0 ? "DOSPC_DISKETTES" : std::string("DOSPC_") + static_cast<char>('A' + drive));
+    };
+    for (int drive = -1; drive < kDriveCount; ++drive) {
+        for (const std::string& path : drive < 0 ? settings.box : settings.drives[drive]) {
             Named here;
             here.drive = drive;
             here.path = path;
@@ -223,36 +366,38 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
     return true;
 }
 
-// Every setting the machine reads; a DOSPC_ name outside these is a mistake worth a stop (a
-// misspelt DOSPC_FREE_c would otherwise leave the drive unlimited without a word). name begins
-// with DOSPC_.
+// Every setting the machine reads, as the settings table names them; a DOSPC_ name outside
+// these is a mistake worth a stop (a misspelt DOSPC_FREE_c would otherwise leave the drive
+// unlimited without a word). name begins with DOSPC_.
 bool KnownSetting(const std::string& name) {
-    static constexpr const char* kNames[] = {"DOSPC_START",  "DOSPC_DISPLAY", "DOSPC_DATE",
-                                             "DOSPC_PROTECT", "DOSPC_FAULT",  "DOSPC_DOS_EMULATOR",
-                                             "DOSPC_KEYS",    "DOSPC_SCREEN", "DOSPC_TRACE",
-                                             "DOSPC_SUMMARY"};
-    for (const char* known : kNames) {
-        if (name == known) return true;
+    for (const SettingInfo& row : kSettingTable) {
+        const std::string_view prefix = row.variable;
+        if (row.family == SettingFamily::kOne && name == prefix) return true;
+        if (row.family != SettingFamily::kOne && name.size() == prefix.size() + 1 && name.rfind(prefix, 0) == 0 &&
+            name.back() >= 'A' && name.back() <= 'Z') {
+            return true;
+        }
     }
-    const auto driveLetter = [](std::string_view rest) {
-        return rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z';
-    };
-    const std::string_view rest = std::string_view(name).substr(6);
-    return driveLetter(rest) || (rest.substr(0, 5) == "FREE_" && driveLetter(rest.substr(5)));
+    return false;
 }
 
-constexpr char kKnownSettings[] =
-    "DOSPC_A .. DOSPC_Z, DOSPC_START, DOSPC_DISPLAY, DOSPC_DATE, DOSPC_PROTECT, "
-    "DOSPC_FREE_A .. DOSPC_FREE_Z, DOSPC_FAULT, DOSPC_DOS_EMULATOR, DOSPC_KEYS, DOSPC_SCREEN, DOSPC_TRACE, "
-    "DOSPC_SUMMARY";
+// "DOSPC_A .. DOSPC_Z, DOSPC_DISKETTES, ...", in the table's order.
+std::string KnownSettings() {
+    std::string names;
+    for (const SettingInfo& row : kSettingTable) {
+        if (!names.empty()) names += ", ";
+        names += row.family == SettingFamily::kOne ? std::string(row.variable)
+                                                   : SettingVariable(row, 'A') + " .. " + SettingVariable(row, 'Z');
+    }
+    return names;
+}
 
 bool CheckNames(const std::map<std::string, std::string>& values, std::string& error) {
     for (const auto& [name, value] : values) {
         if (name.rfind("DOSPC_", 0) != 0 || KnownSetting(name)) continue;  // only DOSPC_ names are ours
         const std::string upper = UpperAscii(name);
         const std::string hint = KnownSetting(upper) ? " (did you mean " + upper + "?)" : "";
-        error = Escaped(name) + ": no such setting" + hint +
-                "; the settings are " + kKnownSettings;
+        error = Escaped(name) + ": no such setting" + hint + "; the settings are " + KnownSettings();
         return false;
     }
     return true;
@@ -264,12 +409,15 @@ bool CheckEmulator(MachineSettings& settings, std::string& error) {
     std::vector<std::string> command = SplitEmulatorCommand(settings.dosEmulator);
     std::string problem;
     const std::string program = FindEmulatorProgram(command[0], problem);
+    const std::string label = SettingLabel(settings, "DOSPC_DOS_EMULATOR");
     if (program.empty()) {
-        error = "DOSPC_DOS_EMULATOR: " + Quoted(command[0]) + " " + problem;
+        error = label + ": " + Quoted(command[0]) + " " + problem;
         return false;
     }
     command[0] = program;
     std::vector<EmulatorDrive> drives;
+    // Any diskette of the box may come into A:.
+    for (const std::string& path : settings.box) drives.push_back(EmulatorDriveOf('A', path, !IsDirectory(path)));
     for (int drive = 0; drive < kDriveCount; ++drive) {
         for (const std::string& path : settings.drives[drive]) {
             // A drive that is no folder is an image: the drives' check took nothing else.
@@ -277,7 +425,12 @@ bool CheckEmulator(MachineSettings& settings, std::string& error) {
         }
     }
     error = EmulatorStartProblem(drives);
-    if (!error.empty()) return false;
+    if (!error.empty()) {
+        // The check names the variable; an option given in its place is named as written.
+        constexpr std::string_view kVariable = "DOSPC_DOS_EMULATOR";
+        if (error.rfind(kVariable, 0) == 0) error.replace(0, kVariable.size(), label);
+        return false;
+    }
     settings.dosEmulatorCommand = std::move(command);
     return true;
 }
@@ -296,29 +449,43 @@ std::map<std::string, std::string> EnvironmentSettings() {
     return values;
 }
 
+std::string SettingLabel(const MachineSettings& settings, const std::string& variable) {
+    const auto label = settings.labels.find(variable);
+    return label == settings.labels.end() ? variable : label->second;
+}
+
 bool ParseSettings(const std::map<std::string, std::string>& values, MachineSettings& settings,
-                   std::string& error) {
+                   std::string& error, const std::map<std::string, std::string>& labels) {
     settings = MachineSettings{};
     settings.raw = values;
+    settings.labels = labels;
     if (!CheckNames(values, error)) return false;
     auto get = [&](const char* name) -> const std::string* {
         auto it = values.find(name);
         return it == values.end() ? nullptr : &it->second;
     };
-    if (!ParseDrives(values, settings, error) || !CheckOneDriveEach(settings, error)) return false;
+    // The setting's name in a message: "DOSPC_DATE: ", or its option's, "--date: ".
+    auto named = [&](const std::string& name) { return SettingLabel(settings, name) + ": "; };
+    GivenDrives given = DrivesOfValues(values);
+    if (const std::string* conf = get("DOSPC_DOSBOX_CONF"); conf && !TakeDosboxConf(*conf, given, settings, error)) {
+        return false;
+    }
+    if (!TakeDrives(given, settings, error)) return false;
+    if (const std::string* box = get("DOSPC_DISKETTES"); box && !TakeBox(*box, settings, error)) return false;
+    if (!CheckOneDriveEach(settings, error)) return false;
     if (const std::string* start = get("DOSPC_START")) settings.start = *start;
     if (const std::string* display = get("DOSPC_DISPLAY")) {
         if (*display == "mono") {
             settings.mono = true;
         } else if (*display != "color") {
-            error = "DOSPC_DISPLAY: " + Quoted(*display) + " is neither color nor mono";
+            error = named("DOSPC_DISPLAY") + Quoted(*display) + " is neither color nor mono";
             return false;
         }
     }
     if (const std::string* date = get("DOSPC_DATE")) {
         DosDate parsed{};
         if (!ParseDate(*date, parsed)) {
-            error = "DOSPC_DATE: " + Quoted(*date) + " is no date YYYY-MM-DD between 1980 and 2099";
+            error = named("DOSPC_DATE") + Quoted(*date) + " is no date YYYY-MM-DD between 1980 and 2099";
             return false;
         }
         settings.date = parsed;
@@ -327,7 +494,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         for (char c : *protect) {
             const char letter = static_cast<char>(c & ~0x20);
             if (letter < 'A' || letter > 'Z') {
-                error = "DOSPC_PROTECT: " + Quoted(*protect) + " is not a list of drive letters";
+                error = named("DOSPC_PROTECT") + Quoted(*protect) + " is not a list of drive letters";
                 return false;
             }
             settings.protect[letter - 'A'] = true;
@@ -338,7 +505,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (const std::string* free = get(name.c_str())) {
             std::uint64_t bytes = 0;
             if (!ParseNumber(*free, bytes)) {
-                error = name + ": " + Quoted(*free) + " is not a number of bytes (at most " +
+                error = named(name) + Quoted(*free) + " is not a number of bytes (at most " +
                         std::to_string(kMaxSettingDigits) + " digits)";
                 return false;
             }
@@ -349,14 +516,14 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
             std::string ops;
             for (const char* op : kFaultOpNames) ops += std::string(ops.empty() ? "" : " ") + op;
-            error = "DOSPC_FAULT: " + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
+            error = named("DOSPC_FAULT") + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
                     "; N a call from 1; CODE 1 to 255, or cut)";
             return false;
         }
     }
     if (const std::string* emulator = get("DOSPC_DOS_EMULATOR")) {
         if (SplitEmulatorCommand(*emulator).empty()) {
-            error = "DOSPC_DOS_EMULATOR: " + Quoted(*emulator) + " names no command, e.g. dosbox";
+            error = named("DOSPC_DOS_EMULATOR") + Quoted(*emulator) + " names no command, e.g. dosbox";
             return false;
         }
         settings.dosEmulator = *emulator;
@@ -366,7 +533,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         settings.scripted = true;
         std::string scriptError;
         if (!ParseKeyScript(*keys, settings.keySteps, scriptError)) {
-            error = "DOSPC_KEYS: " + scriptError;
+            error = named("DOSPC_KEYS") + scriptError;
             return false;
         }
     }
@@ -374,7 +541,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (*summary == "off") {
             settings.summary = false;
         } else if (*summary != "on") {
-            error = "DOSPC_SUMMARY: " + Quoted(*summary) + " is neither on nor off";
+            error = named("DOSPC_SUMMARY") + Quoted(*summary) + " is neither on nor off";
             return false;
         }
     }
@@ -386,7 +553,7 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         const std::string* file = get(output.name);
         if (!file || file->empty()) continue;
         if (!WritableFile(*file)) {
-            error = std::string(output.name) + ": " + Quoted(*file) + " cannot be written";
+            error = named(output.name) + Quoted(*file) + " cannot be written";
             return false;
         }
         output.target = *file;
@@ -397,12 +564,15 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
 void StartMachineWith(ConsoleKind kind, int argc, char** argv, const ProgramAbout& about,
                       TerminalHostMaker makeTerminalHost) {
     SetProgram(about);
-    AnswerArguments(kind, argc, argv);
+    const CommandLine line = AnswerArguments(kind, argc, argv);
     MakeTempDirectoryAbsolute();
+    // An option takes the place of the same setting in the environment.
+    std::map<std::string, std::string> values = EnvironmentSettings();
+    for (const auto& [name, value] : line.values) values[name] = value;
     MachineSettings settings;
     std::string error;
     const StartRule rule = about.namesItsDrives ? StartRule::FirstDrive : StartRule::Required;
-    if (!ParseSettings(EnvironmentSettings(), settings, error) || !BootMachine(settings, kind, rule, error)) {
+    if (!ParseSettings(values, settings, error, line.labels) || !BootMachine(settings, kind, rule, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(kSettingsExitCode);
     }

@@ -1,5 +1,6 @@
 // Small text rules the machine's parts share: DOS compares and makes names in ASCII upper case
-// (whatever the host's locale), and settings and key scripts give counts as plain decimals.
+// (whatever the host's locale; options and DOSBox's commands are read in lower case), and
+// settings and key scripts give counts as plain decimals.
 // Internal to the machine.
 #pragma once
 
@@ -14,6 +15,14 @@ inline std::string UpperAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = UpperAscii(c);
     return upper;
+}
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
 }
 
 inline bool SameIgnoringCase(std::string_view a, std::string_view b) {

@@ -1,53 +1,50 @@
-// Prompt panels: the prompt attributes of the display, and the drawing of a panel's rows and
-// highlights into the canvas.
-#include <span>
-
+// Prompt panels: a panel's rows, run-time texts and highlights drawn into the canvas, the cursor
+// put where its answer is echoed, and the same spans and fields straight on the screen for a
+// panel the user edits there.
+#include "machine/console.h"
 #include "panels/panels.h"
 #include "screen/screen.h"
 
 namespace {
 
-// SetPromptAttrs, then the spans repainted in the canvas in their order.
-void PaintPromptSpans(std::span<const PromptSpan> spans) {
-    SetPromptAttrs();
-    for (const PromptSpan& span : spans) {
-        std::uint8_t attr = 0;
-        switch (span.role) {
-            case PromptRole::None: continue;
-            case PromptRole::Hilite: attr = state.hiliteAttr; break;
-            case PromptRole::Bar: attr = state.barAttr; break;
-            case PromptRole::Drive: attr = state.driveAttr; break;
-        }
-        const auto y = static_cast<std::uint8_t>(state.panelTop + span.offset);
-        CanvasPaint(*state.screenBuf, span.x1, y, span.x2, y, attr);
-    }
+std::uint8_t RowOf(const PromptPanel& panel, std::int16_t offset) {
+    return static_cast<std::uint8_t>(panel.screenRows ? offset : PanelTop() + offset);
 }
+
+std::uint8_t RowOf(std::int16_t offset) { return static_cast<std::uint8_t>(PanelTop() + offset); }
 
 }  // namespace
 
-void SetPromptAttrs() {
-    if (state.colorMode) {
-        state.hiliteAttr = 0x02;
-        state.barAttr = 0x4F;
-        state.driveAttr = 0x74;
-    } else {
-        state.hiliteAttr = 0x0F;
-        state.barAttr = 0x0F;
-        state.driveAttr = 0x0F;
+std::string RowText(const PromptRow& row) {
+    return row.width == 0 ? std::string(row.text) : CenterString(row.text, row.width, ' ');
+}
+
+void DrawPromptPanel(const PromptPanel& panel, std::initializer_list<std::string_view> fieldTexts) {
+    Canvas& canvas = *state.screenBuf;
+    for (const PromptRow& row : panel.rows) {
+        if (row.text.empty()) continue;
+        CanvasWrite(canvas, 'H', RowText(row), row.column, RowOf(panel, row.offset), OnDisplay(row.attr));
+    }
+    const std::string_view* text = fieldTexts.begin();
+    for (const PromptField& field : panel.fields) {
+        if (field.column == 0 || text == fieldTexts.end()) continue;
+        CanvasWrite(canvas, 'H', *text++, field.column, RowOf(panel, field.offset), OnDisplay(field.attr));
+    }
+    for (const PromptSpan& span : panel.spans) {
+        if (span.x2 == 0 || (span.colorOnly && !state.colorMode)) continue;
+        const std::uint8_t y = RowOf(panel, span.offset);
+        CanvasPaint(canvas, span.x1, y, span.x2, y, OnDisplay(span.attr));
     }
 }
 
-void DrawPromptPanel(const PromptPanel& panel, std::string_view drive) {
-    Canvas& canvas = *state.screenBuf;
-    const auto text = static_cast<std::uint8_t>(state.panelBg * 16);  // black on the panel
-    for (const PromptRow& row : panel.rows) {
-        if (row.text.empty()) continue;
-        CanvasWrite(canvas, 'H', row.text, kPromptColumn, static_cast<std::uint8_t>(state.panelTop + row.offset),
-                    text);
-    }
-    if (panel.drive.offset != 0) {
-        CanvasWrite(canvas, 'H', drive, panel.drive.column,
-                    static_cast<std::uint8_t>(state.panelTop + panel.drive.offset), text);
-    }
-    PaintPromptSpans(panel.spans);
+void PlaceAnswerCursor(const PromptPanel& panel) { GotoXY(panel.answer.column, RowOf(panel, panel.answer.offset)); }
+
+void ShowSpan(const PromptSpan& span) {
+    ScreenPaint(span.x1, RowOf(span.offset), span.x2, RowOf(span.offset), OnDisplay(span.attr));
 }
+
+void ShowFieldText(const PromptField& field, std::string_view text) {
+    ScreenWrite('H', text, field.column, RowOf(field.offset), OnDisplay(field.attr));
+}
+
+void PlaceCursorOn(const PromptField& field) { GotoXY(field.column, RowOf(field.offset)); }

@@ -19,9 +19,20 @@ namespace {
 constexpr std::size_t kMaxPathLength = 64;
 constexpr std::size_t kLabelWidth = 9;
 constexpr std::uint8_t kEsc = 27;
-constexpr int kListColumn = 26;
 constexpr int kSampleRegister = 2;  // "Chk0.dta"
-constexpr std::string_view kQuestion = "Do you want sample data files (Y/N) ?  ";
+
+// The one-question panel, in a box of its own: its row is row 17 on either display.
+constexpr PanelBox kQuestionBox{20, 16, 60, 18};
+constexpr PromptPanel kQuestionPanel{
+    .rows = {{17, "Do you want sample data files (Y/N) ?  ", kPanelText, 21}},
+    .answer = {17, 59},
+    .screenRows = true,
+};
+
+// The copy panel: its title across the box, each file on a row of its own.
+constexpr PanelBox kCopyBox{23, 14, 58, 22};
+constexpr PanelLine kCopyTitle{23, 36, kProgressTitle};
+constexpr PanelList kCopiedFiles{26, 3, kDataFileCount, 0, kPromptBar};
 
 void Alert() { Beep(1200, 75, 1); }
 
@@ -36,10 +47,10 @@ void AskForSampleData() {
     ShowCursor();
     dataSetup.dataSetupCase = kCaseUndecided;
     do {
-        ShowPanel({20, 16, 60, 18});
+        ShowPanel(kQuestionBox);
         RestoreScreen(*state.screenBuf);
-        CanvasWrite(*state.screenBuf, 'H', kQuestion, 21, 17, state.panelBg * 16);
-        GotoXY(59, 17);
+        DrawPromptPanel(kQuestionPanel);
+        PlaceAnswerCursor(kQuestionPanel);
         WaitKey();
         TextColor(state.inputFg);
         TextBackground(0);
@@ -58,9 +69,9 @@ bool PrepareDataDisk() {
     if (DataLetter() == 'B') {
         ShowPanel(kPromptBox);
         if (floppyProgram) {
-            DrawPromptPanel(programDiskSwapPrompt);
+            DrawPromptPanel(kProgramDiskSwapPanel);
         } else {
-            DrawPromptPanel(blankDiskPrompt, "B:");
+            DrawPromptPanel(kBlankDiskPanel, {"B:"});
         }
         dataSetup.dataSetupCase = kCaseBlankInB;
         WaitForDiskette('B', DisketteWanted::Blank);
@@ -75,7 +86,7 @@ bool PrepareDataDisk() {
         dataSetup.dataSetupCase = kCaseThroughProgram;
     } else if (DataLetter() == 'A') {
         ShowPanel(kPromptBox);
-        DrawPromptPanel(blankDiskPrompt, "A:");
+        DrawPromptPanel(kBlankDiskPanel, {"A:"});
         dataSetup.dataSetupCase = kCaseBlankInA;
         WaitForDiskette('A', DisketteWanted::Blank);
     } else {
@@ -106,31 +117,28 @@ void ChooseDataTarget() {
 // installer runs from A there is nothing to keep: that diskette was asked for blank. Only a list
 // that is not there is created; one that is there but does not open (read-only, a passing drive
 // error) ends the phase with its report: created over, it would lose every account.
-void EmptyDataUnlessPresent() {
+StepResult EmptyDataUnlessPresent() {
     if (dataSetup.dataSetupCase == kCaseThroughProgram) {
         SetTarget("A:");
         CreateEmptyAccountList();
-        return;
+        return {};
     }
     const std::string list = dataSetup.dataTarget + "\\Acts.dat";
     switch (const std::uint16_t code = FileOpenCode(list)) {
-        case kDosOk: return;
+        case kDosOk: return {};
         case kDosFileNotFound:
         case kDosPathNotFound:
-        case kDosInvalidDrive: CreateEmptyAccountList(); return;  // no drive: the create fails
-        default:
-            state.installError = static_cast<std::int16_t>(code);
-            ReportFileFailure(list, code);
+        case kDosInvalidDrive: CreateEmptyAccountList(); return {};  // no drive: the create fails
+        default: return ReportFileFailure(list, code);
     }
 }
 
 // Looks for the sample files in the installer's directory, asking for the "Sample Data"
 // diskette while they are missing. False when the user gave up with Esc.
 bool FindSampleFiles() {
-    state.barAttr = state.colorMode ? 0x4F : 0x0F;
     ShowPanel(kPromptBox);
     if (FileExists("Acts.dat")) return true;
-    DrawPromptPanel(sampleDiskPrompt);
+    DrawPromptPanel(kSampleDiskPanel);
     do {
         Alert();
         WaitKey();
@@ -138,50 +146,49 @@ bool FindSampleFiles() {
     return state.lastKey != kEsc;
 }
 
-void GiveUpSampleData() {
+StepResult GiveUpSampleData() {
     ShowPanel(kPromptBox);
     AskBlankDiskInA();
     Alert();
-    EmptyDataUnlessPresent();
+    return EmptyDataUnlessPresent();
 }
 
 void ShowCopyPanel() {
-    ShowPanel({23, 14, 58, 22});
+    ShowPanel(kCopyBox);
     RestoreScreen(*state.screenBuf);
     ShowDataCopyTitle();
 }
 
 // From the installer's directory into dataTarget; the sample register is dated on arrival.
-// False when a copy failed.
-bool CopySampleFiles() {
+// Fails at the first copy that does.
+StepResult CopySampleFiles() {
     ShowCopyPanel();
     SetTarget(dataSetup.dataTarget + "\\");
     for (int i = 1; i <= kDataFileCount; ++i) {
         // A file that is not there is skipped and its row stays empty; one that is there but
         // cannot be opened is copied, and its failure reported, rather than left out unseen.
         if (!FileIsThere(dataFileNames[i - 1])) continue;
-        CopyDataFile(i);
-        if (state.installError != 0) return false;
+        if (StepResult copied = CopyDataFile(i); copied.Stopped()) return copied;
         if (i == kSampleRegister) StampSampleRegister(dataSetup.dataTarget + "Chk0.dta");
     }
-    return true;
+    return {};
 }
 
 // From the temporary copies on the program drive to the diskette in A, each temporary copy
 // removed once it has reached A. The blank diskette is asked for also when the sample files
 // came from the distribution itself, which would otherwise be the diskette written.
-void CopyTemporaryFilesToA() {
+StepResult CopyTemporaryFilesToA() {
     AskBlankDiskInA();  // over the empty copy panel
     Alert();
     dataSetup.dataSetupCase = kCaseBlankInA;  // this pass carries the title of a copy to A
     dataSetup.secondPass = true;
     ShowCopyPanel();
     for (int i = 1; i <= kDataFileCount; ++i) {
-        CopyDataFile(i);
-        if (state.installError != 0) return;
+        if (StepResult copied = CopyDataFile(i); copied.Stopped()) return copied;
         FileDelete(dataSetup.dataTarget + std::string(dataFileNames[i - 1]));
         IoResult();  // a temporary copy left behind is not reported
     }
+    return {};
 }
 
 }  // namespace
@@ -195,39 +202,29 @@ void CreateEmptyAccountList() {
 }
 
 void ShowDataCopyTitle() {
-    state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;
     const std::string title = dataSetup.dataSetupCase == kCaseThroughProgram
-                                  ? CenterString("Creating Temp work Files on drive " + state.programDrive, 36, ' ')
+                                  ? "Creating Temp work Files on drive " + state.programDrive
                                   : std::string("Copying new Coinhaven 4.1 Data Files");
-    ScreenWrite('H', title, 23, state.panelTop + 1, state.hiliteAttr);
+    ShowPanelLine(kCopyTitle, title, 1);
 }
 
-void CopyDataFile(int index) {
+StepResult CopyDataFile(int index) {
     const std::string name(dataFileNames[index - 1]);
     std::string label = name;
     if (label.size() < kLabelWidth) label += ' ';
-    if (!state.colorMode) state.barAttr = 0x0F;
-    ScreenWrite('H', label, kListColumn, state.panelTop + 2 + index, state.barAttr);
-    if (dataSetup.secondPass) {
-        CopyFile(dataSetup.dataTarget + name, "a:\\" + name);
-    } else {
-        CopyFile(name, dataSetup.dataTarget + name);
-    }
+    ShowListed(kCopiedFiles, index - 1, label);
+    if (dataSetup.secondPass) return CopyFile(dataSetup.dataTarget + name, "a:\\" + name);
+    return CopyFile(name, dataSetup.dataTarget + name);
 }
 
-void SetUpData() {
+StepResult SetUpData() {
     dataSetup = DataSetupWork{};
     AskForSampleData();
-    if (!PrepareDataDisk()) return;
+    if (!PrepareDataDisk()) return {};
     ChooseDataTarget();
-    if (!dataSetup.sampleWanted) {
-        EmptyDataUnlessPresent();
-        return;
-    }
-    if (!FindSampleFiles()) {
-        GiveUpSampleData();
-        return;
-    }
-    if (!CopySampleFiles()) return;
-    if (dataSetup.dataSetupCase == kCaseThroughProgram) CopyTemporaryFilesToA();
+    if (!dataSetup.sampleWanted) return EmptyDataUnlessPresent();
+    if (!FindSampleFiles()) return GiveUpSampleData();
+    if (StepResult copied = CopySampleFiles(); copied.Stopped()) return copied;
+    if (dataSetup.dataSetupCase == kCaseThroughProgram) return CopyTemporaryFilesToA();
+    return {};
 }

@@ -14,9 +14,12 @@ const std::array<std::string_view, kOldProgramFileCount> oldProgramFiles{
 namespace {
 
 constexpr std::size_t kMaxPathLength = 64;
-constexpr int kListColumn = 28;
-constexpr int kListRows = 5;       // names per column
-constexpr int kColumnStep = 9;     // from one column of names to the next
+
+// The erase panel: its title across the box, and the names of the files deleted below it, five
+// to a column.
+constexpr PanelBox kEraseBox{23, 14, 56, 22};
+constexpr PanelLine kEraseTitle{23, 0, kProgressTitle};
+constexpr PanelList kErasedFiles{28, 4, 5, 9, kPromptBar};
 
 // A floppy installation always writes its program diskette in drive B.
 bool IsFloppyProgram() { return !IsHardDiskLetter(DriveLetter(state.programDrive)); }
@@ -73,42 +76,34 @@ void EraseOldProgram() {
 
     Canvas& canvas = *state.screenBuf;
     SaveScreen(canvas);
-    ShowPanel({23, 14, 56, 22});
+    ShowPanel(kEraseBox);
     RestoreScreen(canvas);
-
-    state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;
-    ScreenWrite('H', "Erasing original Coinhaven Program", 23, state.panelTop + 1, state.hiliteAttr);
-    state.barAttr = state.colorMode ? 0x4F : 0x0F;
+    ShowPanelLine(kEraseTitle, "Erasing original Coinhaven Program", 1);
 
     const std::string directory = EraseDirectory();
-    int row = 1;
-    int columnOffset = 0;
+    int listed = 0;
     for (std::string_view name : oldProgramFiles) {
         const std::string path = directory + std::string(name);
         // The 4.0 program file of an upgrade goes later, made writable when it is read-only.
         const bool upgradeMark = state.oldProgramFound && IsUpgradeMark(name);
         if (!(upgradeMark ? FileIsThere(path) : FileExists(path)) || IsCopySource(path)) continue;
-        ScreenWrite('H', name, kListColumn + columnOffset, state.panelTop + 3 + row, state.barAttr);
+        ShowListed(kErasedFiles, listed++, name);
         if (!upgradeMark) {
             FileDelete(path);
             // A failed delete is not reported, and must not be mistaken later for a failure of
             // the next file operation.
             IoResult();
         }
-        if (++row > kListRows) {
-            row = 1;
-            columnOffset += kColumnStep;
-        }
     }
 }
 
-void RemoveUpgradeMark() {
+StepResult RemoveUpgradeMark() {
     // On diskettes the program diskette is back in drive A by now (the program-diskette prompt).
     const std::string path = Cut(
         IsFloppyProgram() ? std::string("A:\\Kh.Com") : state.programDrive + "\\Khaven\\Kh.Com", kMaxPathLength);
     // While the file is there every run counts as an upgrade and converts the 4.0 data again,
     // over what the finance program will have written since: it is not started then.
     const std::uint16_t code = RemoveWritable(path);
-    state.installError = static_cast<std::int16_t>(code);
-    if (code != kDosOk) ReportFileFailure(path, code, kUpgradeMarkLeft);
+    if (code != kDosOk) return ReportFileFailure(path, code, kUpgradeMarkLeft);
+    return {};
 }

@@ -9,13 +9,17 @@ namespace {
 
 constexpr std::size_t kMaxPathLength = 64;
 
+// The copy panel: its title across the box, the two files below it.
+constexpr PanelBox kCopyBox{23, 14, 57, 22};
+constexpr PanelLine kCopyTitle{23, 0, kProgressTitle};
+constexpr PanelList kCopiedFiles{28, 4, 2, 0, kPromptBar};
+
 }  // namespace
 
-void CopyProgramFiles() {
+StepResult CopyProgramFiles() {
     Canvas& canvas = *state.screenBuf;
-    ShowPanel({23, 14, 57, 22});
+    ShowPanel(kCopyBox);
     RestoreScreen(canvas);
-    state.installError = 0;
 
     const bool hardDisk = IsHardDiskLetter(DriveLetter(state.programDrive));
     std::string directory = hardDisk ? state.programDrive + "\\Khaven" : std::string("B:");
@@ -27,16 +31,13 @@ void CopyProgramFiles() {
     directory = Cut(directory, kMaxPathLength);
 
     HideCursor();
-    state.hiliteAttr = state.colorMode ? 0xCF : 0x8F;
-    ScreenWrite('H', " Copying new Coinhaven 4.1 program ", 23, state.panelTop + 1, state.hiliteAttr);
-    state.barAttr = state.colorMode ? 0x4F : 0x0F;
+    ShowPanelLine(kCopyTitle, " Copying new Coinhaven 4.1 program ", 1);
 
-    ScreenWrite('H', "Kh.exe", 28, state.panelTop + 4, state.barAttr);
-    CopyFile("Kh.exe", directory + "Kh.exe");
-    const std::int16_t firstError = state.installError;
-
-    ScreenWrite('H', "Kh.Ovr", 28, state.panelTop + 5, state.barAttr);
-    CopyFile("Kh.ovr", directory + "Kh.ovr");
-    // The first failure is the one that counts; a good second copy does not clear it.
-    if (firstError != 0) state.installError = firstError;
+    ShowListed(kCopiedFiles, 0, "Kh.exe");
+    const StepResult program = CopyFile("Kh.exe", directory + "Kh.exe");
+    // The overlay is copied also when the program was not: a good second copy does not make
+    // up for the first, and the screen shows the report of the last that failed.
+    ShowListed(kCopiedFiles, 1, "Kh.Ovr");
+    const StepResult overlay = CopyFile("Kh.ovr", directory + "Kh.ovr");
+    return overlay.Stopped() ? overlay : program;
 }

@@ -1,5 +1,6 @@
 // Program installation: the check for the 4.0 program, the removal of earlier program files,
-// the copy of the new program files, and the data of a first installation.
+// the copy of the new program files, and the data of a first installation. A phase that can
+// stop the installation returns what it came to (StepResult, screen/screen.h).
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "installer/install_state.h"
 #include "panels/panels.h"
+#include "screen/screen.h"
 
 struct RegisterRecord;
 
@@ -16,19 +18,21 @@ void CheckOldProgram();
 // Deletes the earlier program files, all but the 4.0 program file of an upgrade: that one goes
 // only with RemoveUpgradeMark, once the data is converted.
 void EraseOldProgram();
-void CopyProgramFiles();
+// Copies "Kh.exe" and "Kh.ovr", both whatever becomes of the first; fails when either copy did,
+// with the report of the last that failed on the screen.
+StepResult CopyProgramFiles();
 // Deletes the 4.0 program file of an upgrade whose data is converted: from the program
 // directory on a hard disk, from the program diskette in drive A on diskettes; a read-only one
-// is made writable first. One that stays all the same is reported on row 10, with its code in
-// installError.
-void RemoveUpgradeMark();
+// is made writable first. One that stays all the same is reported on row 10 and fails the step.
+StepResult RemoveUpgradeMark();
 
 // The files of earlier program versions, in the order they are looked for and listed.
 constexpr int kOldProgramFileCount = 10;
 extern const std::array<std::string_view, kOldProgramFileCount> oldProgramFiles;
 
-// The data set-up of a first installation: sample data or an empty account list.
-void SetUpData();
+// The data set-up of a first installation: sample data or an empty account list. Fails when a
+// data file could not be copied or an account list that is there could not be opened.
+StepResult SetUpData();
 
 // ---- The inner operations of SetUpData and the work variables they share ----
 
@@ -60,14 +64,14 @@ void CreateEmptyAccountList();
 // The copy panel's title, straight onto the screen.
 void ShowDataCopyTitle();
 // Lists data file index (1 to 4) and copies it.
-void CopyDataFile(int index);
+StepResult CopyDataFile(int index);
 
 // ---- Prompt panels of the data set-up ----
 
-extern const PromptPanel programDiskSwapPrompt;   // program diskette out of B, a blank one in
-extern const PromptPanel blankDiskPrompt;         // a blank diskette into the drive it is drawn with
-extern const PromptPanel distributionSwapPrompt;  // distribution diskette out of A, a blank one in
-extern const PromptPanel sampleDiskPrompt;        // distribution diskette out of A, "Sample Data" in
+extern const PromptPanel kProgramDiskSwapPanel;   // program diskette out of B, a blank one in
+extern const PromptPanel kBlankDiskPanel;         // a blank diskette into the drive it is drawn with
+extern const PromptPanel kDistributionSwapPanel;  // distribution diskette out of A, a blank one in
+extern const PromptPanel kSampleDiskPanel;        // distribution diskette out of A, "Sample Data" in
 
 // ---- The sample register's end marker ----
 

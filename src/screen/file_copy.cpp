@@ -1,6 +1,7 @@
-// Byte-for-byte file copy. A source that cannot be opened is reported on row 10 and left in
-// installError for the caller to act on; so is a target the disk could not take in full. Any
-// other failure once the source is open stops the program with a run-time error.
+// Byte-for-byte file copy, and the report of a failed file operation on row 10. A source that
+// cannot be opened is reported and fails the copy, which the caller acts on; so is a target the
+// disk could not take in full. Any other failure once the source is open stops the program with
+// a run-time error.
 #include <cstdint>
 
 #include "installer/install_state.h"
@@ -33,33 +34,30 @@ bool CopyContents(DosFile& from, DosFile& to) {
 }  // namespace
 
 // Nothing waits for a key: the caller decides what follows.
-void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence) {
+StepResult ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence) {
     const std::string shown = Cut(std::string(name), kMaxNameLength);
     ClrScr();
     GotoXY(1, kReportRow);
     ConsoleWrite(shown + " ");
     WriteIOErrorText(code);
-    TellLastScreen({"the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"", std::string(name), code,
-                    std::string(consequence)});
+    return {StepEnd::Failed,
+            {"the screen says \"" + shown + " " + std::string(IOErrorText(code)) + "\"", std::string(name), code,
+             std::string(consequence)}};
 }
 
-void CopyFile(std::string_view source, std::string_view target) {
+StepResult CopyFile(std::string_view source, std::string_view target) {
     const std::string sourceName = Cut(std::string(source), kMaxNameLength);
     const std::string targetName = Cut(std::string(target), kMaxNameLength);
 
     DosFile from;
     FileOpen(from, sourceName, OpenAccess::ReadWrite);
-    state.installError = static_cast<std::int16_t>(IoResult());
-    if (state.installError != 0) {
-        ReportFileFailure(sourceName, static_cast<std::uint16_t>(state.installError));
-        return;
-    }
+    if (const std::uint16_t code = IoResult(); code != 0) return ReportFileFailure(sourceName, code);
 
     // Creating the target would empty the source when both are one file; it is already a copy.
     if (SameFile(sourceName, targetName)) {
         FileClose(from);
         CheckIoResult();
-        return;
+        return {};
     }
 
     DosFile to;
@@ -71,8 +69,6 @@ void CopyFile(std::string_view source, std::string_view target) {
     FileClose(to);
     CheckIoResult();
 
-    if (!complete) {
-        state.installError = kDiskWriteError;
-        ReportFileFailure(targetName, kDiskWriteError);
-    }
+    if (!complete) return ReportFileFailure(targetName, kDiskWriteError);
+    return {};
 }

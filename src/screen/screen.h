@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/machine.h"
 #include "machine/video.h"
 
 // An 80x25 text-screen image: character byte then attribute byte, 160 bytes a row.
@@ -42,6 +43,11 @@ std::string CharString(char ch, std::uint8_t count);
 std::string RepeatString(std::string_view text, std::uint8_t count);
 std::string CenterString(std::string_view text, std::uint8_t width, char fill);
 
+// ---- Console colours ----
+// Sets the console's colours from a text attribute: its foreground (bits 0-3) and background
+// (bits 4-6); the blink bit is not taken.
+void SetConsoleAttr(std::uint8_t attr);
+
 // ---- Cursor, save and restore, tones, adapter ----
 void HideCursor();
 void ShowCursor();
@@ -60,13 +66,28 @@ bool FileExists(std::string_view name);
 // there but cannot be opened (read-only, a passing drive error) counts as there: the tests that
 // decide what becomes of the user's data take it so, and leave the failure to the open itself.
 bool FileIsThere(std::string_view name);
-// Copies source to target and leaves the outcome in installError (see file_copy.cpp).
-void CopyFile(std::string_view source, std::string_view target);
+
+// ---- What a step came to ----
+// How a step of install ended: it went on, the user stopped the installation, or the step
+// failed and stopped it. A stop leaves its message on the screen; lastScreen says what that
+// message says, for the line at the end (machine.h). Every phase that can stop returns one, and
+// RunInstall alone ends the program on a stop (docs/failures.md).
+enum class StepEnd : std::uint8_t { GoOn, UserStopped, Failed };
+struct StepResult {
+    StepEnd end = StepEnd::GoOn;
+    LastScreen lastScreen{};
+    bool Stopped() const { return end != StepEnd::GoOn; }
+};
+
+// Copies source to target (see file_copy.cpp). A source that cannot be opened, or a target the
+// disk could not take in full, is reported on row 10 and fails the step; any other failure once
+// the source is open stops the program with a run-time error.
+StepResult CopyFile(std::string_view source, std::string_view target);
 // The report of a failed file operation, as CopyFile gives it: the console cleared in the current
-// colours, then on row 10 the name (cut to 64 characters), a blank and the code's text. The
-// machine is told what the screen says, and what follows from it when there is more to say,
-// for the line at the end.
-void ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence = {});
+// colours, then on row 10 the name (cut to 64 characters), a blank and the code's text. Fails the
+// step with what the screen says, the file and the code, and what follows from it when there is
+// more to say (consequence).
+StepResult ReportFileFailure(std::string_view name, std::uint16_t code, std::string_view consequence = {});
 // The text of an I/O result code, and the same written at the console cursor.
 std::string_view IOErrorText(std::uint16_t code);
 void WriteIOErrorText(std::uint16_t code);

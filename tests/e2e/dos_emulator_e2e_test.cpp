@@ -254,4 +254,58 @@ TEST_F(DosBoxRun, ASignalToInstallEndsTheEmulatorFirst) {
     if (hostfiles::Running(dosbox)) kill(dosbox, SIGKILL);
 }
 
+// The configuration DOSBox writes for itself (where dosbox -printconf says), with the user's
+// mount lines added: install takes its drives, and the finance program, a DOS program that asks
+// for an XMS driver, runs as the configuration's [dos] section says (xms=true as DOSBox wrote
+// it, then false); its [autoexec] is not run.
+TEST_F(DosBoxRun, TheUsersConfigurationGivesTheDrivesAndTheEmulatorItsSections) {
+    TempDrives drives;
+    const std::string home = drives.Drive("home");
+    std::string out;
+    const std::string dosbox = "HOME=" + fattools::Quote(home) + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+    ASSERT_EQ(fattools::RunShell(dosbox + "dosbox -printconf", out), 0) << out;
+    const std::string conf = out.substr(0, out.find('\n'));
+    // Its first run writes the file.
+    ASSERT_EQ(fattools::RunShell(dosbox + "timeout 60 dosbox -c exit >/dev/null 2>&1", out), 0) << out;
+    const std::string written = Read(conf);
+    ASSERT_NE(written.find("\n[autoexec]"), std::string::npos) << conf;
+    ASSERT_NE(written.find("\nxms=true"), std::string::npos);
+
+    Write(drives.Path("xms.com"), XmsCheckProgram());
+    ASSERT_EQ(RunFixture({"distribution", home + "/dos/dist", "--standin", drives.Path("xms.com")}), 0);
+    std::filesystem::create_directories(home + "/dos/c");
+    const std::string mounts = "@echo off\nmount a ~/dos/dist -t floppy\nMOUNT C \"~/dos/c\"\n"
+                               "echo ran >c:\\AUTORAN.TXT\nc:\n";
+    const struct {
+        bool xms;
+        int code;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.xms);
+        std::string text = written + mounts;
+        if (!k.xms) text.replace(text.find("\nxms=true"), 9, "\nxms=false");
+        Write(conf, text);
+        std::filesystem::remove_all(home + "/dos/c/KHAVEN");
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_DOSBOX_CONF", conf},
+                                          {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
+                                          {"HOME", home},
+                                          {"PATH", std::getenv("PATH")},
+                                          {"TMPDIR", temp},
+                                          {"SDL_VIDEODRIVER", "dummy"},
+                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         "yyccyy");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Contains(run.trace, "dosbox conf line")) << run.trace;
+        EXPECT_TRUE(Contains(run.trace, "echo ran >c:\\AUTORAN.TXT -> left to DOSBox")) << run.trace;
+        EXPECT_TRUE(Contains(run.trace, "program ended with return code " + std::to_string(k.code))) << run.trace;
+        EXPECT_TRUE(FileExists(home + "/dos/c/KHAVEN/KH.EXE"));
+        EXPECT_FALSE(FileExists(home + "/dos/c/AUTORAN.TXT"));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+        EXPECT_NE(entry.path().filename().string().rfind("dospc-", 0), 0u) << entry.path();  // the drives are here too
+    }
+}
+
 }  // namespace

@@ -190,3 +190,16 @@ std::string TwoDrivesProgram() {
     bytes({0xCD, 0x21});
     return image;
 }
+
+std::string XmsCheckProgram() {
+    return std::string(
+        "\xB8\x00\x43"  // 0100  mov ax, 4300h   is an XMS driver there?
+        "\xCD\x2F"      // 0103  int 2Fh         AL = 80h when it is
+        "\x3C\x80"      // 0105  cmp al, 80h
+        "\xB0\x00"      // 0107  mov al, 0       (flags kept)
+        "\x75\x02"      // 0109  jne 010D
+        "\xB0\x01"      // 010B  mov al, 1
+        "\xB4\x4C"      // 010D  mov ah, 4Ch     end with AL
+        "\xCD\x21",     // 010F  int 21h
+        17);
+}

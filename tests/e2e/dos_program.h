@@ -24,3 +24,7 @@ inline constexpr std::uint32_t kTwoDrivesFileBytes = 3000;
 // (its own image and what follows it in memory), closes them and ends with 0; with
 // kHandoffProgramFailed when a DOS call fails.
 std::string TwoDrivesProgram();
+
+// A .COM image that asks whether an XMS driver is there (INT 2Fh, AX 4300h) and ends with
+// return code 1 when it is, 0 when not: what the emulator's [dos] xms setting decides.
+std::string XmsCheckProgram();

@@ -542,6 +542,46 @@ TEST_F(InstallInTerminal, FloppyJourneyWithTheDisketteKeys) {
     EXPECT_TRUE(std::filesystem::exists(data + "/ACTS.DAT"));
 }
 
+// make demo-floppy in a real terminal, with the keys the README gives: the box holds the five
+// diskettes, and the row below the screen names the one in each drive with its place in the box,
+// and the rest of the box in its order. The program diskette, written in B:, goes to A: for the
+// start of the finance program.
+TEST_F(InstallInTerminal, TheFloppyDemosJourneyThroughTheBox) {
+    // The demo makes its drives beside its tools: here, in the test's own folder.
+    std::filesystem::create_directory_symlink(TOOLS_DIR, dir_.Path() + "/tools");
+    const std::string build = std::filesystem::path(INSTALL_PROGRAM).parent_path().string();
+    const std::string demo = dir_.Path() + "/demo.sh";
+    std::ofstream(demo) << "#!/bin/sh\nexec /bin/bash '" << dir_.Path() << "/tools/demo.sh' floppy '" << build << "'\n";
+    std::filesystem::permissions(demo, std::filesystem::perms::owner_all);
+    terminal_ = std::make_unique<PtyTerminal>(kRows, 120);
+    const char* path = std::getenv("PATH");
+    ASSERT_TRUE(terminal_->Start(demo, {{"PATH", path ? path : "/usr/bin:/bin"}})) << "no pseudo-terminal";
+    const auto row = [&](const std::string& drives) {
+        return T().WaitFor([&] { return T().Row(25).rfind(drives, 0) == 0; });
+    };
+    WaitForTitleScreen();
+    ASSERT_TRUE(row(" A: distribution 1/5  B: program40 3/5  box: data40 blank1 blank2  ")) << T().Row(25);
+    Answer("y", 21, "(Y/N)");
+    Answer("y", 15, "program");
+    Answer("a", 15, "data");
+    Answer("b", 18, "Is this correct");
+    AnswerUntil("y", "Please insert the diskette you");  // the program diskette into B:: it is there
+    AnswerUntil("x", "Insert a blank diskette into");
+    T().Type("\x1b[24~");  // F12: past data40, which is no blank, to blank1
+    ASSERT_TRUE(row(" A: distribution 1/5  B: blank1 4/5  box: data40 program40 blank2  ")) << T().Row(25);
+    AnswerUntil("x", "Remove the distribution disk");
+    T().Type("\x1b[23~");  // F11: the 4.0 data diskette into A:
+    ASSERT_TRUE(row(" A: data40 2/5  B: blank1 4/5  box: distribution program40 blank2  ")) << T().Row(25);
+    AnswerUntil("x", "Insert new program diskette");
+    T().Type("\x1b[23;2~");  // Shift-F11: the program diskette, out of B: before, into A:
+    ASSERT_TRUE(row(" A: program40 3/5  B: blank1 4/5  box: distribution data40 blank2  ")) << T().Row(25);
+    AnswerUntil("x", "finance-program stand-in");
+    LeaveTheFinanceProgram();
+    EXPECT_EQ(T().WaitForExit(10000), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/demo/floppy/program40/KH.EXE"));
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/demo/floppy/blank1/ACTS.DAT"));
+}
+
 TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
     RunFixture("distribution " + dir_.Path() + "/dist");
     RunFixture("install40 " + dir_.Path() + "/c40 --layout harddisk --records 12 --accounts "

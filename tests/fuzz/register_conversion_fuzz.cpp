@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hostfiles::Write(dir + "/OLD.DTA", old);
     StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}});
     state.today = kToday;
-    state.panelTop = 13;
+    state.colorMode = true;  // progress rows from row 13
     DataFile oldFile;
     DataFile newFile;
     DataFileOpen(oldFile, "C:\\OLD.DTA", kOldRegisterRecordSize);

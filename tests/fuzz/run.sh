@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 parallel=${FUZZ_PARALLEL:-3}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(config_text account_list register_conversion key_script settings drives fat_image)
+  targets=(config_text account_list register_conversion key_script settings drives fat_image dosbox_conf)
 fi
 
 # Inputs larger than libFuzzer's 4,096 bytes: a register of some 40 records, a diskette image

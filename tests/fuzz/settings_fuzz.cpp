@@ -52,7 +52,7 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 
 bool NamesHostPath(const std::string& name) {
     return (name.size() == 7 && name.starts_with("DOSPC_") && name[6] >= 'A' && name[6] <= 'Z') ||
-           name == "DOSPC_SCREEN" || name == "DOSPC_TRACE";
+           name == "DOSPC_SCREEN" || name == "DOSPC_TRACE" || name == "DOSPC_DISKETTES" || name == "DOSPC_DOSBOX_CONF";
 }
 
 // A path beneath the tree; false for one that could climb out of it.
@@ -72,8 +72,8 @@ bool ReadSettings(std::string_view text, std::map<std::string, std::string>& val
         const std::string name = line.substr(0, eq);
         std::string value = line.substr(eq + 1);
         if (NamesHostPath(name)) {
-            // A and B take a list of diskettes.
-            const bool list = name == "DOSPC_A" || name == "DOSPC_B";
+            // A and B take a list of diskettes, and so does the box.
+            const bool list = name == "DOSPC_A" || name == "DOSPC_B" || name == "DOSPC_DISKETTES";
             std::string mapped;
             for (std::string& part : list ? Split(value, ':') : std::vector<std::string>{value}) {
                 if (!BeneathTree(part)) return false;
@@ -115,7 +115,9 @@ void CheckAccepted(const std::map<std::string, std::string>& values, const Machi
     Require(settings.raw == values, "every setting is kept as given");
     for (int drive = 0; drive < kDriveCount; ++drive) {
         const std::string name = std::string("DOSPC_") + static_cast<char>('A' + drive);
-        Require(settings.mapped[drive] == values.contains(name), "a drive is mapped when it is named");
+        // A box of diskettes maps the two diskette drives.
+        const bool boxed = drive < 2 && !settings.box.empty();
+        Require(settings.mapped[drive] == (values.contains(name) || boxed), "a drive is mapped when it is named");
         for (const std::string& dir : settings.drives[drive]) {
             Require((dir.empty() && drive < 2) || IsDirectory(dir) || IsRegularFile(dir),
                     "a drive is a directory or a diskette image");

@@ -1,6 +1,7 @@
-// A newcomer's first commands: --help, -h and --version answered without starting anything, any
-// other argument refused in one line, and a start without drives or without a terminal told
-// which setting to give.
+// A newcomer's first commands: --help, -h and --version answered without starting anything, the
+// options taken in the place of the environment's settings and handed on to the finance
+// program, a wrong option refused in one line, and a start without drives or without a terminal
+// told which setting to give.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -22,8 +23,12 @@ TEST(Arguments, HelpTellsHowToUseTheProgramAndStartsNothing) {
             const std::string name = NameOf(program);
             EXPECT_EQ(run.out.rfind("Usage: " + name, 0), 0u) << run.out;
             // The settings with their defaults, the key-script syntax, the exit codes, an example.
-            for (const char* part : {"DOSPC_A .. DOSPC_Z", "Default: unmapped", "DOSPC_SUMMARY", "<wait:MS>",
-                                     "<swap:A>", "Shift-F11", "Exit codes:", "  251   a setting or an argument",
+            // The options first, the variable below each.
+            for (const char* part : {"\n  -a PATH .. -z PATH, --drive=L:PATH\n  DOSPC_A .. DOSPC_Z  ", "Default: unmapped",
+                                     "\n  --diskettes=LIST\n  DOSPC_DISKETTES  ",
+                                     "\n  --dosbox-conf=FILE\n  DOSPC_DOSBOX_CONF  ",
+                                     "\n  --summary=on|off\n  DOSPC_SUMMARY  ", "\n  -h, --help  ", "<wait:MS>",
+                                     "<swap:A>", "Shift-F11", "Exit codes:", "  251   a setting or an option",
                                      "  250 ", "  255 ", "Example:\n  "}) {
                 EXPECT_NE(run.out.find(part), std::string::npos) << name << " lacks " << part;
             }
@@ -68,20 +73,57 @@ TEST(Arguments, VersionIsOneLine) {
     EXPECT_EQ(khfiles.out.rfind("khfiles " KH_VERSION " (", 0), 0u) << khfiles.out;
 }
 
-TEST(Arguments, AnyOtherArgumentIsRefusedInOneLine) {
+// Every mistake on the command line, in either program, stops it before it starts with one line
+// that names the option, and exit code 251.
+TEST(Arguments, AWrongOptionIsRefusedInOneLineNamingIt) {
+    const TempDrives drives;
     const struct {
+        std::string program;
         std::vector<std::string> args;
-        std::string refused;
-    } cases[] = {{{"/?"}, "\"/?\""}, {{"--verbose"}, "\"--verbose\""}, {{"--help", "C:"}, "\"C:\""},
-                 {{"a\nb"}, "\"a\\nb\""}};
+        std::string err;
+    } cases[] = {
+        {INSTALL_PROGRAM, {"/?"}, "khinstall: \"/?\" is no option, and khinstall takes no other arguments"},
+        {INSTALL_PROGRAM, {"--help", "C:"}, "khinstall: \"C:\" is no option, and khinstall takes no other arguments"},
+        {KHFILES_PROGRAM, {"--verbose"}, "khfiles: \"--verbose\" is no option of khfiles"},
+        {INSTALL_PROGRAM, {"a\nb"}, "khinstall: \"a\\nb\" is no option, and khinstall takes no other arguments"},
+        {INSTALL_PROGRAM, {"--start"}, "khinstall: --start needs its argument DIR, e.g. --start=DIR"},
+        {KHFILES_PROGRAM, {"-c", drives.Drive("C"), "--drive=c:" + drives.Drive("D")},
+         "khfiles: --drive=C is given twice (also as -c)"},
+        {INSTALL_PROGRAM, {"-c", drives.Path("nowhere")}, "-c: \"" + drives.Path("nowhere") + "\" does not exist"},
+        {KHFILES_PROGRAM, {"-c", drives.Drive("C"), "--date=yesterday"}, "--date: \"yesterday\" is no date"},
+        {INSTALL_PROGRAM, {"-c", drives.Drive("C"), "--start", "D:\\"},
+         "--start: \"D:\\\" is no directory on a mapped drive"},
+    };
     for (const auto& c : cases) {
-        const RunResult run = RunWithArguments(INSTALL_PROGRAM, c.args);
-        EXPECT_EQ(run.exitCode, 251);
+        const RunResult run = RunWithArguments(c.program, c.args);
+        EXPECT_EQ(run.exitCode, 251) << c.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "khinstall: " + c.refused +
-                               " is no argument of khinstall, which takes none but --help, -h and --version "
-                               "(khinstall --help shows how to use it)\n");
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
     }
+}
+
+// An option takes the place of the same setting in the environment, and the finance program is
+// handed the settings as variables, the options' among them: the stand-in finds the data drive
+// through DOSPC_C, which only an option gave.
+TEST(Arguments, AnOptionTakesThePlaceOfTheEnvironmentsSettingAndReachesTheChild) {
+    TempDrives drives;
+    ASSERT_EQ(RunFixture({"distribution", drives.Drive("A")}), 0);
+    const std::string trace = drives.Path("trace.txt");
+    const RunResult run = RunWithArguments(
+        INSTALL_PROGRAM,
+        {"-a", drives.Drive("A"), "-c" + drives.Drive("C"), "--start", "A:\\", "--keys=yyccyy", "--trace=" + trace,
+         "--date=1994-03-01"},
+        {{"DOSPC_C", drives.Path("nowhere")}, {"DOSPC_DATE", "not a date"}, {"DOSPC_KEYS", "q"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(ReadFile(trace), "start kh.exe"));
+    const std::string log = ReadFile(drives.Path("C/KHAVEN/KHSTANDIN.LOG"));
+    EXPECT_TRUE(Contains(log, "datadir: " + drives.Path("C/KHAVEN/KHDATA"))) << log;
+    EXPECT_TRUE(Contains(log, "accounts: 3")) << log;
+    // khfiles takes them too.
+    const RunResult khfiles = RunWithArguments(KHFILES_PROGRAM, {"--keys=c", "-c", drives.Drive("C")});
+    EXPECT_EQ(khfiles.exitCode, 0) << khfiles.err;
+    EXPECT_TRUE(FileExists(drives.Path("C/CONFIG.SYS")));
 }
 
 TEST(Arguments, AStartWithoutDrivesOrTerminalSaysWhichSettingToGive) {
@@ -92,13 +134,13 @@ TEST(Arguments, AStartWithoutDrivesOrTerminalSaysWhichSettingToGive) {
         std::string message;
     } cases[] = {
         {INSTALL_PROGRAM, {}, "DOSPC_A .. DOSPC_Z: no drive is mapped; give at least one host folder, e.g. "
-                              "DOSPC_A=dist DOSPC_C=disk DOSPC_START='A:\\' (khinstall --help shows every setting)\n"},
+                              "khinstall -a dist -c disk --start='A:\\' (khinstall --help shows every option)\n"},
         {INSTALL_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}},
          "DOSPC_KEYS: not set, and standard output is not a terminal; run the program in a terminal, or "
-         "give it a key script in DOSPC_KEYS (--help shows how)\n"},
+         "give it a key script with --keys=SCRIPT or DOSPC_KEYS (--help shows how)\n"},
         {KHFILES_PROGRAM, {{"DOSPC_C", drives.Drive("C")}, {"DOSPC_START", "C:\\"}},
          "DOSPC_KEYS: not set, and standard input is not a terminal; run the program in a terminal, or "
-         "give it a key script in DOSPC_KEYS (--help shows how)\n"},
+         "give it a key script with --keys=SCRIPT or DOSPC_KEYS (--help shows how)\n"},
     };
     for (const auto& c : cases) {
         const RunResult run = RunWithArguments(c.program, {}, c.settings);

@@ -2,6 +2,8 @@
 // their output captured, and whole-file helpers.
 #include "scenario/harness.h"
 
+#include "scenario/kept_runs.h"
+#include "scenario/spawn.h"
 #include "support/host_files.h"
 
 #include <fcntl.h>
@@ -11,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -24,59 +28,11 @@ namespace {
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 constexpr std::size_t kScreenBytes = kScreenColumns * kScreenRows * 2;
-constexpr unsigned kRunTimeoutSeconds = 60;
 
 std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
-}
-
-// Starts argv with exactly env as its environment, stdin from /dev/null, stdout and stderr into
-// files; its process id, or -1.
-pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& outFile, const std::string& errFile, const std::string& workDir) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> vars;
-    for (const std::string& var : env) vars.push_back(const_cast<char*>(var.c_str()));
-    vars.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-        alarm(kRunTimeoutSeconds);  // survives exec: a hanging program is ended by SIGALRM
-        execve(args[0], args.data(), vars.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code of a started process once it has ended, or 128 + the signal.
-int WaitFor(pid_t pid) {
-    if (pid < 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
-// Runs argv as Start does and waits for its end: the exit code, or 128 + the signal.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& outFile, const std::string& errFile, const std::string& workDir) {
-    return WaitFor(Start(argv, env, outFile, errFile, workDir));
 }
 
 // The environment of a run as RunProgram gives it: the key script, and the screen dump and the
@@ -101,11 +57,36 @@ void ReadResult(const std::string& scratch, const Settings& files, RunResult& re
     result.screen.assign(screen.begin(), screen.end());
 }
 
+// The drive folders of the tests now under way, which a kept run may name.
+std::vector<std::string>& LiveDriveRoots() {
+    static std::vector<std::string> roots;
+    return roots;
+}
+
+// With SCENARIO_KEEP_RUNS set, keeps a run of install or khfiles that is about to start, for the
+// byte-identity harness (scenario/kept_runs.h). Other programs (the fixture maker, a shell) are
+// not its concern.
+void KeepIfAsked(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& workDir, const std::string& scratch) {
+    const std::string keep = KeepRunsFolder();
+    if (keep.empty()) return;
+    std::string role = fs::path(argv[0]).filename().string();
+    if (role == "khinstall") role = "install";
+    if (role != "install" && role != "khfiles") return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+    KeptRun run{role, argv, env, workDir, {}};
+    run.argv[0] = role;
+    KeepRun(keep, name, std::move(run), LiveDriveRoots(), scratch);
+}
+
 }  // namespace
 
-TempDrives::TempDrives() : root(MakeTempDir("khscenario")) {}
+TempDrives::TempDrives() : root(MakeTempDir("khscenario")) { LiveDriveRoots().push_back(root); }
 
 TempDrives::~TempDrives() {
+    std::vector<std::string>& roots = LiveDriveRoots();
+    roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
     std::error_code ec;
     fs::remove_all(root, ec);
 }
@@ -147,6 +128,7 @@ RunResult RunProgram(const std::string& program, const Settings& settings, const
     const std::string scratch = MakeTempDir("khrun");
     Settings files;
     const std::vector<std::string> env = RunEnvironment(settings, keys, scratch, files);
+    KeepIfAsked({program}, env, workDir, scratch);
     RunResult result;
     result.exitCode = Spawn({program}, env, scratch + "/stdout", scratch + "/stderr", workDir);
     ReadResult(scratch, files, result);
@@ -232,6 +214,7 @@ RunResult RunWithArguments(const std::string& program, const std::vector<std::st
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
     for (const auto& [name, value] : settings) env.push_back(name + "=" + value);
+    KeepIfAsked(argv, env, {}, scratch);
     RunResult result;
     result.exitCode = Spawn(argv, env, scratch + "/stdout", scratch + "/stderr", {});
     result.out = ReadFile(scratch + "/stdout");

@@ -468,7 +468,8 @@ TEST(Upgrade, AnAccountListThatCannotBeFoundSaysWhy) {
 }
 
 // make demo-floppy with the README's keys and one slip: a key pressed at the 4.0 data prompt
-// while the distribution is still in A: only beeps, and the demo goes on to its end.
+// while the distribution is still in A: only beeps, and the demo goes on to its end, the program
+// diskette going from B: to A: through the box.
 TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
     TempDrives work;
     // The demo makes its drives beside its tools: here, in the test's own folder.
@@ -483,8 +484,10 @@ TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string log = ReadFile(trace);
     EXPECT_TRUE(AskedAgain(log, "been using for Coinhaven data")) << log;
+    EXPECT_TRUE(Contains(log, "swap B: blank1\n") && Contains(log, "swap A: data40\n")) << log;
+    EXPECT_TRUE(Contains(log, "swap A: program40\n"));
     EXPECT_TRUE(Contains(log, "start kh.exe"));
-    EXPECT_TRUE(FileExists(work.Path("demo/floppy/b-blank1/ACTS.DAT")));
+    EXPECT_TRUE(FileExists(work.Path("demo/floppy/blank1/ACTS.DAT")));
 }
 
 // A file that is there but cannot be opened is not taken for a missing one: a 4.0 program file

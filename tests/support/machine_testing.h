@@ -34,7 +34,9 @@ public:
     HostReport Pass(std::uint64_t micros) override;
     std::uint64_t QuietMicros() override;
     void Show(const ScreenView& view, bool now) override { inner_->Show(view, now); }
-    void ShowDrives(const std::vector<DriveView>& drives, bool refused) override { inner_->ShowDrives(drives, refused); }
+    void ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) override {
+        inner_->ShowDrives(drives, box, refused);
+    }
     void Tone(std::uint16_t hertz) override { inner_->Tone(hertz); }
     int RunChild(const std::string& path, const std::string& dir) override { return inner_->RunChild(path, dir); }
     int RunCommand(const std::vector<std::string>& argv, const std::string& dir, const std::string& output) override {

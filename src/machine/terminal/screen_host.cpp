@@ -113,7 +113,7 @@ public:
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView& view, bool now) override;
-    void ShowDrives(const std::vector<DriveView>& drives, bool refused) override;
+    void ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) override;
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
@@ -165,6 +165,7 @@ private:
 
     ScreenView latest_;  // the program's screen as last told
     std::vector<DriveView> drives_;  // the drives as last told, for the status row
+    std::vector<BoxView> box_;       // and the box of diskettes
     int drivesTold_ = 0;             // the first telling is the start; each later one a diskette key
     std::string titleStart_;         // how this terminal sets its title; "" when it cannot
     std::string titleEnd_;
@@ -188,7 +189,7 @@ private:
 bool CursesHost::Start(std::string& error) {
     if (!isatty(kStdout) || !isatty(kStdin)) {
         error = std::string("DOSPC_KEYS: not set, and standard ") + (isatty(kStdout) ? "input" : "output") +
-                " is not a terminal; run the program in a terminal, or give it a key script in DOSPC_KEYS"
+                " is not a terminal; run the program in a terminal, or give it a key script with --keys=SCRIPT or DOSPC_KEYS"
                 " (--help shows how)";
         return false;
     }
@@ -373,8 +374,9 @@ void CursesHost::Show(const ScreenView& view, bool now) {
     ShowHeldPicture(now);
 }
 
-void CursesHost::ShowDrives(const std::vector<DriveView>& drives, bool refused) {
+void CursesHost::ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) {
     drives_ = drives;
+    box_ = box;
     const bool diskKey = drivesTold_++ > 0;
     if (refused) beep();
     if (!HasStatusRow()) {
@@ -413,7 +415,7 @@ void CursesHost::ShowTitle() {
     if (titleStart_.empty()) return;
     refresh();  // what curses holds goes first: the title is written past it
     std::string text = titleSet_ ? "" : kSaveTitle;
-    text += titleStart_ + TitleText(drives_) + titleEnd_;
+    text += titleStart_ + TitleText(drives_, box_) + titleEnd_;
     // A kill gives the terminal its own title back too, as the end does.
     if (!titleSet_) SetTerminalRescueText(rescueText_ + TitleGivenBack());
     WriteAll(kStdout, text);
@@ -429,7 +431,7 @@ void CursesHost::FlashDrives() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, COLS);
+    const std::string status = StatusRowText(drives_, COLS, box_);
     attrset(A_REVERSE);
     mvaddnstr(kScreenRows - 1, 0, status.c_str(), COLS);
     attrset(A_NORMAL);
@@ -554,7 +556,7 @@ void CursesHost::DrawStatusRow() {
     int cursorRow = 0;
     int cursorColumn = 0;
     getyx(stdscr, cursorRow, cursorColumn);
-    const std::string status = StatusRowText(drives_, COLS);
+    const std::string status = StatusRowText(drives_, COLS, box_);
     attrset(A_REVERSE);
     mvaddnstr(kStatusRow, 0, status.c_str(), COLS);
     attrset(A_NORMAL);

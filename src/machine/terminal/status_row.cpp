@@ -1,9 +1,9 @@
-// The words of the drive status: the row below the screen (the drives on the left, the diskette
-// keys on the right), and the same in one line for the terminal's title, where a terminal of 25
-// rows has no row for it. A row too narrow gives up the least useful words first, a step at a
-// time (kSteps), before any drive is cut: host folders by their last name, the keys in their
-// short form ("[Shift-]F11/F12"), "(ro)" for "(protected)", and only then the diskettes' places
-// in their lists.
+// The words of the drive status: the row below the screen (the drives on the left, then the
+// diskettes of the box that are in no drive, the diskette keys on the right), and the same in one
+// line for the terminal's title, where a terminal of 25 rows has no row for it. A row too narrow
+// gives up the least useful words first, a step at a time (kSteps), before any drive is cut: host
+// folders by their last name, the keys in their short form ("[Shift-]F11/F12"), "(ro)" for
+// "(protected)", and only then the diskettes' places in their lists (or the box); then the box.
 #include <algorithm>
 #include <optional>
 
@@ -54,6 +54,16 @@ std::string DrivesText(const std::vector<DriveView>& drives, Form form) {
     return text;
 }
 
+// The diskettes of the box that are in no drive, in its order: "box: data40 blank1"; "" when each
+// is in a drive, or there is no box.
+std::string BoxText(const std::vector<BoxView>& box) {
+    std::string text;
+    for (const BoxView& diskette : box) {
+        if (diskette.drive == 0) text += (text.empty() ? "box: " : " ") + diskette.name;
+    }
+    return text;
+}
+
 // The shortest form cut after its last whole drive, marked.
 std::string CutDrives(const std::vector<DriveView>& drives, std::size_t room) {
     const std::string text = DrivesText(drives, Form::Shortest);
@@ -78,30 +88,39 @@ std::string DisketteKeysText(const std::vector<DriveView>& drives, bool brief) {
     return {};
 }
 
-std::string StatusRowText(const std::vector<DriveView>& drives, int width) {
+std::string StatusRowText(const std::vector<DriveView>& drives, int width, const std::vector<BoxView>& box) {
     const std::size_t total = static_cast<std::size_t>(std::max(width, 0));
+    const std::string boxText = BoxText(box);
     std::string keys;
     std::size_t room = 0;
     std::optional<std::string> fitted;
-    for (const Step& step : kSteps) {
-        keys = DisketteKeysText(drives, step.briefKeys);
-        if (!keys.empty()) keys += " ";
-        if (keys.size() > total) keys.resize(total);
-        // One blank before the drives, and the gap before the keys when there are keys.
-        const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
-        room = total - keys.size() > frame ? total - keys.size() - frame : 0;
-        if (std::string text = DrivesText(drives, step.form); text.size() <= room) {
-            fitted = std::move(text);
-            break;
+    // With the box first, in every step; then without it.
+    for (const bool withBox : {true, false}) {
+        if (withBox && boxText.empty()) continue;
+        for (const Step& step : kSteps) {
+            keys = DisketteKeysText(drives, step.briefKeys);
+            if (!keys.empty()) keys += " ";
+            if (keys.size() > total) keys.resize(total);
+            // One blank before the drives, and the gap before the keys when there are keys.
+            const std::size_t frame = 1 + (keys.empty() ? 0 : kGap);
+            room = total - keys.size() > frame ? total - keys.size() - frame : 0;
+            std::string text = DrivesText(drives, step.form);
+            if (withBox) text += std::string(kGap, ' ') + boxText;
+            if (text.size() <= room) {
+                fitted = std::move(text);
+                break;
+            }
         }
+        if (fitted) break;
     }
     std::string left = " " + (fitted ? *fitted : CutDrives(drives, room));
     left.resize(total - keys.size(), ' ');
     return left + keys;
 }
 
-std::string TitleText(const std::vector<DriveView>& drives) {
+std::string TitleText(const std::vector<DriveView>& drives, const std::vector<BoxView>& box) {
     std::string title = DrivesText(drives, Form::FolderName);
+    if (const std::string boxText = BoxText(box); !boxText.empty()) title += std::string(kGap, ' ') + boxText;
     const std::string keys = DisketteKeysText(drives);
     if (!keys.empty()) title += " | " + keys;
     return title;

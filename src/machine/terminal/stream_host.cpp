@@ -33,7 +33,7 @@ public:
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView&, bool) override {}
-    void ShowDrives(const std::vector<DriveView>&, bool) override {}
+    void ShowDrives(const std::vector<DriveView>&, const std::vector<BoxView>&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
     int RunCommand(const std::vector<std::string>& argv, const std::string& workDir,
@@ -69,7 +69,7 @@ private:
 bool StreamHost::Start(std::string& error) {
     if (!isatty(kStdin) || tcgetattr(kStdin, &savedIn_) != 0) {
         error = "DOSPC_KEYS: not set, and standard input is not a terminal; run the program in a terminal,"
-                " or give it a key script in DOSPC_KEYS (--help shows how)";
+                " or give it a key script with --keys=SCRIPT or DOSPC_KEYS (--help shows how)";
         return false;
     }
     outIsTerminal_ = isatty(kStdout) && tcgetattr(kStdout, &savedOut_) == 0;

@@ -113,16 +113,17 @@ DecodedKeys DecodeTerminalBytes(std::string& input, bool escapeTimedOut);
 
 // ---- The status row and the title (status_row.cpp) ------------------------------------------
 
-// The row below the screen: the drives on the left, the diskette keys on the right, width
-// columns in all (the terminal's width). What does not fit is said ever shorter, the diskettes'
-// places in their lists last, and the drives are cut only when even their shortest form does
-// not fit beside the keys in brief.
-std::string StatusRowText(const std::vector<DriveView>& drives, int width);
+// The row below the screen: the drives on the left (and after them the diskettes of the box
+// that are in no drive, in its order), the diskette keys on the right, width columns in all (the
+// terminal's width). What does not fit is said ever shorter, the diskettes' places in their lists
+// (or the box) last; the box is given up before the drives are cut, which happens only when
+// even their shortest form does not fit beside the keys in brief.
+std::string StatusRowText(const std::vector<DriveView>& drives, int width, const std::vector<BoxView>& box = {});
 // The keys that change diskettes, for the drives that have a list: "" when neither has one.
 // Brief: "[Shift-]F11/F12: swap A:/B:" for "F11/F12 or Shift-F11/F12: swap A:/B:".
 std::string DisketteKeysText(const std::vector<DriveView>& drives, bool brief = false);
-// The drives and the keys in one line, for the terminal's title.
-std::string TitleText(const std::vector<DriveView>& drives);
+// The drives, the box and the keys in one line, for the terminal's title.
+std::string TitleText(const std::vector<DriveView>& drives, const std::vector<BoxView>& box = {});
 
 // ---- Time (real_time.cpp) -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include "conversion/conversion.h"
 #include "installer/install_state.h"
+#include "panels/panels.h"
 #include "machine/video.h"
 #include "screen/screen.h"
 #include "support/host_files.h"
@@ -94,8 +95,7 @@ TEST_F(ConvertDataTest, HardDisksConvertListedRegistersIntoTheDataDrivesDirector
                                       {"CHG", "Card"},
                                       {"CHK", "Business", 2}});
     const std::string before = hostfiles::Read(root + "/c/KHAVEN/DATA/CHK0.DTA");
-    ConvertData();
-    EXPECT_EQ(state.installError, 0);
+    EXPECT_FALSE(ConvertData().Stopped());
     // \Khaven on D: did not exist: both levels are made.
     const std::string target = root + "/d/KHAVEN/KHDATA/";
     EXPECT_EQ(hostfiles::Read(target + "ACTS.DAT"),
@@ -110,8 +110,7 @@ TEST_F(ConvertDataTest, HardDisksConvertListedRegistersIntoTheDataDrivesDirector
     // A second run reuses the directory and writes the files again.
     fs::remove(target + "CHG0.DTA");
     Boot("C:", "D:");
-    ConvertData();
-    EXPECT_EQ(state.installError, 0);
+    EXPECT_FALSE(ConvertData().Stopped());
     EXPECT_EQ(hostfiles::Read(target + "CHG0.DTA").size(), 2u * 323);
 }
 
@@ -120,9 +119,8 @@ TEST_F(ConvertDataTest, TenthAccountStartsTheProgressRowsAgain) {
     std::vector<Account> accounts;
     for (int i = 1; i <= 10; ++i) accounts.push_back({"CHK", "Account " + std::to_string(i), i});
     Write40(root + "/c/KHAVEN/DATA", accounts);
-    ConvertData();
-    EXPECT_EQ(state.installError, 0);
-    const int top = state.panelTop;
+    EXPECT_FALSE(ConvertData().Stopped());
+    const int top = PanelTop();
     // Row 1 holds the tenth account, its name centred in columns 23 to 57, and its count.
     EXPECT_EQ(Row(top + 1, 23, 35), "            Account 10             ");
     EXPECT_EQ(Attr(23, top + 1), 0x20);
@@ -159,8 +157,9 @@ TEST_F(ConvertDataTest, StopsWithAMessageAndConvertsNothing) {
             for (int i = 0; i < c.accounts; ++i) accounts.push_back({"CSH", "Cash " + std::to_string(i)});
             Write40(root + "/c/KHAVEN/DATA", accounts);
         }
-        ConvertData();
-        EXPECT_EQ(state.installError, -1) << c.label;
+        const StepResult converted = ConvertData();
+        EXPECT_EQ(converted.end, StepEnd::Failed) << c.label;
+        EXPECT_EQ(converted.lastScreen.words, "the screen says \"" + std::string(c.message) + "\"") << c.label;
         std::string expected = c.message;
         expected.resize(80, ' ');
         EXPECT_EQ(Row(10), expected) << c.label;
@@ -190,9 +189,8 @@ TEST_F(ConvertDataTest, CopyBackPagesHoldEighteenNamesInThreeColumns) {
         std::vector<Account> accounts;
         for (int i = 0; i < c.files; ++i) accounts.push_back({"CHK", "Acct " + std::to_string(i)});
         Write40(root + "/a1", accounts);
-        ConvertData();
-        EXPECT_EQ(state.installError, 0) << c.files;
-        const int top = state.panelTop;
+        EXPECT_FALSE(ConvertData().Stopped()) << c.files;
+        const int top = PanelTop();
         EXPECT_EQ(Row(top + 1, 23, 35), "   Copying Converted files to A:   ") << c.files;
         EXPECT_EQ(Attr(23, top + 1), 0xCF) << c.files;  // the key-bar colours, blinking
         for (const auto& [name, at] : c.names) {
@@ -239,8 +237,9 @@ TEST_F(ConvertDataTest, CopyBackStopsAtTheFirstFailureAndLeavesItsReport) {
         SetUp();
         Boot("C:", "A:", "x<swap:A>x", c.settings);
         Write40(root + "/a1", {{"CHK", "Large", 20}, {"SAV", "Small", 1}});
-        ConvertData();
-        EXPECT_EQ(state.installError, c.code) << c.label;
+        const StepResult converted = ConvertData();
+        EXPECT_EQ(converted.end, StepEnd::Failed) << c.label;
+        EXPECT_EQ(converted.lastScreen.code, c.code) << c.label;
         EXPECT_EQ(Row(10, 1, static_cast<int>(std::string(c.report).size())), c.report) << c.label;
         for (const char* name : {"ACTS.DAT", "CHK0.DTA", "SAV0.DTA"}) {
             const bool copied = std::find_if(c.copied.begin(), c.copied.end(), [&](const char* n) {
@@ -294,7 +293,7 @@ TEST_F(ConvertDataTest, AccountListFailuresStopWithARunTimeError) {
 // ---- The diskette prompts ----
 
 struct PanelLine {
-    int offset;  // row panelTop + offset
+    int offset;  // row PanelTop() + offset
     const char* text;
     int x1;  // the repainted columns; 0: none
     int x2;

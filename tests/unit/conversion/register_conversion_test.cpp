@@ -85,7 +85,7 @@ protected:
         screenFile = dir + "/screen.bin";
         StartMachineForTest({{"DOSPC_C", dir}, {"DOSPC_START", "C:\\"}, {"DOSPC_SCREEN", screenFile}});
         state.today = {1991, 7, 14};
-        state.panelTop = 13;
+        state.colorMode = true;  // progress rows from row 13
     }
     // Converts OLD.DTA into NEW.DTA on progress row 2 and returns the new file.
     Bytes Convert(const Bytes& oldFile) {

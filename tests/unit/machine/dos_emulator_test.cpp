@@ -76,6 +76,21 @@ TEST(DosEmulator, TheConfigurationMountsEveryDriveThenTheBatchFile) {
     EXPECT_EQ(scripts.batch.substr(0, start.size()), start);
 }
 
+// The sections of the user's own DOSBox configuration come first, as they stand; the [autoexec]
+// is the run's alone.
+TEST(DosEmulator, TheUsersSectionsComeBeforeTheRunsAutoexec) {
+    EmulatorRun run = TypicalRun();
+    run.sections = "[cpu]\ncycles=max\n\n[dos]\nxms=false";
+    EmulatorScripts scripts;
+    std::string problem;
+    ASSERT_TRUE(MakeEmulatorScripts(run, "/tmp/dospc-dos-x1", scripts, problem)) << problem;
+    const std::string start = "# One run of a DOS program; the machine removes this directory after it.\n"
+                              "[cpu]\ncycles=max\n\n[dos]\nxms=false\n"
+                              "[autoexec]\n@ECHO OFF\nMOUNT C ";
+    EXPECT_EQ(scripts.config.substr(0, start.size()), start);
+    EXPECT_EQ(scripts.config.find("[autoexec]"), scripts.config.rfind("[autoexec]"));
+}
+
 // What a DOS shell does with the batch file's lines after the program: IF ERRORLEVEL N holds for
 // every code from N up, GOTO jumps to a label, ECHO ... >FILE writes the words before ">".
 std::string RecordedCode(const std::string& batch, int errorLevel) {

@@ -1,10 +1,12 @@
 // DOS names on host folders: case-insensitive look-up, upper-case creation, the current
-// directory of each drive, names kept beneath the root, diskette lists and swaps.
+// directory of each drive, names kept beneath the root, diskette lists, the box of diskettes and
+// swaps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "machine/core.h"
@@ -214,6 +216,77 @@ TEST(Diskettes, SwapsGoThroughTheListPassingByTheOtherDrivesDiskette) {
     InstallCriticalErrorHandler();
     EXPECT_EQ(DriveNames(DriveViews()), "A: disk1  B: (empty)");
     EXPECT_EQ(readable("B:\\ONE.TXT"), 152);
+}
+
+// The drives and the box as "A: d1 1/3  B: d2 2/3 | d1 A, d2 B, d3": each drive's diskette with its
+// place in the box, then the box in its order, each with the drive it is in.
+std::string WithTheBox() {
+    std::string text;
+    for (const DriveView& view : DriveViews()) {
+        if (!text.empty()) text += "  ";
+        text += std::string(1, view.letter) + ": " + (view.folder.empty() ? "(empty)" : view.folder);
+        if (view.count > 0) text += " " + std::to_string(view.inserted) + "/" + std::to_string(view.count);
+    }
+    text += " |";
+    for (const BoxView& box : BoxViews()) text += " " + box.name + (box.drive ? std::string(1, box.drive) : "");
+    return text;
+}
+
+// A key puts the next diskette of the box that is in no drive into its drive, so that one goes
+// from B: to A:; with no other free, the drive is left empty, so that two diskettes can change
+// drives. A: starts with the box's first that B: does not hold.
+TEST(Diskettes, TheBoxPutsTheNextDisketteThatIsInNoDriveIntoEitherDrive) {
+    const std::string base = MakeTestDirectory("box");
+    for (const char* name : {"d1", "d2", "d3", "d4"}) Write(base + "/" + name + "/" + name + ".TXT", name);
+    std::filesystem::create_directory_symlink(base + "/d1", base + "/also-d1");
+    const auto box = [&base](std::initializer_list<const char*> names) {
+        std::string list;
+        for (const char* name : names) list += (list.empty() ? "" : ":") + base + "/" + name;
+        return list;
+    };
+    const struct {
+        std::map<std::string, std::string> settings;
+        std::string start;
+        std::vector<std::pair<char, std::string>> swaps;  // the drive, and how it all stands after
+    } cases[] = {
+        {{{"DOSPC_DISKETTES", box({"d1", "d2", "d3"})}, {"DOSPC_B", base + "/d2"}},
+         "A: d1 1/3  B: d2 2/3 | d1A d2B d3",
+         {{'A', "A: d3 3/3  B: d2 2/3 | d1 d2B d3A"},    // d2 is in B: passed by
+          {'B', "A: d3 3/3  B: d1 1/3 | d1B d2 d3A"},    // round past the end; d1 goes to B:
+          {'a', "A: d2 2/3  B: d1 1/3 | d1B d2A d3"},
+          {'A', "A: d3 3/3  B: d1 1/3 | d1B d2 d3A"}}},
+        // Two diskettes, both in drives: a key leaves its drive empty, and they can change places.
+        {{{"DOSPC_DISKETTES", box({"d1", "d2"})}, {"DOSPC_B", base + "/d2"}},
+         "A: d1 1/2  B: d2 2/2 | d1A d2B",
+         {{'A', "A: (empty)  B: d2 2/2 | d1 d2B"},
+          {'B', "A: (empty)  B: d1 1/2 | d1B d2"},
+          {'A', "A: d2 2/2  B: d1 1/2 | d1B d2A"}}},
+        // The diskettes of the lists join the box, after its own, each once whatever its name;
+        // B: starts empty without a setting.
+        {{{"DOSPC_DISKETTES", box({"d1", "also-d1", "d2"})}, {"DOSPC_A", base + "/d4:" + base + "/d1"}},
+         "A: d4 3/3  B: (empty) | d1 d2 d4A",
+         {{'B', "A: d4 3/3  B: d1 1/3 | d1B d2 d4A"}, {'A', "A: d2 2/3  B: d1 1/3 | d1B d2A d4"}}},
+    };
+    for (const auto& c : cases) {
+        StartMachineForTest(c.settings);
+        EXPECT_EQ(WithTheBox(), c.start);
+        for (const auto& [drive, after] : c.swaps) {
+            EXPECT_TRUE(SwapDiskette(drive));
+            EXPECT_EQ(WithTheBox(), after) << drive;
+        }
+    }
+    // What is in a drive is what DOS reads there.
+    StartMachineForTest({{"DOSPC_DISKETTES", box({"d1", "d2"})}});
+    InstallCriticalErrorHandler();
+    EXPECT_TRUE(SwapDiskette('B'));
+    DosFile file;
+    FileOpen(file, "B:\\D2.TXT", OpenAccess::Read);
+    EXPECT_EQ(IoResult(), 0);
+    FileClose(file);
+    FileOpen(file, "A:\\D1.TXT", OpenAccess::Read);
+    EXPECT_EQ(IoResult(), 0);
+    FileClose(file);
+    EXPECT_FALSE(SwapDiskette('C'));
 }
 
 }  // namespace

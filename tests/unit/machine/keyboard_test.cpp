@@ -213,7 +213,7 @@ public:
         return std::exchange(onPass, {});
     }
     void Show(const ScreenView&, bool) override {}
-    void ShowDrives(const std::vector<DriveView>& views, bool refused) override {
+    void ShowDrives(const std::vector<DriveView>& views, const std::vector<BoxView>&, bool refused) override {
         drives.emplace_back(DriveNames(views), refused);
     }
     void Tone(std::uint16_t) override {}

@@ -7,7 +7,9 @@
 
 #include "machine/core.h"
 #include "machine/machine.h"
+#include "support/host_files.h"
 #include "support/machine_testing.h"
+#include "unit/fat/fat_fixture.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
     std::FILE* file = std::fopen(text.c_str(), "w");
     std::fputs("no boot sector here", file);
     std::fclose(file);
+    std::filesystem::create_directory(dir + "/a\rb");
     const struct {
         std::map<std::string, std::string> settings;
         std::string message;
@@ -73,6 +76,18 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},
+        {{{"DOSPC_DOS_EMULATOR", "/bin/true"}, {"DOSPC_C", dir + "/a\rb"}},
+         "DOSPC_DOS_EMULATOR: drive C: cannot be handed to the emulator: its host path holds a double quote, a percent "
+         "sign or a control character (\"" + dir + "/a\\rb\")"},
+        // The box holds diskettes, each of which may go into A: or B:, and none may be a drive of its own.
+        {{{"DOSPC_DISKETTES", dir + "::" + dir}},
+         "DOSPC_DISKETTES: \"" + dir + "::" + dir + "\" has an empty entry; the box holds diskettes (an empty entry of "
+         "DOSPC_A or DOSPC_B is an empty drive)"},
+        {{{"DOSPC_DISKETTES", dir + ":" + text}},
+         "DOSPC_DISKETTES: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
+        {{{"DOSPC_DISKETTES", dir}, {"DOSPC_C", dir}},
+         "DOSPC_C: \"" + dir + "\" is the same folder as DOSPC_DISKETTES (\"" + dir +
+             "\"): one disk or diskette cannot be in two drives at once"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.settings);
@@ -177,7 +192,7 @@ TEST(Settings, TheProgramsNeedAStartDrive) {
             unsetenv("DOSPC_C");
             StartScriptedMachine();
         },
-        ::testing::ExitedWithCode(251), "no drive is mapped.*program --help shows every setting");
+        ::testing::ExitedWithCode(251), "no drive is mapped.*program --help shows every option");
     EXPECT_EXIT(
         {
             setenv("DOSPC_KEYS", "", 1);
@@ -211,6 +226,100 @@ TEST(Settings, AProgramThatAsksForItsDrivesStartsOnTheFirst) {
             StartScriptedMachine(true);
         },
         ::testing::ExitedWithCode(251), "no drive is mapped");
+}
+
+// A DOSBox configuration's mount lines are drives as the variables' are: checked, named from the
+// root, handed on to a started program as DOSPC_ variables; a variable or an option given as
+// well takes the place of its line; a CD-ROM drive is write-protected; the other sections wait
+// for the emulator, and the trace is told every line of [autoexec].
+class DosboxConfSettings : public fattest::FatTest {
+protected:
+    std::string Conf(const std::string& autoexec) {
+        const std::string file = dir + "/dosbox.conf";
+        hostfiles::Write(file, "[sdl]\nfullscreen=false\n\n[dos]\nxms=false\n\n[autoexec]\n" + autoexec);
+        return file;
+    }
+};
+
+TEST_F(DosboxConfSettings, ItsLinesAreTheDrivesUnlessAnotherSettingGivesOne) {
+    const std::string one = MakeImage("one.img", 360);
+    const std::string two = MakeImage("two.img", 720);
+    for (const char* folder : {"/dist", "/c", "/other", "/cd"}) std::filesystem::create_directories(dir + folder);
+    const std::string conf = Conf("@echo off\n"
+                                  "mount a " + dir + "/dist -t floppy\n"
+                                  "imgmount b " + one + " " + two + " -t floppy\n"
+                                  "mount c " + dir + "/c\n"
+                                  "mount d " + dir + "/cd -t cdrom\n"
+                                  "c:\n");
+    MachineSettings settings;
+    std::string error;
+    ASSERT_TRUE(ParseSettings({{"DOSPC_DOSBOX_CONF", conf}, {"DOSPC_C", dir + "/other"}, {"DOSPC_PROTECT", "A"}},
+                              settings, error, {{"DOSPC_C", "-c"}}))
+        << error;
+    EXPECT_EQ(settings.drives[0], std::vector<std::string>{dir + "/dist"});
+    EXPECT_EQ(settings.drives[1], (std::vector<std::string>{one, two}));
+    EXPECT_EQ(settings.drives[2], std::vector<std::string>{dir + "/other"});
+    EXPECT_EQ(settings.drives[3], std::vector<std::string>{dir + "/cd"});
+    EXPECT_TRUE(settings.protect[0] && settings.protect[3] && settings.cdrom[3] && !settings.cdrom[0]);
+    // What a started program is handed.
+    EXPECT_EQ(settings.raw["DOSPC_B"], one + ":" + two);
+    EXPECT_EQ(settings.raw["DOSPC_D"], dir + "/cd");
+    EXPECT_EQ(settings.raw["DOSPC_PROTECT"], "AD");
+    EXPECT_EQ(settings.dosboxSections, "[sdl]\nfullscreen=false\n\n[dos]\nxms=false\n\n");
+    EXPECT_EQ(settings.startNotes,
+              (std::vector<std::string>{
+                  "dosbox conf line 8: @echo off -> left to DOSBox",
+                  "dosbox conf line 9: mount a " + dir + "/dist -t floppy -> A: \"" + dir + "/dist\"",
+                  "dosbox conf line 10: imgmount b " + one + " " + two + " -t floppy -> B: \"" + one + "\" \"" + two + "\"",
+                  "dosbox conf line 11: mount c " + dir + "/c -> C: given by -c instead",
+                  "dosbox conf line 12: mount d " + dir + "/cd -t cdrom -> D: \"" + dir +
+                      "/cd\" (a CD-ROM drive: write-protected)",
+                  "dosbox conf line 13: c: -> left to DOSBox"}));
+
+    StartMachineForTest({{"DOSPC_DOSBOX_CONF", conf}});
+    EXPECT_EQ(DriveNames(DriveViews()), "A: dist  B: one.img  C: c  D: cd");
+    EXPECT_EQ(ProtectionWords(3), "D: is write-protected (a CD-ROM drive of the DOSBox configuration)");
+}
+
+TEST_F(DosboxConfSettings, ALineThatCannotBeADriveIsNamedByItsNumber) {
+    const std::string image = MakeImage("one.img", 360);
+    hostfiles::Write(dir + "/notes.txt", "no image");
+    std::filesystem::create_directories(dir + "/c");
+    const struct {
+        std::string autoexec;
+        std::string error;  // after "DOSPC_DOSBOX_CONF: " or "--dosbox-conf: ", which {conf} stands for
+    } cases[] = {
+        {"mount c " + dir + "/missing\n", "line 8: \"" + dir + "/missing\" does not exist"},
+        {"\nmount c $HOME/dos\n",
+         "line 9: \"$HOME/dos\" does not exist (DOSBox expands no $ variable; ~ is the home directory)"},
+        {"mount c " + image + "\n", "line 8: \"" + image + "\" is a file: mount takes a folder, imgmount an image file"},
+        {"imgmount c " + dir + "/c\n", "line 8: \"" + dir + "/c\" is a folder: imgmount takes an image file, mount a folder"},
+        {"imgmount c " + dir + "/notes.txt\n",
+         "line 8: \"" + dir + "/notes.txt\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
+        {"mount c " + dir + "/c\nmount d " + dir + "/c\n",
+         "line 9: \"" + dir + "/c\" is the same folder as {conf}: line 8 (\"" + dir +
+             "/c\"): one disk or diskette cannot be in two drives at once"},
+    };
+    const auto named = [](std::string error, const std::string& conf) {
+        if (const std::size_t at = error.find("{conf}"); at != std::string::npos) error.replace(at, 6, conf);
+        return conf + ": " + error;
+    };
+    for (const auto& c : cases) {
+        const std::string conf = Conf(c.autoexec);
+        EXPECT_EQ(ErrorOf({{"DOSPC_DOSBOX_CONF", conf}}), named(c.error, "DOSPC_DOSBOX_CONF"));
+        MachineSettings settings;
+        std::string error;
+        EXPECT_FALSE(ParseSettings({{"DOSPC_DOSBOX_CONF", conf}}, settings, error,
+                                   {{"DOSPC_DOSBOX_CONF", "--dosbox-conf"}}));
+        EXPECT_EQ(error, named(c.error, "--dosbox-conf"));
+    }
+    // The file itself.
+    EXPECT_EQ(ErrorOf({{"DOSPC_DOSBOX_CONF", dir + "/none.conf"}}),
+              "DOSPC_DOSBOX_CONF: \"" + dir + "/none.conf\" does not exist");
+    EXPECT_EQ(ErrorOf({{"DOSPC_DOSBOX_CONF", dir}}), "DOSPC_DOSBOX_CONF: \"" + dir + "\" is no file");
+    std::filesystem::resize_file(image, 2 * 1024 * 1024);
+    EXPECT_EQ(ErrorOf({{"DOSPC_DOSBOX_CONF", image}}),
+              "DOSPC_DOSBOX_CONF: \"" + image + "\" is larger than 1 MB: more than a DOSBox configuration holds");
 }
 
 TEST(Settings, TheDateAndItsWeekday) {

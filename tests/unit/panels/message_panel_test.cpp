@@ -14,9 +14,7 @@ using panels_test::PanelTest;
 TEST_F(PanelTest, ColorPanelHasBodyShadowAndBlueGround) {
     UseMode(true);
     ShowPanel(kPromptBox);
-    EXPECT_EQ(state.panelTop, 13);
-    EXPECT_EQ(state.hiliteAttr, 0x70);
-    EXPECT_EQ(state.barAttr, 0x4F);
+    EXPECT_EQ(PanelTop(), 13);
     for (int y = 13; y <= 24; ++y) {
         for (int x = 2; x <= 79; ++x) {
             std::uint8_t ch = ' ';
@@ -39,9 +37,7 @@ TEST_F(PanelTest, ColorPanelHasBodyShadowAndBlueGround) {
 TEST_F(PanelTest, MonoPanelIsAFramedReverseBox) {
     UseMode(false);
     ShowPanel(kPromptBox);
-    EXPECT_EQ(state.panelTop, 14);
-    EXPECT_EQ(state.hiliteAttr, 0x07);
-    EXPECT_EQ(state.barAttr, 0x07);
+    EXPECT_EQ(PanelTop(), 14);
     EXPECT_EQ(Char(23, 14), 0xDA);
     EXPECT_EQ(Char(57, 14), 0xBF);
     EXPECT_EQ(Char(23, 23), 0xC0);

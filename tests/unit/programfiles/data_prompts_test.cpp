@@ -17,7 +17,7 @@ protected:
         SetColorScheme();
         state.screenBuf = &canvas;
         ShowPanel(kPromptBox);
-        DrawPromptPanel(prompt, drive);
+        DrawPromptPanel(prompt, {drive});
     }
     std::string Text(int x1, int x2, int y) const {
         std::string text;
@@ -30,7 +30,7 @@ protected:
 
 struct Highlight {
     const PromptPanel* prompt;
-    int offset;  // row panelTop + offset
+    int offset;  // row PanelTop() + offset
     int x1;
     int x2;
     const char* covers;
@@ -38,31 +38,31 @@ struct Highlight {
 };
 
 const Highlight kHighlights[] = {
-    {&programDiskSwapPrompt, 3, 31, 32, "B:", 0x74},
-    {&programDiskSwapPrompt, 7, 31, 32, "B:", 0x74},
-    {&programDiskSwapPrompt, 2, 32, 38, "program", 0x02},
-    {&programDiskSwapPrompt, 6, 34, 38, "blank", 0x02},
-    {&programDiskSwapPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {&blankDiskPrompt, 5, 34, 38, "blank", 0x02},
-    {&blankDiskPrompt, 6, 31, 32, "B:", 0x74},
-    {&blankDiskPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {&distributionSwapPrompt, 2, 32, 43, "distribution", 0x02},
-    {&distributionSwapPrompt, 5, 34, 38, "blank", 0x02},
-    {&distributionSwapPrompt, 6, 31, 32, "A:", 0x74},
-    {&distributionSwapPrompt, 3, 36, 37, "A:", 0x74},
-    {&distributionSwapPrompt, 9, 24, 47, " Hit any key when Ready ", 0x4F},
-    {&sampleDiskPrompt, 2, 32, 43, "distribution", 0x02},
-    {&sampleDiskPrompt, 5, 32, 44, "\"Sample Data\"", 0x02},
-    {&sampleDiskPrompt, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
-    {&sampleDiskPrompt, 6, 31, 32, "A:", 0x74},
-    {&sampleDiskPrompt, 3, 36, 37, "A:", 0x74},
+    {&kProgramDiskSwapPanel, 3, 31, 32, "B:", 0x74},
+    {&kProgramDiskSwapPanel, 7, 31, 32, "B:", 0x74},
+    {&kProgramDiskSwapPanel, 2, 32, 38, "program", 0x02},
+    {&kProgramDiskSwapPanel, 6, 34, 38, "blank", 0x02},
+    {&kProgramDiskSwapPanel, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&kBlankDiskPanel, 5, 34, 38, "blank", 0x02},
+    {&kBlankDiskPanel, 6, 31, 32, "B:", 0x74},
+    {&kBlankDiskPanel, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&kDistributionSwapPanel, 2, 32, 43, "distribution", 0x02},
+    {&kDistributionSwapPanel, 5, 34, 38, "blank", 0x02},
+    {&kDistributionSwapPanel, 6, 31, 32, "A:", 0x74},
+    {&kDistributionSwapPanel, 3, 36, 37, "A:", 0x74},
+    {&kDistributionSwapPanel, 9, 24, 47, " Hit any key when Ready ", 0x4F},
+    {&kSampleDiskPanel, 2, 32, 43, "distribution", 0x02},
+    {&kSampleDiskPanel, 5, 32, 44, "\"Sample Data\"", 0x02},
+    {&kSampleDiskPanel, 9, 24, 49, " Hit any key when Ready   ", 0x4F},
+    {&kSampleDiskPanel, 6, 31, 32, "A:", 0x74},
+    {&kSampleDiskPanel, 3, 36, 37, "A:", 0x74},
 };
 
 TEST_F(DataPromptTest, EachHighlightCoversItsWordInBothModes) {
     for (bool color : {true, false}) {
         for (const Highlight& h : kHighlights) {
             Draw(*h.prompt, color, "B:");
-            const int y = state.panelTop + h.offset;
+            const int y = PanelTop() + h.offset;
             // In monochrome the key line lies on the frame's bottom line, whose blanks are frame.
             if (color || h.offset != 9) {
                 EXPECT_EQ(Text(h.x1, h.x2, y), h.covers) << h.covers << " color " << color;
@@ -76,8 +76,8 @@ TEST_F(DataPromptTest, EachHighlightCoversItsWordInBothModes) {
 }
 
 TEST_F(DataPromptTest, RowsAreBlackOnThePanelAndEmptyRowsWriteNothing) {
-    Draw(sampleDiskPrompt, true);
-    const int top = state.panelTop;
+    Draw(kSampleDiskPanel, true);
+    const int top = PanelTop();
     EXPECT_EQ(Text(25, 52, top + 2), "Remove distribution diskette");
     EXPECT_EQ(Text(25, 37, top + 3), "from drive A:");
     EXPECT_EQ(Text(25, 54, top + 5), "Insert \"Sample Data\" diskette ");
@@ -88,14 +88,14 @@ TEST_F(DataPromptTest, RowsAreBlackOnThePanelAndEmptyRowsWriteNothing) {
 }
 
 TEST_F(DataPromptTest, TheBlankDiskettePromptNamesTheDriveOfItsSituation) {
-    Draw(blankDiskPrompt, true, "A:");
-    const int top = state.panelTop;
+    Draw(kBlankDiskPanel, true, "A:");
+    const int top = PanelTop();
     EXPECT_EQ(Text(25, 52, top + 5), "Insert a blank diskette into");
     EXPECT_EQ(Text(25, 32, top + 6), "Drive A:");
     EXPECT_EQ(Attr(31, top + 6), 0x74);
     for (int offset : {2, 3, 4}) EXPECT_EQ(Text(24, 56, top + offset), std::string(33, ' ')) << offset;
 
-    Draw(programDiskSwapPrompt, true);
+    Draw(kProgramDiskSwapPanel, true);
     EXPECT_EQ(Text(25, 53, top + 2), "Remove program diskette from ");
     EXPECT_EQ(Text(25, 52, top + 6), "Insert a blank diskette into");
     EXPECT_EQ(Text(25, 32, top + 7), "drive B:");

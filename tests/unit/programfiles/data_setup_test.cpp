@@ -21,13 +21,12 @@ TEST_F(DataCopyTest, TheFirstPassThroughTheProgramDriveHasItsOwnTitle) {
     for (bool color : {true, false}) {
         for (const Case& c : cases) {
             Boot(color);
-            state.panelTop = color ? 13 : 14;
             state.programDrive = "C:";
             dataSetup.dataSetupCase = c.dataSetupCase;
             ShowDataCopyTitle();
-            EXPECT_EQ(ScreenText(23, state.panelTop + 1, 36), c.title);
-            EXPECT_EQ(ScreenAttr(23, state.panelTop + 1), color ? 0xCF : 0x8F);
-            EXPECT_EQ(ScreenAttr(58, state.panelTop + 1), color ? 0xCF : 0x8F);
+            EXPECT_EQ(ScreenText(23, PanelTop() + 1, 36), c.title);
+            EXPECT_EQ(ScreenAttr(23, PanelTop() + 1), color ? 0xCF : 0x8F);
+            EXPECT_EQ(ScreenAttr(58, PanelTop() + 1), color ? 0xCF : 0x8F);
         }
     }
 }
@@ -37,16 +36,13 @@ TEST_F(DataCopyTest, TheFirstPassThroughTheProgramDriveHasItsOwnTitle) {
 TEST_F(DataCopyTest, EachFileIsListedOnItsOwnRow) {
     Boot(true);
     Put("A/Chk0.Spl", "split");
-    state.panelTop = 13;
-    state.barAttr = 0x4F;
     dataSetup = DataSetupWork{};
     dataSetup.dataTarget = "C:\\";
     ScreenWrite('H', "##########", 26, 19, 0x07);
-    CopyDataFile(4);
+    EXPECT_FALSE(CopyDataFile(4).Stopped());
     EXPECT_EQ(ScreenText(26, 19, 10), "Chk0.Spl #");
     EXPECT_EQ(ScreenAttr(34, 19), 0x4F);
     EXPECT_EQ(ScreenText(26, 16, 9), std::string(9, ' '));
-    EXPECT_EQ(state.installError, 0);
     EXPECT_EQ(hostfiles::Read(Host("C/CHK0.SPL")), "split");
 }
 

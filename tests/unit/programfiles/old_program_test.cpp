@@ -70,7 +70,6 @@ TEST_F(OldProgramTest, SevenOldFilesAreDeletedAndListedWithoutGaps) {
         EraseOldProgram();
 
         const int top = color ? 13 : 14;
-        EXPECT_EQ(state.panelTop, top);
         EXPECT_EQ(ScreenText(23, top + 1, 34), "Erasing original Coinhaven Program");
         EXPECT_EQ(ScreenAttr(23, top + 1), color ? 0xCF : 0x8F);
         const char* firstColumn[] = {"Kh.Com", "Kh.001", "Kh.003", "Kh.004", "Kh.006"};
@@ -154,9 +153,8 @@ TEST_F(OldProgramTest, TheUpgradesProgramFileStaysUntilTheDataIsConverted) {
         const std::string removed = std::string(c.removedFrom) + "/KH.COM";
         if (removed != erased + "/KH.COM") Put(removed);
         if (c.readOnly) std::filesystem::permissions(Host(removed), std::filesystem::perms::owner_read);
-        RemoveUpgradeMark();
+        EXPECT_FALSE(RemoveUpgradeMark().Stopped()) << c.programDrive;
         EXPECT_FALSE(Exists(removed)) << c.programDrive;
-        EXPECT_EQ(state.installError, 0);
         EXPECT_EQ(IoResult(), 0);
     }
 }
@@ -167,8 +165,8 @@ TEST_F(OldProgramTest, AProgramFileThatStaysIsReported) {
     struct Case {
         const char* fault;
         bool present;
-        std::int16_t error;
-        const char* report;  // row 10
+        std::uint16_t error;  // 0: no failure
+        const char* report;   // row 10
     };
     const Case cases[] = {
         {"delete:1:5", true, 5, "C:\\Khaven\\Kh.Com File Access Denied..."},
@@ -181,8 +179,9 @@ TEST_F(OldProgramTest, AProgramFileThatStaysIsReported) {
         if (c.present) Put("C/KHAVEN/KH.COM");
         state.oldProgramFound = true;
         state.programDrive = "C:";
-        RemoveUpgradeMark();
-        EXPECT_EQ(state.installError, c.error) << c.fault;
+        const StepResult removed = RemoveUpgradeMark();
+        EXPECT_EQ(removed.Stopped(), c.error != 0) << c.fault;
+        EXPECT_EQ(removed.lastScreen.code, c.error) << c.fault;
         EXPECT_EQ(Exists("C/KHAVEN/KH.COM"), c.present) << c.fault;
         EXPECT_EQ(ScreenText(1, 10, static_cast<int>(std::strlen(c.report))), c.report) << c.fault;
         EXPECT_EQ(IoResult(), 0);

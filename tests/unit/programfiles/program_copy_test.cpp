@@ -1,5 +1,5 @@
 // The copy of the two program files: where they go for each program drive, the directory made
-// for a first installation, and which failure installError keeps.
+// for a first installation, and which failure the step names when a copy fails.
 #include "programfiles/programfiles.h"
 #include "programfiles_fixture.h"
 
@@ -21,9 +21,7 @@ TEST_F(ProgramCopyTest, CopiesIntoKhavenOrOntoTheDisketteInB) {
         if (c.oldVersionFound) Put("C/KHAVEN/KH.DTA");
         state.programDrive = c.programDrive;
         state.oldVersionFound = c.oldVersionFound;
-        state.installError = -1;
-        CopyProgramFiles();
-        EXPECT_EQ(state.installError, 0) << c.programDrive;
+        EXPECT_FALSE(CopyProgramFiles().Stopped()) << c.programDrive;
         EXPECT_EQ(hostfiles::Read(Host(c.targetDir) + "/KH.EXE"), "the program") << c.programDrive;
         EXPECT_EQ(hostfiles::Read(Host(c.targetDir) + "/KH.OVR"), "its overlay") << c.programDrive;
         EXPECT_EQ(ScreenText(23, 14, 35), " Copying new Coinhaven 4.1 program ");
@@ -39,35 +37,39 @@ TEST_F(ProgramCopyTest, MonochromeTitleAndNamesAreWhiteOnBlack) {
     Put("A/Kh.exe");
     Put("A/Kh.ovr");
     state.programDrive = "C:";
-    CopyProgramFiles();
+    EXPECT_FALSE(CopyProgramFiles().Stopped());
     EXPECT_EQ(ScreenText(23, 15, 35), " Copying new Coinhaven 4.1 program ");
     EXPECT_EQ(ScreenAttr(23, 15), 0x8F);
     EXPECT_EQ(ScreenAttr(28, 18), 0x0F);
     EXPECT_EQ(ScreenAttr(28, 19), 0x0F);
 }
 
-// The first copy's failure is the one that stays, whether the second copy succeeds or fails
-// with another code.
-TEST_F(ProgramCopyTest, TheFirstFailureIsKept) {
+// Both copies are made whatever becomes of the first; a failure of either fails the step, which
+// names the report the screen shows: that of the last copy that failed.
+TEST_F(ProgramCopyTest, EitherFailureStopsAndTheLastReportIsNamed) {
     struct Case {
         bool exePresent;
         bool ovrPresent;
         const char* fault;
-        std::int16_t installError;
+        const char* file;
+        std::uint16_t code;
     };
     const Case cases[] = {
-        {false, true, "", 2},
-        {true, false, "", 2},
-        {true, false, "open:1:4", 4},  // the open of Kh.exe fails with 4, Kh.ovr is missing: 2
-        {true, true, "open:1:5", 5},
+        {false, true, "", "Kh.exe", 2},
+        {true, false, "", "Kh.ovr", 2},
+        {true, false, "open:1:4", "Kh.ovr", 2},  // the open of Kh.exe fails with 4, Kh.ovr is missing
+        {true, true, "open:1:5", "Kh.exe", 5},
     };
     for (const Case& c : cases) {
         Boot(true, {{"DOSPC_FAULT", c.fault}});
         if (c.exePresent) Put("A/Kh.exe");
         if (c.ovrPresent) Put("A/Kh.ovr", "overlay");
         state.programDrive = "C:";
-        CopyProgramFiles();
-        EXPECT_EQ(state.installError, c.installError) << c.fault;
+        const StepResult copied = CopyProgramFiles();
+        EXPECT_EQ(copied.end, StepEnd::Failed) << c.fault;
+        EXPECT_EQ(copied.lastScreen.file, c.file) << c.fault;
+        EXPECT_EQ(copied.lastScreen.code, c.code) << c.fault;
+        EXPECT_EQ(ScreenRowText(10), std::string(c.file) + " " + std::string(IOErrorText(c.code))) << c.fault;
         if (c.ovrPresent) {
             EXPECT_EQ(hostfiles::Read(Host("C/KHAVEN/KH.OVR")), "overlay") << "the second copy is made";
         }

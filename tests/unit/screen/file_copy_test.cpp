@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         a = MakeTestDirectory("copy-a");
         c = MakeTestDirectory("copy-c");
-        state.installError = -1;
     }
     // Boots with A: and C:, started from C:\, plus any extra settings.
     void Boot(std::map<std::string, std::string> extra = {}) {
@@ -46,8 +45,7 @@ TEST_F(FileCopyTest, CopiesEverySizeWhole) {
     Boot();
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2048}, std::size_t{5000}}) {
         hostfiles::Write(a + "/SRC.DAT", Pattern(size));
-        CopyFile("A:\\Src.dat", "C:\\Out.dat");
-        EXPECT_EQ(state.installError, 0) << size;
+        EXPECT_FALSE(CopyFile("A:\\Src.dat", "C:\\Out.dat").Stopped()) << size;
         EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(size)) << size;
     }
 }
@@ -56,8 +54,7 @@ TEST_F(FileCopyTest, EmptySourceEmptiesAnExistingTarget) {
     Boot();
     hostfiles::Write(a + "/EMPTY.DAT", "");
     hostfiles::Write(c + "/OUT.DAT", "old contents");
-    CopyFile("A:\\EMPTY.DAT", "C:\\OUT.DAT");
-    EXPECT_EQ(state.installError, 0);
+    EXPECT_FALSE(CopyFile("A:\\EMPTY.DAT", "C:\\OUT.DAT").Stopped());
     EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "");
 }
 
@@ -79,8 +76,12 @@ TEST_F(FileCopyTest, UnopenableSourceIsReportedOnRow10AndTheTargetLeftAlone) {
     };
     for (const OpenFailure& f : cases) {
         ScreenWrite('H', "left from before", 1, 3, 0x07);
-        CopyFile(f.name, "C:\\OUT.DAT");
-        EXPECT_EQ(state.installError, f.code) << f.name;
+        const StepResult copied = CopyFile(f.name, "C:\\OUT.DAT");
+        EXPECT_EQ(copied.end, StepEnd::Failed) << f.name;
+        // What the screen says goes with the failure, for the line at the end.
+        EXPECT_EQ(copied.lastScreen.words, "the screen says \"" + std::string(f.row10) + "\"");
+        EXPECT_EQ(copied.lastScreen.file, f.name);
+        EXPECT_EQ(copied.lastScreen.code, f.code) << f.name;
         EXPECT_EQ(ScreenRowText(10), f.row10);
         EXPECT_EQ(ScreenRowText(3), "") << "the whole screen is cleared first";
         EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "keep");
@@ -88,13 +89,12 @@ TEST_F(FileCopyTest, UnopenableSourceIsReportedOnRow10AndTheTargetLeftAlone) {
     }
 }
 
-TEST_F(FileCopyTest, SuccessAfterAFailureSetsInstallErrorBackToZero) {
+// A failure leaves nothing pending that the next copy would stumble over.
+TEST_F(FileCopyTest, ACopyAfterAFailureSucceeds) {
     Boot();
     hostfiles::Write(a + "/SRC.DAT", "abc");
-    CopyFile("A:\\MISSING.DAT", "C:\\OUT.DAT");
-    EXPECT_EQ(state.installError, 2);
-    CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
-    EXPECT_EQ(state.installError, 0);
+    EXPECT_EQ(CopyFile("A:\\MISSING.DAT", "C:\\OUT.DAT").lastScreen.code, 2);
+    EXPECT_FALSE(CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT").Stopped());
     EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "abc");
 }
 
@@ -103,18 +103,18 @@ TEST_F(FileCopyTest, NamesAreCutTo64Characters) {
     // "C:\" and 61 characters make 64; what follows is cut off before DOS sees the name.
     const std::string stem(61, 'N');
     hostfiles::Write(c + "/" + stem, "long");
-    CopyFile("C:\\" + stem + ".IGNORED", "C:\\OUT.DAT");
-    EXPECT_EQ(state.installError, 0);
+    EXPECT_FALSE(CopyFile("C:\\" + stem + ".IGNORED", "C:\\OUT.DAT").Stopped());
     EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), "long");
 }
 
-// A full disk is a failure: the target takes what fits, 101 is left for the caller and the
-// report names the target.
+// A full disk is a failure: the target takes what fits, and the report names the target and
+// 101.
 TEST_F(FileCopyTest, FullTargetDiskIsADiskWriteError) {
     Boot({{"DOSPC_FREE_C", "3000"}});
     hostfiles::Write(a + "/SRC.DAT", Pattern(5000));
-    CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
-    EXPECT_EQ(state.installError, 101);
+    const StepResult copied = CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
+    EXPECT_EQ(copied.lastScreen.code, 101);
+    EXPECT_EQ(copied.lastScreen.file, "C:\\OUT.DAT");
     EXPECT_EQ(ScreenRowText(10), "C:\\OUT.DAT  Disk Write Error....");
     EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(3000));
     EXPECT_EQ(IoResult(), 0);
@@ -126,8 +126,7 @@ TEST_F(FileCopyTest, CopyOntoItselfLeavesTheFileAlone) {
     Boot();
     hostfiles::Write(c + "/SAME.DAT", "precious");
     for (const char* target : {"C:\\SAME.DAT", "same.dat", "C:\\.\\Same.Dat"}) {
-        CopyFile("C:\\SAME.DAT", target);
-        EXPECT_EQ(state.installError, 0) << target;
+        EXPECT_FALSE(CopyFile("C:\\SAME.DAT", target).Stopped()) << target;
         EXPECT_EQ(hostfiles::Read(c + "/SAME.DAT"), "precious") << target;
     }
     EXPECT_TRUE(FileExists("C:\\SAME.DAT")) << "the source was closed";
@@ -148,8 +147,7 @@ TEST_P(FileCopyFaultTest, StopsWithARunTimeErrorOrCompletes) {
     Boot({{"DOSPC_FAULT", f.fault}});
     hostfiles::Write(a + "/SRC.DAT", Pattern(5000));
     if (f.exitCode == 0) {
-        CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT");
-        EXPECT_EQ(state.installError, 0);
+        EXPECT_FALSE(CopyFile("A:\\SRC.DAT", "C:\\OUT.DAT").Stopped());
         EXPECT_EQ(hostfiles::Read(c + "/OUT.DAT"), Pattern(5000));
         return;
     }

@@ -1,6 +1,6 @@
-// The row below the screen: the drives on the left, the diskette keys on the right, as wide as
-// the terminal; what does not fit said ever shorter before any drive is cut, the diskettes'
-// places last; the same words for the title.
+// The row below the screen: the drives on the left, then the box of diskettes, the diskette keys
+// on the right, as wide as the terminal; what does not fit said ever shorter before any drive is
+// cut, the diskettes' places last, the box before the drives; the same words for the title.
 #include <gtest/gtest.h>
 
 #include "machine/terminal/terminal.h"
@@ -84,6 +84,25 @@ TEST(TerminalStatusRow, ThePlacesInTheListsGoLastAndTheRowTakesTheTerminalsWidth
                             80),
               " A: a-distribution.img  B: b-blank1.img 1/2  C: c   [Shift-]F11/F12: swap A:/B: ");
     EXPECT_EQ(DisketteKeysText({Diskette('B', "data", 1, 2)}, true), "[Shift-]F12: swap B:");
+}
+
+// The floppy demo's box: each drive with its diskette's place in the box, then the diskettes
+// that are in no drive, in the box's order, where the row has room for them; the title always.
+TEST(TerminalStatusRow, TheBoxFollowsTheDrivesWhereItFits) {
+    const std::vector<DriveView> drives = {Diskette('A', "distribution", 1, 5), Diskette('B', "program40", 3, 5)};
+    const std::vector<BoxView> box = {{"distribution", 'A'}, {"data40", 0}, {"program40", 'B'}, {"blank1", 0},
+                                      {"blank2", 0}};
+    const std::string left = " A: distribution 1/5  B: program40 3/5  box: data40 blank1 blank2";
+    const std::string keys = "F11/F12 or Shift-F11/F12: swap A:/B: ";
+    EXPECT_EQ(StatusRowText(drives, 120, box), left + std::string(120 - left.size() - keys.size(), ' ') + keys);
+    // Narrower: the places go first, as ever, then the box.
+    EXPECT_EQ(StatusRowText(drives, 92, box).rfind(" A: distribution  B: program40  box: data40 blank1 blank2  ", 0), 0u)
+        << StatusRowText(drives, 92, box);
+    EXPECT_EQ(StatusRowText(drives, 80, box), StatusRowText(drives, 80));
+    EXPECT_EQ(TitleText(drives, box), "A: distribution 1/5  B: program40 3/5  box: data40 blank1 blank2 | F11/F12 or "
+                                      "Shift-F11/F12: swap A:/B:");
+    // Every diskette in a drive: nothing more to say.
+    EXPECT_EQ(TitleText(drives, {{"distribution", 'A'}, {"program40", 'B'}}), TitleText(drives));
 }
 
 TEST(TerminalStatusRow, KeysOnlyForTheDrivesThatTakeDiskettes) {
