@@ -107,6 +107,7 @@ struct FatDiskPlace {
     std::uint64_t fileBytes = 0;  // the image file's length
     std::uint64_t offset = 0;     // bytes of the file before the volume's boot sector
     std::uint64_t bytes = 0;      // the partition's bytes; the whole file's without a table
+    std::uint32_t sectorBytes = 0;  // bytes per sector, as the volume's boot sector gives them
     // A hard disk's geometry: the partition table's, else the boot sector's, else 63 sectors a
     // track and 16 heads; as many cylinders as it takes to hold the whole file.
     std::uint32_t sectorsPerTrack = 0;
@@ -172,6 +173,9 @@ public:
     std::uint32_t ClusterBytes() const;
     std::uint64_t FreeBytes() const;
     const FatDiskPlace& Place() const;
+    // Where the volume of an image file lies, read from its first sector and the volume's boot
+    // sector alone, as Mount would find it (no journal is looked at): false with a reason.
+    static bool Locate(const std::string& path, unsigned partition, FatDiskPlace& place, std::string& reason);
 
     // 3, 161; a missing last part is no error (type None).
     std::uint16_t Resolve(const FatNames& path, FatPath& out) const;

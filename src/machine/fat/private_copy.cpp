@@ -113,17 +113,9 @@ int OpenToLoad(const FatVolume& volume, std::string& reason, bool& taken, bool& 
     return -1;
 }
 
-// What a load has read before it becomes the volume's.
-struct Reading {
-    HostFileStamp stamp;
-    FatDiskPlace place;
-    VolumeBytes bytes;
-    FatGeometry geometry;
-};
-
-// Reads the volume of an image file through fd: a diskette or superfloppy whole, a partition
-// as far as its boot sector, FATs and root directory. false with a reason.
-bool ReadVolume(int fd, unsigned wanted, Reading& r, std::string& reason) {
+// Where the volume of an image file lies (the partition that wanted names, or the whole file)
+// and its geometry, from the first sector and the volume's boot sector: false with a reason.
+bool ReadPlace(int fd, unsigned wanted, FatDiskPlace& place, FatGeometry& geometry, std::string& reason) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         reason = "it cannot be read (" + ErrorText(errno) + ")";
@@ -140,47 +132,74 @@ bool ReadVolume(int fd, unsigned wanted, Reading& r, std::string& reason) {
         return false;
     }
     const bool table = fileBytes >= kSectorBytes && HoldsPartitionTable(head);
+    place = FatDiskPlace{};
+    place.fileBytes = fileBytes;
+    std::string name;  // what the reasons of a partition start with
     if (wanted == 0 && (!table || HoldsParameters(head))) {
-        std::vector<std::uint8_t> whole;
-        if (!ReadImageFile(fd, whole, r.stamp, reason) ||
-            !ReadGeometry(whole.data(), whole.size(), kLargestImage, r.geometry, reason)) {
+        if (fileBytes > kLargestImage) {
+            reason = "it is larger than 32 MB";
             return false;
         }
-        r.place = FatDiskPlace{};
-        r.place.fileBytes = r.place.bytes = whole.size();
-        TellGeometry(head, whole.data(), r.place);
-        r.bytes.Adopt(std::move(whole));
+        place.bytes = fileBytes;
     } else {
         if (!table) {
             reason = "it has no partition table, so it has no partition " + std::to_string(wanted);
             return false;
         }
-        if (!FindPartition(head, fileBytes, wanted, r.place, reason)) return false;
-        const std::string name = "partition " + std::to_string(r.place.partition) + ": ";
-        std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min<std::uint64_t>(r.place.bytes, 2 * kSectorBytes)));
-        if (!ReadFully(fd, first.data(), first.size(), r.place.offset)) {
-            reason = name + "it cannot be read (" + ErrorText(errno) + ")";
-            return false;
-        }
-        if (!ReadGeometry(first.data(), r.place.bytes, kLargestPartition, r.geometry, reason)) {
-            reason = name + reason;
-            return false;
-        }
-        TellGeometry(head, first.data(), r.place);
-        const FatGeometry& g = r.geometry;
-        r.bytes.Allocate(std::uint64_t{g.totalSectors} * g.bytesPerSector);
-        // The boot sector, the FATs and the root directory, up to the end of their last page.
-        const std::uint64_t metadata = std::min(r.bytes.size(), (g.dataOffset + VolumeBytes::kPageBytes - 1) /
-                                                                    VolumeBytes::kPageBytes * VolumeBytes::kPageBytes);
-        if (!ReadFully(fd, r.bytes.data(), static_cast<std::size_t>(metadata), r.place.offset)) {
-            reason = name + "it cannot be read (" + ErrorText(errno) + ")";
-            return false;
-        }
-        for (std::uint64_t page = 0; page * VolumeBytes::kPageBytes < metadata; ++page) r.bytes.SetLoaded(page);
-        r.stamp = StampOf(st);
+        if (!FindPartition(head, fileBytes, wanted, place, reason)) return false;
+        name = "partition " + std::to_string(place.partition) + ": ";
     }
-    r.place.fatFrom = r.place.offset + r.geometry.fatOffset;
-    r.place.fatTo = r.place.offset + r.geometry.rootOffset;
+    // The boot sector, and the first sector of the FAT for the oldest diskettes.
+    std::uint8_t first[2 * kSectorBytes] = {};
+    if (!ReadFully(fd, first, static_cast<std::size_t>(std::min<std::uint64_t>(place.bytes, sizeof first)),
+                   place.offset)) {
+        reason = name + "it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    if (!ReadGeometry(first, place.bytes, place.partition != 0 ? kLargestPartition : kLargestImage, geometry, reason)) {
+        reason = name + reason;
+        return false;
+    }
+    TellGeometry(head, first, place);
+    place.sectorBytes = geometry.bytesPerSector;
+    place.fatFrom = place.offset + geometry.fatOffset;
+    place.fatTo = place.offset + geometry.rootOffset;
+    return true;
+}
+
+// What a load has read before it becomes the volume's.
+struct Reading {
+    HostFileStamp stamp;
+    FatDiskPlace place;
+    VolumeBytes bytes;
+    FatGeometry geometry;
+};
+
+// Reads the volume of an image file through fd: a diskette or superfloppy whole, a partition
+// as far as its boot sector, FATs and root directory. false with a reason.
+bool ReadVolume(int fd, unsigned wanted, Reading& r, std::string& reason) {
+    if (!ReadPlace(fd, wanted, r.place, r.geometry, reason)) return false;
+    if (r.place.partition == 0) {
+        // The whole file as it is read now, and its geometry from those bytes.
+        std::vector<std::uint8_t> whole;
+        if (!ReadImageFile(fd, whole, r.stamp, reason) ||
+            !ReadGeometry(whole.data(), whole.size(), kLargestImage, r.geometry, reason)) {
+            return false;
+        }
+        r.place.fileBytes = r.place.bytes = whole.size();
+        r.bytes.Adopt(std::move(whole));
+        return true;
+    }
+    const FatGeometry& g = r.geometry;
+    r.bytes.Allocate(std::uint64_t{g.totalSectors} * g.bytesPerSector);
+    // The boot sector, the FATs and the root directory, up to the end of their last page.
+    const std::uint64_t metadata = std::min(r.bytes.size(), (g.dataOffset + VolumeBytes::kPageBytes - 1) /
+                                                                VolumeBytes::kPageBytes * VolumeBytes::kPageBytes);
+    if (!ReadFully(fd, r.bytes.data(), static_cast<std::size_t>(metadata), r.place.offset) || !FileStamp(fd, r.stamp)) {
+        reason = "partition " + std::to_string(r.place.partition) + ": it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    for (std::uint64_t page = 0; page * VolumeBytes::kPageBytes < metadata; ++page) r.bytes.SetLoaded(page);
     return true;
 }
 
@@ -471,6 +490,18 @@ const std::string& FatImage::Journal() const { return volume_->journalPath; }
 const std::string& FatImage::Recovered() const { return volume_->recovered; }
 
 const FatDiskPlace& FatImage::Place() const { return volume_->place; }
+
+bool FatImage::Locate(const std::string& path, unsigned partition, FatDiskPlace& place, std::string& reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = "it cannot be opened (" + ErrorText(errno) + ")";
+        return false;
+    }
+    FatGeometry geometry;
+    const bool found = ReadPlace(fd, partition, place, geometry, reason);
+    close(fd);
+    return found;
+}
 
 FatReadOnly FatImage::ReadOnly() const { return volume_->readOnly; }
 

@@ -550,8 +550,7 @@ TEST_F(ImageDrive, AChildSeesTheImageWrittenOutAndWhatItWritesIsReadAgain) {
     EXPECT_EQ(TheMachine().child.why, "it is a host program, and the current directory is on a disk image");
 }
 
-// The emulator mounts an image as a diskette at its own letter, after the image is written
-// out; a superfloppy larger than a diskette it cannot mount, and the start says which drive.
+// The emulator mounts an image as a diskette at its own letter, after the image is written out.
 TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     const std::string temp = dir + "/temp";
     std::filesystem::create_directories(temp);
@@ -571,14 +570,6 @@ TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     EXPECT_NE(config.find("IMGMOUNT B \"" + image + "\" -t floppy\n"), std::string::npos) << config;
     EXPECT_NE(config.find("MOUNT C \"" + c + "\"\n"), std::string::npos) << config;
     EXPECT_TRUE(std::filesystem::is_empty(temp));
-
-    // Such a run stops at the start, before anything is written.
-    const std::string large = MakeImage("large.img", 4096);
-    MachineSettings settings;
-    std::string error;
-    EXPECT_FALSE(ParseSettings({{"DOSPC_B", image}, {"DOSPC_D", large}, {"DOSPC_DOS_EMULATOR", emulator}}, settings, error));
-    EXPECT_EQ(error, "DOSPC_DOS_EMULATOR: drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images "
-                     "the emulator mounts (\"" + large + "\")");
     unsetenv("TMPDIR");
 }
 
