@@ -64,6 +64,13 @@ TEST_P(Disks, ReadsWhatTheToolsWroteAndWritesWhatTheyRead) {
     EXPECT_EQ(place.sectorsPerTrack, c.sectorsPerTrack);
     EXPECT_GE(std::uint64_t{place.cylinders} * place.heads * place.sectorsPerTrack * 512, place.fileBytes);
     EXPECT_EQ(fat->Kind(), c.kind);
+    FatDiskPlace located;
+    std::string reason;
+    ASSERT_TRUE(FatImage::Locate(image, c.wanted, located, reason)) << reason;
+    EXPECT_EQ(located.offset, place.offset);
+    EXPECT_EQ(located.cylinders, place.cylinders);
+    EXPECT_EQ(located.fatTo, place.fatTo);
+    EXPECT_EQ(located.firstInTable, c.partition == 1);
     EXPECT_EQ(Slurp(*fat, {"SMALL.TXT"}), "small\r\n");
     EXPECT_TRUE(Slurp(*fat, {"sub", "big.dat"}) == big);
 
