@@ -205,6 +205,25 @@ protected:
         }
     }
 
+    // A process of this test's own makes the changes and is killed at a step of their commit.
+    void KillDuringCommit(FatCommitStep killed) {
+        GTEST_FLAG_SET(death_test_style, "fast");  // the child must be a fork of this test
+        EXPECT_EXIT(
+            {
+                std::string reason;
+                auto fat = FatImage::Mount(image, reason);
+                if (!fat) _exit(1);
+                Change(*fat);
+                fat->SetCommitProbe([&](FatCommitStep step) {
+                    if (step == killed) _exit(9);
+                    return 0;
+                });
+                fat->Commit();
+                _exit(2);
+            },
+            ::testing::ExitedWithCode(9), "");
+    }
+
     std::vector<std::string> JournalsBeside() {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -270,27 +289,13 @@ TEST_F(Journal, ACommitWritesTheChangedSectorsInPlace) {
 // journal back once the image has been written in part, and removes one that holds nothing yet.
 // Until the journal is retired, the commit is undone.
 TEST_F(Journal, AKillDuringCommitLeavesTheOldImageOrTheNew) {
-    GTEST_FLAG_SET(death_test_style, "fast");  // the child must be a fork of this test
     const FatCommitStep steps[] = {FatCommitStep::RoomInImage, FatCommitStep::WriteJournal, FatCommitStep::FlushJournal,
                                    FatCommitStep::WriteImage,   FatCommitStep::ImageHalfWritten,
                                    FatCommitStep::FlushImage,   FatCommitStep::RetireJournal};
     for (FatCommitStep killed : steps) {
         SCOPED_TRACE(static_cast<int>(killed));
         hostfiles::Write(image, old);
-        EXPECT_EXIT(
-            {
-                std::string reason;
-                auto fat = FatImage::Mount(image, reason);
-                if (!fat) _exit(1);
-                Change(*fat);
-                fat->SetCommitProbe([&](FatCommitStep step) {
-                    if (step == killed) _exit(9);
-                    return 0;
-                });
-                fat->Commit();
-                _exit(2);
-            },
-            ::testing::ExitedWithCode(9), "");
+        KillDuringCommit(killed);
         const bool written = killed >= FatCommitStep::ImageHalfWritten;
         if (written) {
             EXPECT_FALSE(hostfiles::Read(image) == old);  // a mix, or the new image, for now
@@ -381,21 +386,7 @@ TEST_F(Journal, OnlyAJournalThatFitsIsRolledBack) {
 
     // A journal left whole by a kill half-way through the image, then sectors of it written by
     // another program.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            std::string reason;
-            auto fat = FatImage::Mount(image, reason);
-            if (!fat) _exit(1);
-            Change(*fat);
-            fat->SetCommitProbe([&](FatCommitStep step) {
-                if (step == FatCommitStep::ImageHalfWritten) _exit(9);
-                return 0;
-            });
-            fat->Commit();
-            _exit(2);
-        },
-        ::testing::ExitedWithCode(9), "");
+    KillDuringCommit(FatCommitStep::ImageHalfWritten);
     const std::vector<std::string> left = JournalsBeside();
     ASSERT_EQ(left.size(), 1u);
     std::string bytes = hostfiles::Read(image);
