@@ -98,7 +98,7 @@ constexpr std::size_t kRecordLength = 8;   // 32-bit: its bytes (fewer at the vo
 constexpr std::size_t kRecordNewSums = 16; // 8 x 64-bit: the checksum of each 512-byte sector of
                                            // what the commit writes there
 constexpr std::size_t kRecordOld = 80;     // the page's old bytes
-constexpr std::size_t kJournalRecordBytes = kRecordOld + 4096;
+constexpr std::size_t kJournalRecordBytes = kRecordOld + 4096;  // a page of old bytes at most
 constexpr char kJournalMagicText[8] = {'F', 'A', 'T', 'J', 'R', 'N', 'L', '1'};
 
 // ---- The volume -------------------------------------------------------------------------------
@@ -172,7 +172,7 @@ struct FatVolume {
     std::string directoryPath;        // the directory that holds it, flushed after a rename
     HostFileStamp stamp;              // the image file as last read or committed
     unsigned partitionWanted = 0;     // the partition the mount asked for: 1 to 4, 0 the first FAT one
-    FatDiskPlace place;                   // where the volume lies in the image file
+    FatDiskPlace place;               // where the volume lies in the image file
     mutable VolumeBytes bytes;        // the volume's bytes (a diskette's: the whole image file)
     FatGeometry geometry;
     std::uint32_t freeClusters = 0;  // free in the FAT and held by no chain

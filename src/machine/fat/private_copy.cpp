@@ -28,10 +28,6 @@ std::string ErrorText(int err) { return std::strerror(err); }
 std::string CopyPrefix(const std::string& path) { return "." + BaseOf(path) + "."; }
 constexpr std::size_t kCopyNameTail = 6;  // what mkostemp puts in place of its XXXXXX
 
-bool WriteAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
-    return WriteFully(fd, data, count, offset);
-}
-
 int Probe(const FatVolume& volume, FatCommitStep step) { return volume.probe ? volume.probe(step) : 0; }
 
 HostFileStamp StampOf(const struct stat& st) {
@@ -396,7 +392,7 @@ std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes) {
         err = EIO;
     }
     errno = EIO;  // what a write that moves nothing is taken for
-    if (err == 0 && !WriteAt(fd, volume.bytes.data(), volume.bytes.size(), 0)) err = errno;
+    if (err == 0 && !WriteFully(fd, volume.bytes.data(), volume.bytes.size(), 0)) err = errno;
     if (err != 0) {
         unlink(name.c_str());
         UnlockAndClose(fd);
@@ -415,7 +411,7 @@ void Mirror(FatVolume& volume, std::uint64_t offset, std::size_t count) {
         return;
     }
     if (volume.copyFd < 0 || volume.copyBroken) return;
-    if (!WriteAt(volume.copyFd, volume.bytes.data() + offset, count, offset)) volume.copyBroken = true;
+    if (!WriteFully(volume.copyFd, volume.bytes.data() + offset, count, offset)) volume.copyBroken = true;
 }
 
 void StoreBytes(FatVolume& volume, std::uint64_t offset, const void* data, std::size_t count) {
@@ -458,9 +454,10 @@ std::unique_ptr<FatImage> FatImage::MountWith(const std::string& path, unsigned 
     if (lock) {
         volume->lockFd = OpenLocked(path);
         if (volume->lockFd < 0) {
+            const int err = errno;
             HostIdentity identity;
-            inUse = errno == EWOULDBLOCK && IdentityOfPath(path, identity);
-            reason = inUse ? "it is in use by " + LockHolder(identity) : "it cannot be opened (" + ErrorText(errno) + ")";
+            inUse = err == EWOULDBLOCK && IdentityOfPath(path, identity);
+            reason = inUse ? "it is in use by " + LockHolder(identity) : "it cannot be opened (" + ErrorText(err) + ")";
             return nullptr;
         }
     }
@@ -572,7 +569,7 @@ std::string FatImage::Commit() {
     };
     if (v.copyBroken) {
         // Some change did not reach the copy: write it whole from memory, which holds them all.
-        if (!WriteAt(v.copyFd, v.bytes.data(), v.bytes.size(), 0)) return kept("writing the copy", errno);
+        if (!WriteFully(v.copyFd, v.bytes.data(), v.bytes.size(), 0)) return kept("writing the copy", errno);
         v.copyBroken = false;
     }
     int err = Probe(v, FatCommitStep::Flush);
@@ -599,7 +596,10 @@ std::string FatImage::Commit() {
 std::string FatImage::Discard() {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
+    // A hard disk whose commit failed half-way is put back from the journal it kept first.
+    const bool halfWritten = v.halfWritten;
     DropJournal(v);
+    v.halfWritten = false;
     if (v.copyFd >= 0) {
         unlink(v.copyPath.c_str());
         UnlockAndClose(v.copyFd);
@@ -609,7 +609,11 @@ std::string FatImage::Discard() {
     }
     std::string reason;
     bool inUse = false;
-    if (!LoadVolume(v, reason, inUse)) return "\"" + v.path + "\" cannot be read again: " + reason;
+    std::string recovered;
+    if ((halfWritten && !RollBackJournals(v.path, v.keepsLock, recovered, reason, inUse)) ||
+        !LoadVolume(v, reason, inUse)) {
+        return "\"" + v.path + "\" cannot be read again: " + reason;
+    }
     return "";
 }
 
