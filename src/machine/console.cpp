@@ -2,7 +2,9 @@
 // BIOS cursor in the current attribute, and the byte stream of DOS standard output.
 #include <cstring>
 
+#include "machine/console.h"
 #include "machine/core.h"
+#include "machine/video.h"
 
 namespace {
 

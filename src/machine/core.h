@@ -14,11 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/console_kind.h"
+#include "machine/dos.h"
 #include "machine/drive.h"
 #include "machine/host.h"
 #include "machine/key_script.h"
-#include "machine/machine.h"
+#include "machine/medium_room.h"
 #include "machine/shared_files.h"
+
+struct ProgramAbout;
 
 // ---- Settings -------------------------------------------------------------------------------
 
@@ -38,7 +42,8 @@ constexpr int kDriveCount = 26;
     OP(kOpChdir, "chdir")     \
     OP(kOpExec, "exec")       \
     OP(kOpRename, "rename")   \
-    OP(kOpAttrib, "attrib")
+    OP(kOpAttrib, "attrib")   \
+    OP(kOpLength, "length")
 
 #define MACHINE_FAULT_OP_VALUE(value, name) value,
 #define MACHINE_FAULT_OP_NAME(value, name) name,
@@ -114,8 +119,8 @@ struct Drive {
                                           // image could not be mounted)
     std::vector<std::string> currentDir;  // the medium's names below the root
     bool protectSetting = false;  // DOSPC_PROTECT names it (DriveProtection tells every reason)
-    bool limited = false;  // DOSPC_FREE_<L> was given
-    std::uint64_t freeBytes = 0;
+    std::shared_ptr<ByteBudget> budget;  // what DOSPC_FREE_<L> leaves it, for every medium that
+                                         // goes into it; null when not given
 };
 
 // Where a DOS name lies: its drive, and the path on the medium in that drive.
@@ -142,6 +147,8 @@ Protection DriveProtection(int drive);
 inline bool WriteProtected(int drive) { return DriveProtection(drive) != Protection::None; }
 // Makes a DOS directory the current one of its drive (and its drive current when makeCurrent).
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent);
+// The same for a directory a name has led to, which exists.
+std::uint16_t EnterDirectory(const ResolvedName& target, bool makeCurrent);
 // Finds the mapped drive and directory that hold a host directory (the start default).
 bool FindHostDirectory(const std::string& hostDir, int& drive, std::vector<std::string>& parts);
 // The host directory of a drive's current directory.
@@ -168,10 +175,15 @@ bool SwapDiskette(char drive);
 bool CommitDrives();
 // Another program has run: every medium looks again at what stands behind it.
 void ReloadDrives();
+// Others may change the drives from now on (a key wait, another program): once a file call has
+// been made since the last time, the files' windows are written out, and every open file and
+// every medium looks again at its next call.
+void LookAgainAtDrives();
 
 // ---- The machine ------------------------------------------------------------------------------
 
 constexpr int kMaxHandles = 15;      // a DOS with FILES=20 leaves 15 to a program
+static_assert(kSharedFileRecords >= kMaxHandles, "every handle's file has its record");
 constexpr int kFirstHandle = 5;      // 0-4 are the standard devices
 constexpr std::uint16_t kAbortExitCode = 3;      // "Abort" at the critical-error prompt
 constexpr std::uint16_t kInterruptExitCode = 255;  // Ctrl-C, as a DOS program ended by Ctrl-Break
@@ -190,7 +202,7 @@ struct TransferCounts {
 
 // A handle's open file; the handle is free when it has no file.
 struct OpenFile {
-    SharedFile* file = nullptr;  // one of Machine::sharedFiles
+    SharedFile* file = nullptr;  // its file's record (shared_files.h)
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
@@ -286,7 +298,6 @@ struct Machine {
     bool filesTouched = false;  // a file call since the drives were last looked at again
 
     std::array<OpenFile, kMaxHandles> files;
-    std::array<SharedFile, kMaxHandles> sharedFiles;  // at most one for each handle
     std::uint16_t pending = 0;
     FailureNote pendingFailure;  // what left the pending code, when a file call did (kept after
                                  // the code is taken, until the next failure)
@@ -308,9 +319,6 @@ struct Machine {
                                                       // for the run
     std::vector<ChangedEntry> changes;             // in the order of their first change
     std::map<std::string, std::size_t> changeKeys;  // where each entry stands in changes
-
-    alignas(16) std::array<std::uint8_t, kHeapSize> heap{};
-    std::uint16_t heapTop = 0;
 };
 
 // The one machine. Every machine call asks for it, so the question is answered inline.
@@ -326,6 +334,8 @@ enum class StartRule {
 // Boots the machine with parsed settings: drives, start directory, video, trace. False with
 // one line in error when the start drive is missing (by the rule) or unusable.
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error);
+// A new machine boots: the heap is empty again, its bytes 0.
+void ResetHeap();
 // Gives the booted machine its host; machine time starts now.
 void AttachHost(std::unique_ptr<Host> host);
 // Makes the terminal host of a console kind; null, with one line naming the problem in error,
@@ -394,8 +404,11 @@ void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile
 void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::uint32_t done,
                   std::uint16_t code, bool skipped);
 void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped);
-// Before the handle lets its file go: closing is its open file, null for a bad handle.
-void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code);
+// A length is told only when it fails.
+void NoteLength(const DosFile& file, std::uint16_t code, bool skipped);
+// Before the handle lets its file go: closing is its open file, null for a bad handle. A close
+// runs also while a failure is pending (skipped), but leaves that one pending.
+void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code, bool skipped);
 void NoteDelete(std::string_view name, const ResolvedName* target, std::uint64_t size,
                 std::uint16_t code, bool skipped);
 // A rename moves the file: its old name is gone, its new one holds what it held (size bytes).

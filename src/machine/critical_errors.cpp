@@ -1,6 +1,8 @@
 // Critical errors (write-protected disk, drive not ready, device faults). A program with its own
 // handler sees the call fail with 150 + the error number; without one, DOS asks the user.
+#include "machine/console.h"
 #include "machine/core.h"
+#include "machine/keyboard.h"
 
 namespace {
 

@@ -1,16 +1,52 @@
 // DOS file and directory services: handles with their access and file positions, open, create,
 // read, write, seek, length, close, delete, rename, make and change directory, attributes, and
 // the DOS rules of each.
-// Every call goes through Perform (Ctrl-C, DOSPC_FAULT, the pending result, critical errors);
-// the shared file records (shared_files.h) and the medium in the drive (drive.h) do the host
-// side. A call that names a file first writes out every file's window, so that what others
-// see of the drives at that moment is all the program wrote. Once a call is over, what it did
-// goes to the trace and the record of changes (file_calls.cpp).
+// Every service is declared once (a DosService) and is one call of Perform, which does what every
+// call needs from that declaration: Ctrl-C, the windows written out before a call that names a
+// file (so that what others see of the drives then is all the program wrote), DOSPC_FAULT, the
+// pending result, the name resolved or the handle found, critical errors. The shared file records
+// (shared_files.h) and the medium in the drive (drive.h, its room kept around it: medium_room.h)
+// do the host side. Once a call is over, what it did goes to the trace and the record of changes
+// (file_calls.cpp).
 #include <algorithm>
 
 #include "machine/core.h"
 
 namespace {
+
+// What a DOS service is, as Perform runs it.
+struct DosService {
+    FaultOp op;               // its line of MACHINE_FAULT_OPS: DOSPC_FAULT counts and fails it
+    bool writing = false;     // a critical error on its drive says it was writing
+    bool asks = true;         // a critical error asks Abort, Retry, Fail?; else the call fails at once
+    bool mustExist = false;   // a service on a name: the name must lead to an entry ...
+    std::uint16_t missing = kDosFileNotFound;  // ... and fails with this code where none is
+    bool always = false;      // runs once whatever: also while a failure is pending, and after an
+                              // injected one, which is its result then (a close lets its file go)
+};
+
+constexpr DosService kOpen{.op = kOpOpen, .mustExist = true};
+constexpr DosService kCreate{.op = kOpCreate, .writing = true};
+constexpr DosService kRead{.op = kOpRead};
+constexpr DosService kWrite{.op = kOpWrite, .writing = true};
+constexpr DosService kSeek{.op = kOpSeek, .asks = false};
+constexpr DosService kLength{.op = kOpLength, .asks = false};
+constexpr DosService kClose{.op = kOpClose, .asks = false, .always = true};
+constexpr DosService kDelete{.op = kOpDelete, .writing = true, .mustExist = true};
+constexpr DosService kRename{.op = kOpRename, .writing = true, .mustExist = true};
+constexpr DosService kGetAttributes{.op = kOpAttrib, .mustExist = true};
+constexpr DosService kSetAttributes{.op = kOpAttrib, .writing = true, .mustExist = true};
+constexpr DosService kMakeDir{.op = kOpMkdir, .writing = true};
+constexpr DosService kChangeDir{.op = kOpChdir, .mustExist = true, .missing = kDosPathNotFound};
+
+// One call of a service, for its note once it is over.
+struct DosCall {
+    std::uint16_t code = kDosOk;  // 0, or the failure now pending
+    bool skipped = false;         // a failure was pending, so the call did nothing
+    ResolvedName target;          // a service on a name: where the name led ...
+    bool resolved = false;        // ... once it was resolved
+    const ResolvedName* Target() const { return resolved ? &target : nullptr; }
+};
 
 OpenFile* FileOf(const DosFile& file) {
     const int slot = file.handle - kFirstHandle;
@@ -27,44 +63,72 @@ int FreeSlot() {
     return -1;
 }
 
-void GiveBackSpace(int drive, std::uint64_t bytes) {
-    Drive& d = TheMachine().drives[drive];
-    if (d.limited) d.freeBytes += bytes;
-}
-
 // Runs one attempt of a call until it succeeds, fails, or the user gives up on a critical
-// error; the final code is left pending when it is not 0. While an earlier failure is still
-// pending the call does nothing, as a {$I-} program expects: the failure surfaces where the
-// program takes the result, and nothing is opened, emptied or written on the way there. Such a
-// call still counts towards DOSPC_FAULT, which numbers every call the program makes. The
-// attempt is any callable returning a DOS code, taken as it is: nothing is allocated per call.
+// error (on drive, -1 for none); the final code is left pending when it is not 0. While an
+// earlier failure is still pending the call does nothing, as a {$I-} program expects: the
+// failure surfaces where the program takes the result, and nothing is opened, emptied or
+// written on the way there. Such a call still counts towards DOSPC_FAULT, which numbers every
+// call the program makes. The attempt is any callable returning a DOS code, taken as it is:
+// nothing is allocated per call.
 template <typename Attempt>
-std::uint16_t Perform(FaultOp op, int drive, bool writing, Attempt&& attempt) {
+void Run(const DosService& service, int drive, DosCall& call, Attempt&& attempt) {
     NoteBusy();
     CheckInterrupt();
-    std::uint16_t code = InjectedFault(op);
-    if (TheMachine().pending != kDosOk) return TheMachine().pending;
+    const Machine& m = TheMachine();
+    call.skipped = m.pending != kDosOk;
+    std::uint16_t code = InjectedFault(service.op);
+    if (service.always) {
+        const std::uint16_t own = attempt();
+        call.code = code != kDosOk ? code : own;
+        if (call.code != kDosOk) Fail(call.code);
+        return;
+    }
+    if (call.skipped) {
+        call.code = m.pending;
+        return;
+    }
     while (true) {
         if (code == kDosOk) code = attempt();
-        if (code >= kDosWriteProtected && drive >= 0 && CriticalError(code, drive, writing)) {
+        if (service.asks && code >= kDosWriteProtected && drive >= 0 && CriticalError(code, drive, service.writing)) {
             code = kDosOk;
             continue;
         }
         if (code != kDosOk) Fail(code);
-        return code;
+        call.code = code;
+        return;
     }
 }
 
-// Whether a failure is pending, so that the next call will do nothing.
-bool FailurePending() { return TheMachine().pending != kDosOk; }
+// A service on a name: what the program wrote is on the drives first, and every attempt
+// resolves the name anew before attempt(call) runs on where it leads.
+template <typename Attempt>
+DosCall Perform(const DosService& service, std::string_view name, Attempt&& attempt) {
+    WriteOutFileBuffers();
+    DosCall call;
+    Run(service, DriveOfName(name), call, [&]() -> std::uint16_t {
+        call.resolved = false;
+        std::uint16_t code = ResolveName(name, call.target);
+        if (code == kDosFileNotFound) code = service.missing;
+        if (code != kDosOk) return code;
+        call.resolved = true;
+        if (service.mustExist && !call.target.path.exists) return service.missing;
+        return attempt(call);
+    });
+    return call;
+}
 
-// The attempts fill in where the name led (target, valid once resolved is true) and what they
-// found there, for the notes of the call.
-std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess access, ResolvedName& target,
-                          bool& resolved, std::uint64_t& size) {
-    if (std::uint16_t code = ResolveName(name, target)) return code;
-    resolved = true;
-    if (!target.path.exists) return kDosFileNotFound;
+// A service on a handle: attempt(open) runs on its open file; a handle with none fails with 6.
+template <typename Attempt>
+DosCall Perform(const DosService& service, DosFile& file, Attempt&& attempt) {
+    OpenFile* open = FileOf(file);
+    DosCall call;
+    Run(service, open ? open->drive : -1, call,
+        [&]() -> std::uint16_t { return open ? attempt(*open) : std::uint16_t{kDosBadHandle}; });
+    return call;
+}
+
+// Opens a file where the name led into a free handle; size is what it found there.
+std::uint16_t OpenAttempt(DosFile& file, const ResolvedName& target, OpenAccess access, std::uint64_t& size) {
     std::unique_ptr<MediumFile> opened;
     EntryInfo entry;
     if (std::uint16_t code = target.medium->Open(target.path, access, opened, entry)) return code;
@@ -77,10 +141,9 @@ std::uint16_t OpenAttempt(DosFile& file, std::string_view name, OpenAccess acces
     return kDosOk;
 }
 
-std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& target, bool& resolved,
-                            std::uint64_t& oldSize) {
-    if (std::uint16_t code = ResolveName(name, target)) return code;
-    resolved = true;
+// Creates or empties a file where the name led, into a free handle; oldSize is what an existing
+// file held.
+std::uint16_t CreateAttempt(DosFile& file, const ResolvedName& target, std::uint64_t& oldSize) {
     if (WriteProtected(target.drive)) return kDosWriteProtected;
     if (target.path.exists) {
         EntryInfo entry;
@@ -93,49 +156,16 @@ std::uint16_t CreateAttempt(DosFile& file, std::string_view name, ResolvedName& 
     std::unique_ptr<MediumFile> created;
     EntryInfo entry;
     if (std::uint16_t code = target.medium->Create(target.path, created, entry)) return code;
-    GiveBackSpace(target.drive, oldSize);
     TheMachine().files[slot] =
         OpenFile{ShareFile(std::move(created), OpenAccess::ReadWrite, entry, true), target.drive, OpenAccess::ReadWrite};
     file.handle = kFirstHandle + slot;
     return kDosOk;
 }
 
-// Writes count bytes at the handle's position; written grows by what reached the file, also when
-// a fault stops the transfer part way.
-std::uint16_t WriteAttempt(OpenFile& open, const void* buffer, std::uint32_t count,
-                           std::uint32_t& written) {
-    Drive& d = TheMachine().drives[open.drive];
-    if (WriteProtected(open.drive)) return kDosWriteProtected;
-    std::uint64_t length = 0;
-    if (!SharedLength(*open.file, length)) return kDosWriteFault;
-    const std::uint64_t pos = open.position;
-    std::uint64_t wanted = count;
-    if (d.limited && pos + wanted > length + d.freeBytes) {
-        // The disk takes only what fits; DOS reports the shorter count and no error.
-        const std::uint64_t end = length + d.freeBytes;
-        wanted = end > pos ? end - pos : 0;
-    }
-    std::uint32_t done = 0;
-    const std::uint16_t code = SharedWrite(*open.file, pos, buffer, static_cast<std::uint32_t>(wanted), done);
-    // What reached the file moves the position and takes its room, also when a fault follows.
-    open.position += done;
-    written += done;
-    const std::uint64_t newLength = std::max(length, pos + done);
-    if (d.limited) d.freeBytes -= std::min(d.freeBytes, newLength - length);
-    return code;
-}
-
 // DOS 43h: gets the attributes of name into attributes, or sets them to it (setting).
 void FileAttributes(std::string_view name, bool setting, std::uint8_t& attributes) {
-    WriteOutFileBuffers();
-    const bool skipped = FailurePending();
-    ResolvedName target;
-    bool resolved = false;
-    const std::uint16_t result = Perform(kOpAttrib, DriveOfName(name), setting, [&]() -> std::uint16_t {
-        resolved = false;
-        if (std::uint16_t code = ResolveName(name, target)) return code;
-        resolved = true;
-        if (!target.path.exists) return kDosFileNotFound;
+    const DosCall call = Perform(setting ? kSetAttributes : kGetAttributes, name, [&](DosCall& at) -> std::uint16_t {
+        const ResolvedName& target = at.target;
         const bool root = target.path.leaf.empty() && target.path.parents.empty();
         if (!setting) {
             if (root) {
@@ -151,98 +181,79 @@ void FileAttributes(std::string_view name, bool setting, std::uint8_t& attribute
         if (WriteProtected(target.drive)) return kDosWriteProtected;
         return target.medium->SetAttributes(target.path, attributes);
     });
-    if (result != kDosOk && !setting) attributes = 0;
-    NoteAttributes(name, resolved ? &target : nullptr, setting, attributes, result, skipped);
+    if (call.code != kDosOk && !setting) attributes = 0;
+    NoteAttributes(name, call.Target(), setting, attributes, call.code, call.skipped);
 }
 
 }  // namespace
 
 void FileOpen(DosFile& file, std::string_view name, OpenAccess access) {
-    WriteOutFileBuffers();
     file.handle = -1;
-    const bool skipped = FailurePending();
-    ResolvedName target;
-    bool resolved = false;
     std::uint64_t size = 0;
-    const std::uint16_t code = Perform(kOpOpen, DriveOfName(name), false, [&] {
-        resolved = false;
-        return OpenAttempt(file, name, access, target, resolved, size);
-    });
-    NoteOpen(name, resolved ? &target : nullptr, access, file, size, code, skipped);
+    const DosCall call =
+        Perform(kOpen, name, [&](DosCall& at) { return OpenAttempt(file, at.target, access, size); });
+    NoteOpen(name, call.Target(), access, file, size, call.code, call.skipped);
 }
 
 void FileCreate(DosFile& file, std::string_view name) {
-    WriteOutFileBuffers();
     file.handle = -1;
-    const bool skipped = FailurePending();
-    ResolvedName target;
-    bool resolved = false;
     std::uint64_t oldSize = 0;
-    bool existed = false;
-    const std::uint16_t code = Perform(kOpCreate, DriveOfName(name), true, [&] {
-        resolved = false;
+    const DosCall call = Perform(kCreate, name, [&](DosCall& at) {
         oldSize = 0;
-        const std::uint16_t result = CreateAttempt(file, name, target, resolved, oldSize);
-        existed = resolved && target.path.exists;
-        return result;
+        return CreateAttempt(file, at.target, oldSize);
     });
-    NoteCreate(name, resolved ? &target : nullptr, file, existed, oldSize, code, skipped);
+    const bool existed = call.resolved && call.target.path.exists;
+    NoteCreate(name, call.Target(), file, existed, existed ? oldSize : 0, call.code, call.skipped);
 }
 
 std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
-    OpenFile* open = FileOf(file);
     std::uint32_t transferred = 0;
-    const bool skipped = FailurePending();
-    const std::uint16_t code = Perform(kOpRead, open ? open->drive : -1, false, [&]() -> std::uint16_t {
-        if (!open) return kDosBadHandle;
-        if (open->access == OpenAccess::Write) return kDosAccessDenied;
+    const DosCall call = Perform(kRead, file, [&](OpenFile& open) -> std::uint16_t {
+        if (open.access == OpenAccess::Write) return kDosAccessDenied;
         // A retry after a read fault goes on where the fault stopped the transfer.
         auto* bytes = static_cast<std::uint8_t*>(buffer);
         std::uint32_t done = 0;
-        const std::uint16_t code = SharedRead(*open->file, open->position, bytes + transferred, count - transferred, done);
-        open->position += done;
+        const std::uint16_t code = SharedRead(*open.file, open.position, bytes + transferred, count - transferred, done);
+        open.position += done;
         transferred += done;
         return code;
     });
-    NoteTransfer(false, file, count, transferred, code, skipped);
+    NoteTransfer(false, file, count, transferred, call.code, call.skipped);
     return transferred;
 }
 
 std::uint32_t FileWrite(DosFile& file, const void* buffer, std::uint32_t count) {
-    OpenFile* open = FileOf(file);
     std::uint32_t written = 0;
-    const bool skipped = FailurePending();
-    const std::uint16_t code = Perform(kOpWrite, open ? open->drive : -1, true, [&]() -> std::uint16_t {
-        if (!open) return kDosBadHandle;
-        if (open->access == OpenAccess::Read) return kDosAccessDenied;
-        // A retry after a write fault goes on where the fault stopped the transfer.
-        return WriteAttempt(*open, static_cast<const std::uint8_t*>(buffer) + written, count - written, written);
+    const DosCall call = Perform(kWrite, file, [&](OpenFile& open) -> std::uint16_t {
+        if (open.access == OpenAccess::Read) return kDosAccessDenied;
+        if (WriteProtected(open.drive)) return kDosWriteProtected;
+        // A retry after a write fault goes on where the fault stopped the transfer; what reached
+        // the file moves the position, also when a fault follows. A full disk takes only what
+        // fits: DOS reports the shorter count and no error.
+        std::uint32_t done = 0;
+        const std::uint16_t code = SharedWrite(*open.file, open.position,
+                                               static_cast<const std::uint8_t*>(buffer) + written, count - written, done);
+        open.position += done;
+        written += done;
+        return code;
     });
-    NoteTransfer(true, file, count, written, code, skipped);
+    NoteTransfer(true, file, count, written, call.code, call.skipped);
     return written;
 }
 
 void FileSeek(DosFile& file, std::uint32_t position) {
-    OpenFile* open = FileOf(file);
-    const bool skipped = FailurePending();
-    const std::uint16_t code = Perform(kOpSeek, -1, false, [&]() -> std::uint16_t {
-        if (!open) return kDosBadHandle;
-        open->position = position;
+    const DosCall call = Perform(kSeek, file, [&](OpenFile& open) -> std::uint16_t {
+        open.position = position;
         return kDosOk;
     });
-    NoteSeek(file, code, skipped);
+    NoteSeek(file, call.code, call.skipped);
 }
 
 std::uint32_t FileLength(DosFile& file) {
-    NoteBusy();
-    if (TheMachine().pending != kDosOk) return 0;
-    OpenFile* open = FileOf(file);
     std::uint64_t length = 0;
-    if (!open || !SharedLength(*open->file, length)) {
-        Fail(kDosBadHandle);
-        return 0;
-    }
-    return static_cast<std::uint32_t>(length);
+    const DosCall call = Perform(kLength, file, [&](OpenFile& open) { return SharedLength(*open.file, length); });
+    NoteLength(file, call.code, call.skipped);
+    return call.code == kDosOk ? static_cast<std::uint32_t>(length) : 0;
 }
 
 void FileClose(DosFile& file) {
@@ -250,56 +261,36 @@ void FileClose(DosFile& file) {
     // lost; an injected failure is reported all the same, and so is a failure to write out what
     // the file's window still held. A power cut at the close comes before the file is let go,
     // which would write it out.
+    const DosCall call = Perform(kClose, file, [](OpenFile& open) { return ReleaseFile(*open.file); });
     OpenFile* open = FileOf(file);
-    NoteBusy();
-    std::uint16_t code = InjectedFault(kOpClose);
-    if (code == kDosOk && !open) code = kDosBadHandle;
-    if (open) {
-        const std::uint16_t writeOut = ReleaseFile(*open->file);
-        if (code == kDosOk) code = writeOut;
-    }
-    NoteClose(file, open, code);
+    NoteClose(file, open, call.code, call.skipped);
     if (open) {
         *open = OpenFile{};
         file.handle = -1;
     }
-    if (code != kDosOk) Fail(code);
 }
 
 void FileDelete(std::string_view name) {
-    WriteOutFileBuffers();
-    const bool skipped = FailurePending();
-    ResolvedName target;
-    bool resolved = false;
     std::uint64_t size = 0;
-    const std::uint16_t result = Perform(kOpDelete, DriveOfName(name), true, [&]() -> std::uint16_t {
-        resolved = false;
-        if (std::uint16_t code = ResolveName(name, target)) return code;
-        resolved = true;
-        if (!target.path.exists) return kDosFileNotFound;
+    const DosCall call = Perform(kDelete, name, [&](DosCall& at) -> std::uint16_t {
+        const ResolvedName& target = at.target;
         if (WriteProtected(target.drive)) return kDosWriteProtected;
         EntryInfo entry;
         if (std::uint16_t code = target.medium->Entry(target.path, entry)) return code;
         if (entry.directory || entry.readOnly) return kDosAccessDenied;
         size = entry.size;
-        if (std::uint16_t code = target.medium->Delete(target.path)) return code;
-        GiveBackSpace(target.drive, entry.size);
-        return kDosOk;
+        return target.medium->Delete(target.path);
     });
-    NoteDelete(name, resolved ? &target : nullptr, size, result, skipped);
+    NoteDelete(name, call.Target(), size, call.code, call.skipped);
 }
 
 void FileRename(std::string_view from, std::string_view to) {
-    WriteOutFileBuffers();
-    const bool skipped = FailurePending();
-    ResolvedName source;
     ResolvedName target;
-    bool resolved = false;
+    bool resolved = false;  // both names were
     std::uint64_t size = 0;
-    const std::uint16_t result = Perform(kOpRename, DriveOfName(from), true, [&]() -> std::uint16_t {
+    const DosCall call = Perform(kRename, from, [&](DosCall& at) -> std::uint16_t {
         resolved = false;
-        if (std::uint16_t code = ResolveName(from, source)) return code;
-        if (!source.path.exists) return kDosFileNotFound;
+        const ResolvedName& source = at.target;
         // The other drive is not even looked at.
         if (DriveOfName(to) != source.drive) return kDosNotSameDevice;
         if (std::uint16_t code = ResolveName(to, target)) return code;
@@ -317,7 +308,8 @@ void FileRename(std::string_view from, std::string_view to) {
         if (source.medium->Entry(target.path, moved) == kDosOk) FileMoved(entry.identity, moved.identity);
         return kDosOk;
     });
-    NoteRename(from, to, resolved ? &source : nullptr, resolved ? &target : nullptr, size, result, skipped);
+    NoteRename(from, to, resolved ? call.Target() : nullptr, resolved ? &target : nullptr, size, call.code,
+               call.skipped);
 }
 
 std::uint8_t GetFileAttributes(std::string_view name) {
@@ -329,28 +321,18 @@ std::uint8_t GetFileAttributes(std::string_view name) {
 void SetFileAttributes(std::string_view name, std::uint8_t attributes) { FileAttributes(name, true, attributes); }
 
 void MakeDir(std::string_view name) {
-    WriteOutFileBuffers();
-    const bool skipped = FailurePending();
-    ResolvedName target;
-    bool resolved = false;
-    const std::uint16_t result = Perform(kOpMkdir, DriveOfName(name), true, [&]() -> std::uint16_t {
-        resolved = false;
-        if (std::uint16_t code = ResolveName(name, target)) return code;
-        resolved = true;
-        if (target.path.exists) return kDosAccessDenied;
-        if (WriteProtected(target.drive)) return kDosWriteProtected;
-        return target.medium->MakeDirectory(target.path);
+    const DosCall call = Perform(kMakeDir, name, [](DosCall& at) -> std::uint16_t {
+        if (at.target.path.exists) return kDosAccessDenied;
+        if (WriteProtected(at.target.drive)) return kDosWriteProtected;
+        return at.target.medium->MakeDirectory(at.target.path);
     });
-    NoteMakeDir(name, resolved ? &target : nullptr, result, skipped);
+    NoteMakeDir(name, call.Target(), call.code, call.skipped);
 }
 
 void ChangeDir(std::string_view path) {
     const bool withDrive = path.size() >= 2 && path[1] == ':';
-    WriteOutFileBuffers();
-    const bool skipped = FailurePending();
-    const std::uint16_t code =
-        Perform(kOpChdir, DriveOfName(path), false, [&] { return SetCurrentDirectory(path, withDrive); });
-    NoteChangeDir(path, code, skipped);
+    const DosCall call = Perform(kChangeDir, path, [&](DosCall& at) { return EnterDirectory(at.target, withDrive); });
+    NoteChangeDir(path, call.code, call.skipped);
 }
 
 int DosGetDrive() { return TheMachine().currentDrive; }

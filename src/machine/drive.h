@@ -4,15 +4,17 @@
 //
 // The line between the two sides: the DOS side (dos_files.cpp, drives.cpp, exec.cpp) keeps the
 // drive table, the current directories, the handles with their access and file positions, and
-// every DOS rule (what may be opened how, write protection, the free space DOSPC_FREE_<L>
-// allows, the pending result, critical errors, injected failures). A medium knows nothing of
-// these: it resolves names below its root, tells what an entry is, opens, creates, deletes and
-// makes entries, and reads and writes at a given position, reporting each failure as a DOS code.
+// every DOS rule (what may be opened how, write protection, the pending result, critical
+// errors, injected failures). A medium knows nothing of these: it resolves names below its
+// root, tells what an entry is, opens, creates, deletes and makes entries, and reads and writes
+// at a given position, reporting each failure as a DOS code. How many bytes a drive still takes
+// (DOSPC_FREE_<L>, the host disk's room) is one layer around every medium (medium_room.h).
 //
 // To add a DOS service: declare it in dos.h, write it in dos_files.cpp as one call of Perform
-// (which checks Ctrl-C, counts the call and injects its failure, skips it while a failure is
-// pending and leaves its code pending), name its fault kind once in MACHINE_FAULT_OPS in
-// core.h, and add here only the operation it needs of a medium, for every medium.
+// (which checks Ctrl-C, writes out the windows and resolves the name of a service on a name,
+// counts the call and injects its failure, skips it while a failure is pending and leaves its
+// code pending), name its fault kind once in MACHINE_FAULT_OPS in core.h, and add here only the
+// operation it needs of a medium, for every medium.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,15 @@ struct EntryInfo {
     FileIdentity identity;
 };
 
+// The codes a medium's failures are told with, one for each kind, whatever call meets it (the
+// rest are the medium's own, from its host errors):
+//   kDosFileLost    the medium has lost an open file and cannot tell its length (an image read
+//                   again after another program changed it has closed every file open on it):
+//                   every read, write and length of it fails so
+//   kDosWriteFault  bytes the file layer gathered found the medium full, or failing, when they
+//                   were written out: DOS took them long ago, so only a fault can tell it
+constexpr std::uint16_t kDosFileLost = kDosBadHandle;
+
 // An open file on a medium. It has no position of its own: every transfer says where. Closed
 // when it is destroyed.
 class MediumFile {
@@ -70,30 +81,36 @@ public:
                                  std::uint32_t& done) = 0;
     virtual std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
                                   std::uint32_t& done) = 0;
-    // False when the medium cannot tell; what that means is the caller's DOS rule.
+    // The file's length on the medium; false when the medium cannot tell (kDosFileLost).
     virtual bool Length(std::uint64_t& length) = 0;
     // True when a write must reach the medium at once: a medium that runs full as a diskette
     // does (an image's free clusters) tells the short write only to the write itself, which DOS
     // reports to the program there and then. The file layer gathers no writes for such a file.
     virtual bool WritesThrough() const { return false; }
-    // What Reserve did.
-    enum class Room {
-        NotReserved,  // the medium reserves nothing: any length may be gathered, and a full
-                      // medium shows only when the bytes are written
-        Spare,        // the medium has room to spare well beyond ahead: nothing reserved, none needed
-        Reserved,     // room reserved up to reachable
-    };
-    // Room on the medium for the file to grow from from (up to which it has room) to end, so
-    // that bytes held back and written later cannot find the medium full: as far as ahead when
-    // it can (ahead >= end), else exactly to end, else as far as fits. reachable is where the
-    // room ends then, less than end when the medium is full before it. The file's length does
-    // not change.
-    virtual Room Reserve(std::uint64_t /*from*/, std::uint64_t /*end*/, std::uint64_t /*ahead*/,
-                         std::uint64_t& /*reachable*/) {
-        return Room::NotReserved;
-    }
-    // Gives back room reserved past the file's end, leaving its length as it is.
+
+    // ---- The room the file may grow into (medium_room.cpp keeps it for every drive) ----------
+
+    // The caller holds room for the file's bytes up to held (what the medium promised before, or
+    // the file's length) and wants it up to end, for a write at `at`: where the room promised now
+    // ends, end when it all fits, less when the medium is full before it; not past `at` when
+    // nothing of the write fits. The bytes below the promise may be held back and written later
+    // without finding the medium full. A medium that keeps no room promises all.
+    virtual std::uint64_t Promise(std::uint64_t /*held*/, std::uint64_t /*at*/, std::uint64_t end) { return end; }
+    // Every byte promised has been written: room kept past the file's end goes back, leaving
+    // its length as it is.
     virtual void GiveBackRoom() {}
+
+    // ---- What a host file offers the room kept around it -------------------------------------
+
+    // The bytes its volume has free for any file.
+    virtual std::uint64_t VolumeFree() { return 0; }
+    enum class Allocation {
+        Done,         // the medium's blocks for the bytes are the file's now
+        Full,         // the volume has not that much room
+        Unsupported,  // the medium takes no room ahead: a full medium shows at the write
+    };
+    // Takes the volume's room for the file's bytes [from, to) without changing its length.
+    virtual Allocation Allocate(std::uint64_t /*from*/, std::uint64_t /*to*/) { return Allocation::Unsupported; }
 };
 
 class DriveMedium {

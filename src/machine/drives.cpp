@@ -1,14 +1,15 @@
 // Drives: the drive table, the folders and images held for the run, diskette lists, the box of
 // diskettes and swaps (one diskette is never in both drives), why a drive is protected, the
-// current directory of each drive, and DOS names taken apart (drive letter, current directory,
-// `.` and `..`) down to the path that the medium in the drive resolves.
+// current directory of each drive, DOS names taken apart (drive letter, current directory, `.`
+// and `..`) down to the path that the medium in the drive resolves, and the moments the media
+// look again at what stands behind them.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cstdlib>
 
+#include "machine/check.h"
 #include "machine/core.h"
 #include "machine/locks/host_locks.h"
 #include "machine/text.h"
@@ -21,7 +22,8 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // What a drive holds once root names its diskette or folder: a regular file is a diskette
-// image (or a hard disk's, of which FILE@N names a partition).
+// image (or a hard disk's, of which FILE@N names a partition). Whatever the medium, the room it
+// takes is kept around it.
 void InsertMedium(Drive& d) {
     d.medium = nullptr;
     d.image = !d.root.empty() && IsRegularFile(HostPathOf(d.root));
@@ -30,6 +32,7 @@ void InsertMedium(Drive& d) {
     } else if (!d.root.empty()) {
         d.medium = CreateLocalDrive(d.root);
     }
+    if (d.medium) d.medium = KeepRoom(std::move(d.medium), d.budget);
 }
 
 std::string BaseName(const std::string& path) {
@@ -137,7 +140,7 @@ void InsertFrom(int drive, std::size_t from) {
 
 // What holds of the diskette drives after every change: no diskette is in both, and with a box
 // the place a drive keeps is that of the diskette in it.
-[[maybe_unused]] bool DisketteDrivesHold() {
+bool DisketteDrivesHold() {
     const Machine& m = TheMachine();
     if (SameMedium(m.drives[0].root, m.drives[1].root)) return false;
     for (int drive = 0; drive < 2; ++drive) {
@@ -200,6 +203,7 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
         d.mapped = true;
         d.diskette = i < 2;
         d.diskettes = settings.drives[i];
+        if (settings.freeBytes[i]) d.budget = std::make_shared<ByteBudget>(ByteBudget{*settings.freeBytes[i]});
         if (d.diskette && !d.diskettes.empty()) {
             InsertFrom(i, 0);
         } else {
@@ -208,13 +212,11 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
         }
         d.boxPlace = PlaceInBox(d);
         d.protectSetting = settings.protect[i];
-        d.limited = settings.freeBytes[i].has_value();
-        d.freeBytes = settings.freeBytes[i].value_or(0);
     }
     // A PC is started with a diskette in A:: without a setting of its own, the box's first that
     // B: does not hold.
     if (!m.box.empty() && settings.drives[0].empty()) InsertNextOfBox(0);
-    assert(DisketteDrivesHold());
+    MACHINE_CHECK(DisketteDrivesHold());
     return true;
 }
 
@@ -265,12 +267,16 @@ std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
 }
 
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent) {
-    Machine& m = TheMachine();
     ResolvedName target;
     std::uint16_t code = ResolveName(path, target);
     if (code == kDosFileNotFound) code = kDosPathNotFound;
     if (code != kDosOk) return code;
     if (!target.path.exists) return kDosPathNotFound;
+    return EnterDirectory(target, makeCurrent);
+}
+
+std::uint16_t EnterDirectory(const ResolvedName& target, bool makeCurrent) {
+    Machine& m = TheMachine();
     if (std::uint16_t notThere = target.medium->CheckDirectory(target.path)) return notThere;
     std::vector<std::string> parts = target.path.parents;
     if (!target.path.leaf.empty()) parts.push_back(target.path.leaf);
@@ -390,7 +396,7 @@ bool SwapDiskette(char drive) {
         InsertFrom(index, d.inserted + 1);
     }
     d.currentDir.clear();  // a new diskette: back at its root
-    assert(DisketteDrivesHold());
+    MACHINE_CHECK(DisketteDrivesHold());
     TraceLine("swap " + DriveLetterName(index) + " " + (d.root.empty() ? "(empty)" : BaseName(d.root)));
     return true;
 }
@@ -399,6 +405,16 @@ bool CommitDrives() {
     bool all = true;
     for (int drive = 0; drive < kDriveCount; ++drive) all = CommitDrive(drive) && all;
     return all;
+}
+
+void LookAgainAtDrives() {
+    Machine& m = TheMachine();
+    if (!m.filesTouched) return;
+    m.filesTouched = false;
+    LookAgainAtFiles();
+    for (Drive& drive : m.drives) {
+        if (drive.medium) drive.medium->Forget();
+    }
 }
 
 void ReloadDrives() {

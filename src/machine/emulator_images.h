@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_emulator.h"
+#include "machine/emulator_run.h"
 
 struct HandedImages {
     struct Before {  // an image as it was before the emulator started
@@ -44,6 +44,10 @@ HandedImages HandOverImages(EmulatorRun& run, const std::string& privateDir);
 // they were read. Either way a line for standard error names both, and the drive goes into the
 // end line. A taken name gets -2, -3 ... at its end.
 void TakeBackImages(const HandedImages& images);
+
+// How the emulator mounts a drive's folder or image file (image; partition N of one as FILE@N),
+// with what the image's partition table and boot sector tell.
+EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image);
 
 // ---- image_folders.cpp ----------------------------------------------------------------------
 

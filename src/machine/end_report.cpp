@@ -3,6 +3,7 @@
 // what the program's last screen says) with its exit code and the cause the machine knows behind
 // it, and a few lines of what it changed on the drives.
 #include "machine/core.h"
+#include "machine/machine.h"
 #include "machine/text.h"
 
 namespace {

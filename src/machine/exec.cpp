@@ -13,6 +13,7 @@
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/emulator_images.h"
 #include "machine/scratch_dir.h"
 
 namespace {

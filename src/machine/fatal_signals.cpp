@@ -6,14 +6,16 @@
 
 #include <atomic>
 
-#include "machine/core.h"
+#include "machine/drive.h"
+#include "machine/host.h"
 #include "machine/host_program.h"
 #include "machine/scratch_dir.h"
+#include "machine/shared_files.h"
+#include "machine/start_signals.h"
 
 namespace {
 
 bool taken = false;
-sigset_t ignoredAtStart;
 struct sigaction actionAtStart[NSIG];
 std::atomic<Host*> hostForSignals{nullptr};
 
@@ -48,13 +50,7 @@ void EndAtSignal(int signalNumber) {
 void TakeFatalSignals() {
     if (taken) return;
     taken = true;
-    sigemptyset(&ignoredAtStart);
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        struct sigaction current {};
-        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            sigaddset(&ignoredAtStart, signalNumber);
-        }
-    }
+    NoteSignalsAtStart();
     struct sigaction action {};
     action.sa_handler = EndAtSignal;
     // Every other signal waits until the end is over: a second fatal one would cut its steps
@@ -62,14 +58,8 @@ void TakeFatalSignals() {
     sigfillset(&action.sa_mask);
     for (int signalNumber : kFatalSignals) {
         sigaction(signalNumber, nullptr, &actionAtStart[signalNumber]);
-        if (!sigismember(&ignoredAtStart, signalNumber)) sigaction(signalNumber, &action, nullptr);
+        if (!IgnoredAtStart(signalNumber)) sigaction(signalNumber, &action, nullptr);
     }
-}
-
-bool IgnoredAtStart(int signalNumber) {
-    if (taken) return sigismember(&ignoredAtStart, signalNumber) == 1;
-    struct sigaction current {};
-    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void SetHostForSignals(Host* host) { hostForSignals.store(host); }

@@ -200,7 +200,15 @@ void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped) {
     if (OpenFile* open = OpenFileOf(file)) ++open->counts.seeks;
 }
 
-void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code) {
+void NoteLength(const DosFile& file, std::uint16_t code, bool skipped) {
+    if (code == kDosOk) return;
+    TraceLine("length " + HandleName(file) + ": " + Failure(code, skipped));
+    if (skipped) return;
+    OpenFile* open = OpenFileOf(file);
+    NoteFailure("get the length of", HandleName(file), open ? open->drive : -1, code, open ? &open->dosPath : nullptr);
+}
+
+void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code, bool skipped) {
     std::vector<std::string> parts;
     if (closing) {
         const TransferCounts& counts = closing->counts;
@@ -211,7 +219,7 @@ void NoteClose(const DosFile& file, const OpenFile* closing, std::uint16_t code)
     if (code != kDosOk) {
         parts.push_back(Failure(code, false));
         // A close always runs; its failure is the pending one only when nothing was pending.
-        if (TheMachine().pending == kDosOk) {
+        if (!skipped) {
             NoteFailure("close", HandleName(file), closing ? closing->drive : -1, code, closing ? &closing->dosPath : nullptr);
         }
     }

@@ -1,26 +1,35 @@
 // The program's heap: an 8,000-byte arena taken from the bottom, with mark and release.
 // Running out is run-time error 203.
+#include <array>
+
 #include "machine/core.h"
+#include "machine/heap.h"
 
 namespace {
 
 constexpr std::uint16_t kGranule = 8;  // blocks start on 8-byte boundaries
 constexpr std::uint16_t kHeapOverflow = 203;
 
+alignas(16) std::array<std::uint8_t, kHeapSize> heap{};
+std::uint16_t heapTop = 0;
+
 }  // namespace
 
-HeapMarker HeapMark() { return TheMachine().heapTop; }
+void ResetHeap() {
+    heap.fill(0);
+    heapTop = 0;
+}
+
+HeapMarker HeapMark() { return heapTop; }
 
 void* HeapAlloc(std::uint16_t size) {
-    Machine& m = TheMachine();
     const std::uint32_t rounded = (static_cast<std::uint32_t>(size) + kGranule - 1) / kGranule * kGranule;
-    if (m.heapTop + rounded > kHeapSize) RunError(kHeapOverflow);
-    void* block = m.heap.data() + m.heapTop;
-    m.heapTop = static_cast<std::uint16_t>(m.heapTop + rounded);
+    if (heapTop + rounded > kHeapSize) RunError(kHeapOverflow);
+    void* block = heap.data() + heapTop;
+    heapTop = static_cast<std::uint16_t>(heapTop + rounded);
     return block;
 }
 
 void HeapRelease(HeapMarker mark) {
-    Machine& m = TheMachine();
-    if (mark < m.heapTop) m.heapTop = mark;
+    if (mark < heapTop) heapTop = mark;
 }

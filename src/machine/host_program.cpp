@@ -24,7 +24,7 @@
 
 #include <cerrno>
 
-#include "machine/fatal_signals.h"
+#include "machine/start_signals.h"
 
 extern char** environ;
 

@@ -156,40 +156,21 @@ public:
         return true;
     }
 
-    Room Reserve(std::uint64_t from, std::uint64_t end, std::uint64_t ahead, std::uint64_t& reachable) override {
-        // A volume with far more room than the windows could hold unwritten (one each for at
-        // most a few dozen open files) is not asked for blocks: giving back what lies past a
-        // file's end costs a file system such as ext4 about a tenth of a millisecond a file,
-        // and only a nearly full volume needs it. Another program filling the spare room
-        // before a window is written out is the one case left to the write-out's own fault.
+    std::uint64_t VolumeFree() override {
         struct statvfs volume {};
-        if (fstatvfs(fd_, &volume) == 0 &&
-            static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize > (ahead - from) + kRoomToSpare) {
-            reachable = ahead;
-            return Room::Spare;
+        if (fstatvfs(fd_, &volume) != 0) return 0;
+        return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    }
+
+    Allocation Allocate(std::uint64_t from, std::uint64_t to) override {
+        if (to <= from) return Allocation::Done;
+        while (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
+            if (errno == EINTR) continue;
+            // EOPNOTSUPP or ENOSYS is a file system that cannot reserve; any other failure is
+            // taken the same way: a full disk then shows when the bytes are written out.
+            return errno == ENOSPC ? Allocation::Full : Allocation::Unsupported;
         }
-        const int err = Allocate(from, ahead);
-        if (err == 0) {
-            reachable = ahead;
-            return Room::Reserved;
-        }
-        // EOPNOTSUPP or ENOSYS is a file system that cannot reserve; any other failure is taken
-        // the same way: nothing reserved, and a full disk shows when the bytes are written out.
-        if (err != ENOSPC) return Room::NotReserved;
-        if (ahead > end && Allocate(from, end) == 0) {
-            reachable = end;
-            return Room::Reserved;
-        }
-        // The disk fills before end. The file system allocates whole blocks, so the largest end
-        // that fits is found by halving, which only happens at the write that fills the disk.
-        std::uint64_t fits = from;
-        std::uint64_t fails = end;
-        while (fails - fits > 1) {
-            const std::uint64_t middle = fits + (fails - fits) / 2;
-            (Allocate(from, middle) == 0 ? fits : fails) = middle;
-        }
-        reachable = fits;
-        return Room::Reserved;
+        return Allocation::Done;
     }
 
     void GiveBackRoom() override {
@@ -201,18 +182,6 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kRoomToSpare = 8u << 20;
-
-    // Allocates the host's blocks for [from, to) without changing the file's length: 0, or
-    // the errno of the failure.
-    int Allocate(std::uint64_t from, std::uint64_t to) {
-        if (to <= from) return 0;
-        while (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
-            if (errno != EINTR) return errno;
-        }
-        return 0;
-    }
-
     int fd_;
 };
 

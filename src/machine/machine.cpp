@@ -7,6 +7,7 @@
 
 #include "machine/core.h"
 #include "machine/fatal_signals.h"
+#include "machine/machine.h"
 #include "machine/text.h"
 
 Machine machineState;
@@ -25,7 +26,9 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
     SetHostForSignals(nullptr);
     TraceClose();
     WriteOutFileBuffers();
-    m = Machine{};  // closes the files the last run left open
+    CloseFilesUnwritten();  // the files the last run left open
+    m = Machine{};
+    ResetHeap();
     interruptRequested = false;
     m.settings = settings;
     m.kind = kind;

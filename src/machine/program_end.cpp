@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/machine.h"
 
 namespace {
 

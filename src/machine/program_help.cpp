@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "machine/core.h"
+#include "machine/machine.h"
 #include "machine/setting_table.h"
 #include "machine/text.h"
 

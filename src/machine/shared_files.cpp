@@ -1,12 +1,19 @@
 // The files the program has open, whatever their medium: one record for each file, its length
-// as the program sees it, and the window that reads are served from and writes gathered in;
-// the moments the windows are written out.
+// as the program sees it, and the window that reads are served from and writes gathered in,
+// within the room the medium has promised; the rules of a record; the moments the windows are
+// written out.
+#include "machine/shared_files.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
-#include "machine/core.h"
+#include "machine/check.h"
 
 namespace {
+
+// The records, at most one for each handle the program has open.
+std::array<SharedFile, kSharedFileRecords> records;
 
 bool Reads(OpenAccess access) { return access != OpenAccess::Write; }
 bool Writes(OpenAccess access) { return access != OpenAccess::Read; }
@@ -48,71 +55,33 @@ std::uint16_t WriteOut(SharedFile& file) {
     return kDosOk;
 }
 
+// The record after an operation that changed it.
+void Checked(const SharedFile& file) { MACHINE_CHECK_RULES(SharedFileBroken(file)); }
+
 bool KnowLength(SharedFile& file) {
     if (file.lengthKnown) return true;
     MediumFile* medium = file.reader ? file.reader : file.writer;
     if (!medium->Length(file.length)) return false;
     file.lengthKnown = true;
-    file.roomTo = file.length;  // others may have cut the file, and the room with it
+    file.roomTo = file.length;  // others may have changed the file: room is asked for from here
+    Checked(file);
     return true;
 }
 
-// The room reserved past the file's end goes back to the host, once its bytes are written
-// out; false when they could not be.
-bool GiveBackRoom(SharedFile& file) {
-    if (!file.roomPastEnd) return true;
-    if (WriteOut(file) != kDosOk) return false;
-    file.writer->GiveBackRoom();
-    file.roomPastEnd = false;
-    file.roomTo = file.length;
-    return true;
-}
-
-// A write finds the disk full: the other files on the same volume write out what they gather,
-// which the program wrote first, and give back the room they hold past their ends, so that
-// this one gets what is left, as it would if nothing were gathered. True when any did.
-bool TakeBackRoomOfOthers(const SharedFile& full) {
-    bool any = false;
-    for (SharedFile& other : TheMachine().sharedFiles) {
-        if (other.users == 0 || &other == &full || other.identity.volume != full.identity.volume) continue;
-        if (other.roomPastEnd) {
-            if (GiveBackRoom(other)) any = true;
-        } else {
-            const bool held = Dirty(other);
-            if (WriteOut(other) != kDosOk) continue;  // a failure stays with its file
-            any = any || held;
-            other.roomTo = other.length;  // room it took as spare may be gone: it asks again
-        }
-    }
-    return any;
-}
-
-// How much of a write into the window, at position, the disk has room for. Growth past the
-// room reserved so far reserves a window's worth ahead, so that a run of small writes asks the
-// medium once per window.
-std::uint32_t RoomFor(SharedFile& file, std::uint64_t position, std::uint32_t count) {
+// How much of a write at position the medium takes: all of it below the room promised, else
+// what the medium promises now, which is less when the disk is full.
+std::uint32_t Promised(SharedFile& file, std::uint64_t position, std::uint32_t count) {
     const std::uint64_t end = position + count;
-    if (!file.reserves || end <= file.roomTo) return count;
-    using Room = MediumFile::Room;
-    // Room taken as spare was not reserved: the window's unwritten bytes below roomTo may lie
-    // in it, so the room is asked for from the first of them.
-    const std::uint64_t from = Dirty(file) ? std::min(file.roomTo, file.windowStart + file.dirtyFrom) : file.roomTo;
-    std::uint64_t reachable = 0;
-    switch (file.writer->Reserve(from, end, end + kWindowBytes, reachable)) {
-        case Room::NotReserved: file.reserves = false; return count;
-        case Room::Spare: file.roomTo = std::max(file.roomTo, reachable); return count;
-        case Room::Reserved: break;
-    }
-    file.roomPastEnd = true;
-    if (reachable < end && TakeBackRoomOfOthers(file)) {
-        std::uint64_t more = 0;
-        if (file.writer->Reserve(std::max(from, reachable), end, end, more) != Room::NotReserved) {
-            reachable = std::max(reachable, more);
-        }
-    }
-    // What lies below the file's length needs no new room; past it, only what was reserved.
-    file.roomTo = std::max(reachable, file.length);
-    return reachable > position ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, reachable - position)) : 0;
+    if (end <= file.roomTo) return count;
+    const std::uint64_t promised = file.writer->Promise(file.roomTo, position, end);
+    file.roomTo = std::max(file.roomTo, promised);
+    return promised > position ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, promised - position)) : 0;
+}
+
+// What a write straight to the medium left: the file is as long as the bytes it took.
+void Grown(SharedFile& file, std::uint64_t end) {
+    file.length = std::max(file.length, end);
+    file.roomTo = std::max(file.roomTo, file.length);
 }
 
 void MakeWindow(SharedFile& file) {
@@ -132,9 +101,29 @@ bool WindowTakes(const SharedFile& file, std::uint64_t position, std::uint32_t c
 
 }  // namespace
 
+const char* SharedFileBroken(const SharedFile& file) {
+    if (file.users == 0) {
+        if (file.reader || file.writer || file.opened[0] || file.opened[1]) return "a free record keeps no open file";
+        return Dirty(file) ? "a free record holds no unwritten bytes" : nullptr;
+    }
+    const auto kept = [&](const MediumFile* medium) {
+        return !medium || medium == file.opened[0].get() || medium == file.opened[1].get();
+    };
+    if (!file.reader && !file.writer) return "a record in use reads or writes";
+    if (!kept(file.reader) || !kept(file.writer)) return "a record reads and writes through opens it keeps";
+    if (file.valid > kWindowBytes || (file.valid > 0 && !file.window)) return "the valid bytes lie within the window";
+    if (file.dirtyFrom > file.dirtyTo || file.dirtyTo > file.valid) return "the unwritten bytes lie within the valid ones";
+    if (Dirty(file) && (!file.writer || file.writer->WritesThrough())) {
+        return "only a file that gathers writes holds unwritten bytes";
+    }
+    if (!file.lengthKnown) return file.valid > 0 ? "a file whose length is to be asked again holds no bytes" : nullptr;
+    if (file.valid > 0 && file.windowStart + file.valid > file.length) return "the length is never below the bytes the window holds";
+    if (file.roomTo < file.length) return "the room promised reaches the length";
+    return nullptr;
+}
+
 SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, const EntryInfo& info, bool emptied) {
-    Machine& m = TheMachine();
-    for (SharedFile& file : m.sharedFiles) {
+    for (SharedFile& file : records) {
         if (file.users == 0 || file.identity != info.identity) continue;
         if (emptied || !file.lengthKnown) {
             if (emptied) EmptyWindow(file);
@@ -144,19 +133,19 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
         }
         Keep(file, std::move(opened), access);
         ++file.users;
+        Checked(file);
         return &file;
     }
-    for (SharedFile& file : m.sharedFiles) {
+    for (SharedFile& file : records) {
         if (file.users != 0) continue;
         file.identity = info.identity;
         file.length = info.size;
         file.lengthKnown = true;
         file.roomTo = info.size;
-        file.reserves = true;
-        file.roomPastEnd = false;
         EmptyWindow(file);
         Keep(file, std::move(opened), access);
         file.users = 1;
+        Checked(file);
         return &file;
     }
     return nullptr;
@@ -165,13 +154,15 @@ SharedFile* ShareFile(std::unique_ptr<MediumFile> opened, OpenAccess access, con
 std::uint16_t ReleaseFile(SharedFile& file) {
     // Every close is a moment others see the file at, also while another handle keeps it open.
     const std::uint16_t code = WriteOut(file);
-    if (--file.users > 0) return code;
-    if (code == kDosOk) GiveBackRoom(file);
-    EmptyWindow(file);
-    file.reader = nullptr;
-    file.writer = nullptr;
-    file.opened[0].reset();
-    file.opened[1].reset();
+    if (--file.users == 0) {
+        if (code == kDosOk && file.writer) file.writer->GiveBackRoom();
+        EmptyWindow(file);
+        file.reader = nullptr;
+        file.writer = nullptr;
+        file.opened[0].reset();
+        file.opened[1].reset();
+    }
+    Checked(file);
     return code;
 }
 
@@ -179,7 +170,7 @@ std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer,
                          std::uint32_t& done) {
     done = 0;
     if (!file.reader) return kDosAccessDenied;
-    if (!KnowLength(file)) return kDosReadFault;
+    if (!KnowLength(file)) return kDosFileLost;
     if (position >= file.length) return kDosOk;
     count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file.length - position));
     if (!InWindow(file, position, count)) {
@@ -198,6 +189,7 @@ std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer,
             return file.reader->ReadAt(position, buffer, count, done);
         }
         file.valid = got;
+        Checked(file);
         count = std::min(count, got);
     }
     std::memcpy(buffer, file.window.get() + (position - file.windowStart), count);
@@ -209,31 +201,26 @@ std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* 
                           std::uint32_t& done) {
     done = 0;
     if (!file.writer) return kDosAccessDenied;
-    if (!KnowLength(file)) return kDosWriteFault;
+    if (!KnowLength(file)) return kDosFileLost;
     if (count == 0) return kDosOk;
-    if (file.writer->WritesThrough()) {
-        // Straight to the medium, which alone knows how much it takes; the window may hold
-        // these bytes as they were, and is read again.
+    const bool through = file.writer->WritesThrough();
+    if (through || !WindowTakes(file, position, count)) {
         if (std::uint16_t code = WriteOut(file)) return code;
         file.valid = 0;
-        const std::uint16_t code = file.writer->WriteAt(position, buffer, count, done);
-        file.length = std::max(file.length, position + done);
-        return code;
-    }
-    if (!WindowTakes(file, position, count)) {
-        if (std::uint16_t code = WriteOut(file)) return code;
-        file.valid = 0;
-        if (count >= kWindowBytes) {
-            // The medium itself tells a full disk here, as a short write.
-            const std::uint16_t code = file.writer->WriteAt(position, buffer, count, done);
-            file.length = std::max(file.length, position + done);
-            file.roomTo = std::max(file.roomTo, position + done);
+        if (through || count >= kWindowBytes) {
+            // Straight to the medium, which tells a full disk itself as a short write: a medium
+            // that writes through alone knows how much it takes (the window may hold these
+            // bytes as they were, and is read again).
+            if (!through) count = Promised(file, position, count);
+            const std::uint16_t code = count == 0 ? std::uint16_t{kDosOk} : file.writer->WriteAt(position, buffer, count, done);
+            Grown(file, position + done);
+            Checked(file);
             return code;
         }
         MakeWindow(file);
         file.windowStart = position;
     }
-    count = RoomFor(file, position, count);
+    count = Promised(file, position, count);
     if (count == 0) return kDosOk;  // the disk is full: DOS moves no bytes and reports no error
     const auto at = static_cast<std::uint32_t>(position - file.windowStart);
     std::memcpy(file.window.get() + at, buffer, count);
@@ -246,51 +233,55 @@ std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* 
     }
     file.valid = std::max(file.valid, at + count);
     file.length = std::max(file.length, position + count);
+    Checked(file);
     done = count;
     return kDosOk;
 }
 
-bool SharedLength(SharedFile& file, std::uint64_t& length) {
-    if (!KnowLength(file)) return false;
+std::uint16_t SharedLength(SharedFile& file, std::uint64_t& length) {
+    if (!KnowLength(file)) return kDosFileLost;
     length = file.length;
-    return true;
+    return kDosOk;
 }
 
 void FileMoved(const FileIdentity& before, const FileIdentity& after) {
-    for (SharedFile& file : TheMachine().sharedFiles) {
+    for (SharedFile& file : records) {
         if (file.users > 0 && file.identity == before) file.identity = after;
     }
 }
 
 void WriteOutFileBuffers() {
-    for (SharedFile& file : TheMachine().sharedFiles) {
-        if (file.users > 0) WriteOut(file);
+    for (SharedFile& file : records) {
+        if (file.users == 0) continue;
+        WriteOut(file);
+        Checked(file);
     }
 }
 
 void GiveBackRoomAtEnd() {
-    for (SharedFile& file : TheMachine().sharedFiles) {
-        if (file.users > 0) GiveBackRoom(file);
+    for (SharedFile& file : records) {
+        if (file.users > 0 && file.writer && WriteOut(file) == kDosOk) file.writer->GiveBackRoom();
+        Checked(file);
     }
 }
 
-void LookAgainAtDrives() {
-    Machine& m = TheMachine();
-    if (!m.filesTouched) return;
-    m.filesTouched = false;
-    for (SharedFile& file : m.sharedFiles) {
+void LookAgainAtFiles() {
+    for (SharedFile& file : records) {
         if (file.users == 0 || WriteOut(file) != kDosOk) continue;  // bytes still unwritten stay
         EmptyWindow(file);
         file.lengthKnown = false;
-    }
-    for (Drive& drive : m.drives) {
-        if (drive.medium) drive.medium->Forget();
+        Checked(file);
     }
 }
 
 void DropUnwrittenBuffers() {
-    for (SharedFile& file : TheMachine().sharedFiles) {
+    for (SharedFile& file : records) {
         EmptyWindow(file);
         file.lengthKnown = false;
+        Checked(file);
     }
+}
+
+void CloseFilesUnwritten() {
+    for (SharedFile& file : records) file = SharedFile{};
 }

@@ -13,7 +13,11 @@
 
 // A window this size is read ahead or gathered before it goes to the medium in one transfer.
 constexpr std::uint32_t kWindowBytes = 64 * 1024;
+// The records there are: one for each handle a DOS with FILES=20 leaves a program.
+constexpr int kSharedFileRecords = 15;
 
+// The record is a cache of its file: the medium holds the truth, and the rules below
+// (SharedFileBroken) hold after every operation on a record.
 struct SharedFile {
     int users = 0;  // the handles on it; the record is free at 0
     FileIdentity identity;
@@ -24,11 +28,9 @@ struct SharedFile {
     std::uint64_t length = 0;  // as the program sees it, unwritten bytes included
     bool lengthKnown = true;   // false once others may have changed the file: ask the medium
 
-    // The medium has room reserved for the file up to roomTo, so that the bytes the window
-    // gathers past the host file's end cannot find the disk full when they are written out.
+    // The medium has promised to take every byte below roomTo (MediumFile::Promise): the window
+    // gathers no byte past it, so that nothing it holds can find the disk full when written out.
     std::uint64_t roomTo = 0;
-    bool reserves = true;       // false once the medium said it reserves nothing
-    bool roomPastEnd = false;   // room was reserved since the file last gave back what lay past its end
 
     // window[0, valid) holds the file's bytes from position windowStart on as the program sees
     // them; window[dirtyFrom, dirtyTo) of them have not reached the medium yet.
@@ -38,6 +40,10 @@ struct SharedFile {
     std::uint32_t dirtyFrom = 0;
     std::uint32_t dirtyTo = 0;
 };
+
+// The rules of a record: null when they all hold, else the words of the first one broken.
+// Checked (MACHINE_CHECK_RULES) after every operation below that changes a record.
+const char* SharedFileBroken(const SharedFile& file);
 
 // Takes a file a handle has just opened or created into its record: the one already open on
 // the same file, else a free one. emptied: a create has just cut the file to nothing. Null when
@@ -52,16 +58,16 @@ std::uint16_t ReleaseFile(SharedFile& file);
 // window cannot serve reads ahead from position; when that fails it is made again exactly as
 // asked, so that a fault answers the read that needed the bytes. A write the window cannot
 // take writes out what it holds first; a failure to do so is this call's result, the bytes
-// staying unwritten for the next try. A write the window takes past the room the medium has
-// reserved for the file reserves more first, and is cut to what fits when the disk is full,
-// as the medium would cut it if the bytes went there now. A file whose medium writes through
-// (an image) has every write go to the medium at once.
+// staying unwritten for the next try. A write past the room the medium has promised asks it for
+// more first, and is cut to what the medium promises when the disk is full, as the medium would
+// cut it if the bytes went there now. A file whose medium writes through (an image) has every
+// write go to the medium at once. A file the medium has lost fails with kDosFileLost.
 std::uint16_t SharedRead(SharedFile& file, std::uint64_t position, void* buffer, std::uint32_t count,
                          std::uint32_t& done);
 std::uint16_t SharedWrite(SharedFile& file, std::uint64_t position, const void* buffer, std::uint32_t count,
                           std::uint32_t& done);
-// The length as the program sees it; false when the medium cannot tell.
-bool SharedLength(SharedFile& file, std::uint64_t& length);
+// The length as the program sees it: 0, or kDosFileLost when the medium cannot tell.
+std::uint16_t SharedLength(SharedFile& file, std::uint64_t& length);
 // A rename gave an entry a new identity (an image's entry that moved into another directory):
 // the record of the file open under it goes with it, so that a file made later where the entry
 // stood gets a record of its own.
@@ -70,17 +76,20 @@ void FileMoved(const FileIdentity& before, const FileIdentity& after);
 // ---- The moments at which what the program wrote must be on the drives ----
 
 // Writes every file's unwritten bytes to its medium: before every call that names a file
-// (open, create, delete, make and change directory, the start of a program, and any service
-// added that names one), at every key wait and at every end of the program, a fatal signal's
-// included: only the media's writes are called and nothing is allocated. A failure stays with
-// its file, whose next call answers it.
+// (Perform does it for every DOS service on a name; the start of a program), at every key wait
+// and at every end of the program, a fatal signal's included: only the media's writes are
+// called and nothing is allocated. A failure stays with its file, whose next call answers it.
 void WriteOutFileBuffers();
 // At an end the program lives through DOS closes every file: what the open files hold is
-// written out and the room reserved past their ends given back.
+// written out and the room kept past their ends given back.
 void GiveBackRoomAtEnd();
-// Others may change the drives from now on (a key wait, another program): writes out, and
-// makes every medium and every open file look again at the next call.
-void LookAgainAtDrives();
+// Others may change the files from now on (a key wait, another program): what each window
+// holds is written out and let go, and the file's length is asked of the medium at its next
+// call. A file whose bytes could not be written out keeps them, and its length, for the next try.
+void LookAgainAtFiles();
 // The program stops as at a power failure: what the windows hold unwritten is lost, as it is
 // on a PC, and nothing of it is written out after this.
 void DropUnwrittenBuffers();
+// A new machine boots: every record is let go and its medium's files closed, with nothing
+// written out (the last run's bytes were written out before).
+void CloseFilesUnwritten();

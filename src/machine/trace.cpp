@@ -7,6 +7,8 @@
 #include "machine/core.h"
 #include "machine/cp437.h"
 #include "machine/text.h"
+#include "machine/timing.h"
+#include "machine/video.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // services (mode, equipment word, cursor), and the adapter's status and mode control ports with
 // a 60 Hz retrace on machine time.
 #include "machine/core.h"
+#include "machine/timing.h"
+#include "machine/video.h"
 
 namespace {
 

@@ -25,6 +25,9 @@ using fuzz::Require;
 constexpr std::uint32_t kChunk = 4096;           // bytes a read or write moves at once
 constexpr std::size_t kMostEntries = 64;         // looked at in one directory
 constexpr std::size_t kDeepest = 6;              // directory levels walked down
+// Directories listed in all: a directory whose entries lead back to itself would otherwise make
+// the walk, not the library, take work that grows with each level (64 to the power of 6).
+constexpr std::size_t kMostListings = 256;
 const FatStamp kStamp = MakeFatStamp(1994, 3, 1, 12, 0, 0);
 
 std::string Pattern(std::size_t size, char seed) {
@@ -81,7 +84,10 @@ void ReadToEnd(FatImage& image, Work& work, const FatNames& path, const FatEntry
 }
 
 // Every directory and file beneath directory, files read to their end; the files found.
-void Walk(FatImage& image, Work& work, const FatNames& directory, std::vector<FatNames>& files) {
+// listings counts the directories listed so far.
+void Walk(FatImage& image, Work& work, const FatNames& directory, std::vector<FatNames>& files,
+          std::size_t& listings) {
+    if (++listings > kMostListings) return;
     std::vector<FatEntry> entries;
     const std::uint16_t code = image.List(directory, entries);
     work.Call(directory.size(), 0, "a listing is bounded");
@@ -90,7 +96,7 @@ void Walk(FatImage& image, Work& work, const FatNames& directory, std::vector<Fa
         FatNames path = directory;
         path.push_back(entries[i].name);
         if (entries[i].attributes & kFatDirectory) {
-            if (path.size() < kDeepest) Walk(image, work, path, files);
+            if (path.size() < kDeepest) Walk(image, work, path, files, listings);
             continue;
         }
         ReadToEnd(image, work, path, entries[i]);
@@ -173,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     work.Call(0, 0, "a check is bounded");
 
     std::vector<FatNames> files;
-    Walk(*image, work, {}, files);
+    std::size_t listings = 0;
+    Walk(*image, work, {}, files, listings);
     Change(*image, work, files);
     const std::string committed = image->Commit();
     Require(committed.empty(), "the changes are committed");

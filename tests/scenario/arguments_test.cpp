@@ -52,7 +52,7 @@ TEST(Arguments, HelpNamesEveryFaultAndTheTerminalEachProgramNeeds) {
             if (ch != ' ' || words.empty() || words.back() != ' ') words += ch;
         }
         for (const char* op : {" open ", " create ", " read ", " write ", " seek ", " close ", " delete ", " mkdir ",
-                               " chdir ", " exec ", " rename ", " attrib)", "cut cuts the power"}) {
+                               " chdir ", " exec ", " rename ", " attrib ", " length)", "cut cuts the power"}) {
             EXPECT_NE(words.find(op), std::string::npos) << NameOf(program) << " lacks" << op;
         }
         EXPECT_NE(help.find("  252   a power cut"), std::string::npos) << NameOf(program);

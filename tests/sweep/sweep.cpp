@@ -237,7 +237,7 @@ const std::vector<FaultKind>& FaultKinds(const Scenario& scenario) {
     static const std::vector<FaultKind> install = {
         {"open", "5"},    {"create", "5"},   {"read", "161"},  {"write", "160"}, {"seek", "156"},
         {"close", "160"}, {"delete", "5"},   {"mkdir", "5"},   {"chdir", "3"},   {"exec", "8"},
-        {"rename", "5"},  {"attrib", "5"},
+        {"rename", "5"},  {"attrib", "5"},   {"length", "6"},
     };
     static const std::vector<FaultKind> khfiles = {
         {"open", "5"},   {"create", "5"}, {"read", "30"},  {"write", "29"}, {"seek", "25"},

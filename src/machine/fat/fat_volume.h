@@ -4,7 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <cassert>
 #include <csignal>
 #include <cstdint>
 #include <map>
@@ -14,6 +13,29 @@
 #include <vector>
 
 #include "machine/fat/fat_image.h"
+
+// ---- Checks of the library's own rules ---------------------------------------------------------
+
+// A rule stated once as a check is checked at every change in Debug builds and wherever
+// MACHINE_CHECKS is defined (CMake defines it for the sanitizer and fuzz builds); the release
+// build compiles the check and never evaluates it.
+#if !defined(NDEBUG) || defined(MACHINE_CHECKS)
+inline constexpr bool kFatChecks = true;
+#else
+inline constexpr bool kFatChecks = false;
+#endif
+// Writes "FAT check failed: WHAT (FILE:LINE)" to standard error and aborts. (No check stands
+// on the way of a commit from a signal handler.)
+[[noreturn]] void FatCheckFailed(const char* what, const char* file, int line);
+#define FAT_CHECK(condition) \
+    ((!kFatChecks || (condition)) ? void(0) : FatCheckFailed(#condition, __FILE__, __LINE__))
+// Stops the process when a rule is broken: broken is null when they all hold, else its words.
+#define FAT_CHECK_RULES(broken)                                                                \
+    do {                                                                                       \
+        if constexpr (kFatChecks) {                                                            \
+            if (const char* brokenRule = (broken)) FatCheckFailed(brokenRule, __FILE__, __LINE__); \
+        }                                                                                      \
+    } while (false)
 
 // ---- Little-endian fields ---------------------------------------------------------------------
 
@@ -229,7 +251,7 @@ struct FatVolume {
 const char* JournalBroken(const FatVolume& volume);
 
 // Marks the volume as changing for as long as it lives; once no change is under way, the rules
-// of the changed pages and the journal hold (checked in debug builds).
+// of the changed pages and the journal are checked.
 class ChangeGuard {
 public:
     explicit ChangeGuard(FatVolume& volume) : volume_(volume) {
@@ -239,7 +261,7 @@ public:
     ~ChangeGuard() {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         volume_.changing = volume_.changing - 1;
-        assert(volume_.changing != 0 || JournalBroken(volume_) == nullptr);
+        if (volume_.changing == 0) FAT_CHECK_RULES(JournalBroken(volume_));
     }
     ChangeGuard(const ChangeGuard&) = delete;
     ChangeGuard& operator=(const ChangeGuard&) = delete;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -556,12 +555,12 @@ std::string FatImage::Commit() {
             DropJournal(v);  // made for a change that changed nothing in the end
             return "";
         }
-        assert(KeepsConsistent(v));
+        FAT_CHECK(KeepsConsistent(v));
         const ChangeGuard changing(v);
         return CommitJournal(v);
     }
     if (v.copyFd < 0) return "";
-    assert(KeepsConsistent(v));
+    FAT_CHECK(KeepsConsistent(v));
     const ChangeGuard changing(v);
     const auto kept = [&](const char* step, int err) {
         return "\"" + v.path + "\" is not replaced (" + step + ": " + ErrorText(err) + "); the changes are kept in \"" +

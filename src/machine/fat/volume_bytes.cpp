@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 
 #include "machine/fat/fat_volume.h"
 
@@ -71,7 +70,7 @@ void MarkChanged(FatVolume& volume, std::uint64_t offset, std::uint64_t count) {
     if (count == 0) return;
     constexpr std::uint64_t kPage = VolumeBytes::kPageBytes;
     for (std::uint64_t page = offset / kPage; page <= (offset + count - 1) / kPage; ++page) {
-        assert(volume.bytes.Loaded(page));  // a change is made on bytes read from the image
+        FAT_CHECK(volume.bytes.Loaded(page));  // a change is made on bytes read from the image
         if (volume.dirty[page]) continue;
         volume.dirty[page] = true;
         volume.dirtyPages.push_back(static_cast<std::uint32_t>(page));

@@ -3,7 +3,10 @@
 // and hold no name twice, the FAT copies alike and starting with the boot sector's media byte.
 // One walk finds it all, and what it finds (the chain that holds each cluster, the clusters on
 // loops) is what reads and changes go by.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -282,5 +285,12 @@ bool KeepsConsistent(const FatVolume& volume) {
 }
 
 std::vector<std::string> FatImage::Check() const { return ScanVolume(*volume_).problems; }
+
+void FatCheckFailed(const char* what, const char* file, int line) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "FAT check failed: %s (%s:%d)\n", what, file, line);
+    if (n > 0) (void)!write(STDERR_FILENO, text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
+    std::abort();
+}
 
 std::uint64_t FatImage::Lookups() const { return volume_->fatLookups; }

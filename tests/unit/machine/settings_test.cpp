@@ -72,7 +72,7 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         // What the parts may be, so that the help need not be looked up.
         {{{"DOSPC_FAULT", "format:1:5"}},
          "DOSPC_FAULT: \"format:1:5\" is not a list of OP:N:CODE (OP one of open create read write seek close "
-         "delete mkdir chdir exec rename attrib; N a call from 1; CODE 1 to 255, or cut)"},
+         "delete mkdir chdir exec rename attrib length; N a call from 1; CODE 1 to 255, or cut)"},
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "machine/check.h"
 #include "machine/core.h"
+#include "machine/medium_shim.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"
 #include "support/tiny_disk.h"
@@ -217,6 +219,7 @@ public:
     std::string bytes;
     std::uint64_t badFrom = 0, badTo = 0;
     int failWrites = 0;
+    bool through = false;  // writes through, as an image's file does
     std::vector<std::pair<std::uint64_t, std::uint32_t>> reads;
 
     std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
@@ -244,7 +247,98 @@ public:
         length = bytes.size();
         return true;
     }
+    bool WritesThrough() const override { return through; }
 };
+
+// ---- The rules of a record, each broken on purpose ----
+
+// A record in use as the window leaves it after writes: 100 bytes long, the window's first 60
+// of them read, 20 of those written since.
+void MakeSoundRecord(SharedFile& file) {
+    file = SharedFile{};
+    file.users = 1;
+    file.opened[0] = std::make_unique<TestFile>();
+    file.reader = file.writer = file.opened[0].get();
+    file.length = 100;
+    file.roomTo = 100;
+    file.window = std::make_unique<std::uint8_t[]>(kWindowBytes);
+    file.windowStart = 40;
+    file.valid = 60;
+    file.dirtyFrom = 10;
+    file.dirtyTo = 30;
+}
+
+TEST(SharedFileRules, EachRuleIsToldWhenBroken) {
+    const struct {
+        const char* rule;
+        std::function<void(SharedFile&)> breakIt;
+    } cases[] = {
+        {"a free record keeps no open file", [](SharedFile& f) { f.users = 0; }},
+        {"a free record holds no unwritten bytes",
+         [](SharedFile& f) {
+             f.users = 0;
+             f.reader = f.writer = nullptr;
+             f.opened[0].reset();
+         }},
+        {"a record in use reads or writes", [](SharedFile& f) { f.reader = f.writer = nullptr; }},
+        {"a record reads and writes through opens it keeps",
+         [](SharedFile& f) {
+             static TestFile stray;  // a file the record does not keep
+             f.writer = &stray;
+         }},
+        {"the valid bytes lie within the window", [](SharedFile& f) { f.valid = kWindowBytes + 1; }},
+        {"the valid bytes lie within the window", [](SharedFile& f) { f.window.reset(); }},
+        {"the unwritten bytes lie within the valid ones", [](SharedFile& f) { f.dirtyTo = 61; }},
+        {"the unwritten bytes lie within the valid ones", [](SharedFile& f) { f.dirtyFrom = 31; }},
+        {"only a file that gathers writes holds unwritten bytes",
+         [](SharedFile& f) { static_cast<TestFile*>(f.writer)->through = true; }},
+        {"only a file that gathers writes holds unwritten bytes",
+         [](SharedFile& f) {
+             f.opened[1] = std::make_unique<TestFile>();
+             f.writer = nullptr;
+             f.reader = f.opened[1].get();
+         }},
+        {"a file whose length is to be asked again holds no bytes", [](SharedFile& f) { f.lengthKnown = false; }},
+        {"the length is never below the bytes the window holds", [](SharedFile& f) { f.length = 99; }},
+        {"the room promised reaches the length", [](SharedFile& f) { f.roomTo = 99; }},
+    };
+    SharedFile file;
+    MakeSoundRecord(file);
+    ASSERT_EQ(SharedFileBroken(file), nullptr);
+    for (const auto& item : cases) {
+        MakeSoundRecord(file);
+        item.breakIt(file);
+        const char* broken = SharedFileBroken(file);
+        EXPECT_STREQ(broken ? broken : "(none)", item.rule);
+    }
+    // A record let go, and one whose length is to be asked again with nothing in its window.
+    file = SharedFile{};
+    EXPECT_EQ(SharedFileBroken(file), nullptr);
+    MakeSoundRecord(file);
+    file.valid = file.dirtyFrom = file.dirtyTo = 0;
+    file.lengthKnown = false;
+    file.roomTo = 0;
+    EXPECT_EQ(SharedFileBroken(file), nullptr);
+}
+
+// In a build with the checks on, the operation that leaves a record broken stops the process
+// and names the rule.
+TEST(SharedFileRules, ABrokenRecordStopsTheProcessInACheckedBuild) {
+    if (!kMachineChecks) GTEST_SKIP() << "the machine's checks are off in this build";
+    EXPECT_DEATH(
+        {
+            StartMachineForTest();
+            auto owned = std::make_unique<TestFile>();
+            owned->bytes = "0123456789";
+            EntryInfo info;
+            info.size = 10;
+            SharedFile* file = ShareFile(std::move(owned), OpenAccess::ReadWrite, info, false);
+            file->roomTo = 5;  // as if the medium had promised less than the file holds
+            std::uint32_t done = 0;
+            SharedWrite(*file, 0, "ab", 2, done);
+        },
+        "machine check failed: the room promised reaches the length");
+}
 
 // A record of kRecord bytes: its number in every byte.
 constexpr std::uint32_t kRecord = 281;
@@ -308,12 +402,9 @@ TEST_F(SharedFiles, AFailedWriteOutAnswersTheNextCallAndKeepsItsBytes) {
 
 // A file that writes through, whose first write of more than a byte moves half of it and then
 // fails, as a host write error in the middle of a transfer does.
-class HalfWriteFile final : public MediumFile {
+class HalfWriteFile final : public FileShim {
 public:
-    explicit HalfWriteFile(std::unique_ptr<MediumFile> inner) : inner_(std::move(inner)) {}
-    std::uint16_t ReadAt(std::uint64_t position, void* buffer, std::uint32_t count, std::uint32_t& done) override {
-        return inner_->ReadAt(position, buffer, count, done);
-    }
+    using FileShim::FileShim;
     std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
                           std::uint32_t& done) override {
         if (failed_ || count < 2) return inner_->WriteAt(position, buffer, count, done);
@@ -321,45 +412,21 @@ public:
         inner_->WriteAt(position, buffer, count / 2, done);
         return kDosWriteFault;
     }
-    bool Length(std::uint64_t& length) override { return inner_->Length(length); }
     bool WritesThrough() const override { return true; }
 
 private:
-    std::unique_ptr<MediumFile> inner_;
     bool failed_ = false;
 };
 
 // The drive's own medium, whose created files are such files.
-class HalfWriteDrive final : public DriveMedium {
+class HalfWriteDrive final : public MediumShim {
 public:
-    explicit HalfWriteDrive(std::unique_ptr<DriveMedium> inner) : inner_(std::move(inner)) {}
-    std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
-        return inner_->Resolve(names, path);
-    }
-    std::uint16_t Entry(const MediumPath& path, EntryInfo& info) override { return inner_->Entry(path, info); }
-    std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
-                       EntryInfo& info) override {
-        return inner_->Open(path, access, file, info);
-    }
+    using MediumShim::MediumShim;
     std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
         const std::uint16_t code = inner_->Create(path, file, info);
         if (code == kDosOk) file = std::make_unique<HalfWriteFile>(std::move(file));
         return code;
     }
-    std::uint16_t Delete(const MediumPath& path) override { return inner_->Delete(path); }
-    std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override { return inner_->Rename(from, to); }
-    std::uint16_t MakeDirectory(const MediumPath& path) override { return inner_->MakeDirectory(path); }
-    std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
-        return inner_->SetAttributes(path, attributes);
-    }
-    std::uint16_t CheckDirectory(const MediumPath& path) override { return inner_->CheckDirectory(path); }
-    std::string RunnableHostPath(const MediumPath& path) override { return inner_->RunnableHostPath(path); }
-    void Forget() override { inner_->Forget(); }
-    std::string Commit(bool& written) override { return inner_->Commit(written); }
-    std::string Reload() override { return inner_->Reload(); }
-
-private:
-    std::unique_ptr<DriveMedium> inner_;
 };
 
 // Retry at "Abort, Retry, Fail?" goes on where the fault stopped the write; Fail leaves the
@@ -367,8 +434,9 @@ private:
 TEST_F(SharedFiles, AWriteFaultPartWayIsRetriedFromWhereItStopped) {
     for (const char* answer : {"r", "f"}) {
         StartMachineForTest({{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}, {"DOSPC_KEYS", answer}, {"DOSPC_FREE_C", "12"}});
+        // The failing medium goes beneath the room kept for the drive, as every medium does.
         Drive& drive = TheMachine().drives[2];
-        drive.medium = std::make_unique<HalfWriteDrive>(std::move(drive.medium));
+        drive.medium = KeepRoom(std::make_unique<HalfWriteDrive>(CreateLocalDrive(c)), drive.budget);
         const bool retry = answer[0] == 'r';
         const std::string name = retry ? "RETRY.DAT" : "FAIL.DAT";
         DosFile file;
