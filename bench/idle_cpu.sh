@@ -18,10 +18,11 @@ tmux new-session -d -s "$session" -x 80 -y 26 \
 pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
 sleep 2  # past start-up, onto the title screen
 
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-before=$(ticks)
+# The time the process has run on a CPU, in ns (the scheduler's own count: finer than the clock
+# ticks of /proc/PID/stat, which a process as idle as this one passes few of).
+ran() { cut -d' ' -f1 "/proc/$pid/schedstat"; }
+before=$(ran)
 sleep "$seconds"
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "khinstall idle: %.2f %% of one core over %d s\n", 100 * t / hz / s, s }'
+after=$(ran)
+awk -v t=$((after - before)) -v s="$seconds" \
+  'BEGIN { printf "khinstall idle: %.2f %% of one core over %d s\n", 100 * t / 1e9 / s, s }'

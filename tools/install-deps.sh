@@ -8,8 +8,8 @@ set -euo pipefail
 
 declare -A purposes=(
   [build]="g++ cmake pkg-config libncurses-dev"
-  [test]="libgtest-dev libgmock-dev zlib1g-dev tmux libvterm-dev ncurses-term dosfstools mtools dosbox
-          groff-base man-db"
+  [test]="libgtest-dev libgmock-dev zlib1g-dev tmux libvterm-dev ncurses-term dosfstools mtools fdisk
+          dosbox groff-base man-db"
   [images]="dosfstools mtools"
   [fuzz]="clang libclang-rt-dev"
   [pictures]="zlib1g-dev console-setup-linux"
@@ -29,6 +29,7 @@ declare -A why=(
   [ncurses-term]="the terminal descriptions the key tests check"
   [dosfstools]="the diskette images (khfolder-image) and their tests"
   [mtools]="the diskette images (khfolder-image) and their tests"
+  [fdisk]="sfdisk, which lays out the partitioned hard-disk images of the tests"
   [dosbox]="the DOS emulator test"
   [groff-base]="the manual pages' test"
   [man-db]="the manual pages' test"

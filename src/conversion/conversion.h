@@ -72,17 +72,14 @@ void DecodeRegisterRecord(const std::uint8_t* bytes, RegisterRecord& record);  /
 void EncodeRegisterRecord(const RegisterRecord& record, std::uint8_t* bytes);
 
 // A 4.0 record moved into the 4.1 layout in place, field by field, as the conversion does for
-// every record it reads: both layouts keep the entry fields at the same offsets. Start gives
-// the 4.1 record of zeros that carries the 4.0 trailer; CarryOldEntry copies entry i of the
-// 4.0 bytes, its description as a string (at most 23 characters, zeros after them).
-void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes);
-void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry);
-// Fields of entry i in the bytes of either layout.
-std::int16_t EntryCode(const std::uint8_t* bytes, int entry);
-std::string_view EntryDescription(const std::uint8_t* bytes, int entry);  // at most 23 characters
-void SetEntryCode(std::uint8_t* bytes, int entry, std::int16_t code);
-void SetEntryDate(std::uint8_t* bytes, int entry, std::int16_t year, std::uint8_t month, std::uint8_t day);
-void ClearEntryAmount(std::uint8_t* bytes, int entry);
+// every record it reads: both layouts keep the entry fields at the same offsets. The entries up
+// to and including the end marker (code kEndMarker) are carried, each description as a string
+// of at most 23 characters with zeros after it; the end marker is dated year and month, day 0,
+// with no amount, and an entry before it whose description is "<Deposit>" or begins with
+// "Payment" gets kDepositCode. Everything else of the 4.1 record is 0 but the carried trailer.
+// True when the end marker was among the entries.
+bool ConvertOldRegisterRecord(const std::uint8_t* old, std::uint8_t* converted, std::int16_t year,
+                              std::uint8_t month);
 
 // A text file read through a small buffer: a line ends at CR (one LF after it is skipped), the
 // text ends at the end of the file or at a Ctrl-Z. Reads take no result: a failure stays pending.

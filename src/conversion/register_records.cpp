@@ -1,7 +1,8 @@
 // The register record layouts of 4.0 (281 bytes) and 4.1 (323 bytes): field offsets, the
-// explicit little-endian reading and writing of both, and the fields of one entry read and
-// written in place. Entry i of a field lies at its offset plus i times its width. The fields
-// fill each layout without a gap, so every byte is written from its field.
+// explicit little-endian reading and writing of both, and the conversion of a 4.0 record into
+// the 4.1 layout in place, with the entry rules. Entry i of a field lies at its offset plus i
+// times its width. The fields fill each layout without a gap, so every byte is written from its
+// field.
 #include <algorithm>
 #include <cstring>
 
@@ -81,46 +82,88 @@ void EncodeCommon(const RegisterRecord& record, std::uint8_t* bytes) {
     }
 }
 
-}  // namespace
+// The entry fields before the descriptions lie side by side, from the years to the amounts, in
+// both layouts: a record whose seven entries are all carried moves them in one copy.
+constexpr int kEntryFieldsBytes = kDescription - kYear;
+static_assert(kMonth == kYear + 2 * kRegisterEntries && kDay == kMonth + kRegisterEntries &&
+              kByteA == kDay + kRegisterEntries && kByteB == kByteA + kRegisterEntries &&
+              kByteC == kByteB + kRegisterEntries && kCode == kByteC + kRegisterEntries &&
+              kAmount == kCode + 2 * kRegisterEntries && kDescription == kAmount + kAmountWidth * kRegisterEntries);
+// After the descriptions, the fields new in 4.1 lie side by side up to the trailer, which ends
+// the record.
+static_assert(kExtWordA == kDescription + kDescriptionWidth * kRegisterEntries &&
+              kExtByteA == kExtWordA + 2 * kRegisterEntries && kExtWordB == kExtByteA + kRegisterEntries &&
+              kExtByteB == kExtWordB + 2 * kRegisterEntries && kTrailer == kExtByteB + kRegisterEntries &&
+              kRegisterRecordSize == kTrailer + kTrailerWidth);
 
-void StartConvertedRecord(const std::uint8_t* old, std::uint8_t* bytes) {
-    std::memset(bytes, 0, kRegisterRecordSize);
-    std::memcpy(bytes + kTrailer, old + kOldTrailer, kTrailerWidth);
-}
-
-void CarryOldEntry(const std::uint8_t* old, std::uint8_t* bytes, int entry) {
-    bytes[kMonth + entry] = old[kMonth + entry];
-    bytes[kDay + entry] = old[kDay + entry];
-    bytes[kByteA + entry] = old[kByteA + entry];
-    bytes[kByteB + entry] = old[kByteB + entry];
-    bytes[kByteC + entry] = old[kByteC + entry];
-    std::memcpy(bytes + kYear + 2 * entry, old + kYear + 2 * entry, 2);
-    std::memcpy(bytes + kCode + 2 * entry, old + kCode + 2 * entry, 2);
-    std::memcpy(bytes + kAmount + kAmountWidth * entry, old + kAmount + kAmountWidth * entry, kAmountWidth);
-    const int description = kDescription + kDescriptionWidth * entry;
-    const std::uint8_t length = std::min<std::uint8_t>(old[description], EntryText::kMaxLength);
-    bytes[description] = length;
-    std::memcpy(bytes + description + 1, old + description + 1, length);
-}
+constexpr std::string_view kDepositText = "<Deposit>";
+constexpr std::string_view kPaymentPrefix = "Payment";
 
 std::int16_t EntryCode(const std::uint8_t* bytes, int entry) { return GetWord(bytes, kCode + 2 * entry); }
 
+// The description of entry i, at most 23 characters: a longer stored length is cut.
 std::string_view EntryDescription(const std::uint8_t* bytes, int entry) {
     const int description = kDescription + kDescriptionWidth * entry;
     return {reinterpret_cast<const char*>(bytes + description + 1),
             std::min<std::size_t>(bytes[description], EntryText::kMaxLength)};
 }
 
-void SetEntryCode(std::uint8_t* bytes, int entry, std::int16_t code) { PutWord(bytes, kCode + 2 * entry, code); }
-
-void SetEntryDate(std::uint8_t* bytes, int entry, std::int16_t year, std::uint8_t month, std::uint8_t day) {
-    PutWord(bytes, kYear + 2 * entry, year);
-    bytes[kMonth + entry] = month;
-    bytes[kDay + entry] = day;
+bool IsDepositOrPayment(std::string_view description) {
+    return description == kDepositText || description.starts_with(kPaymentPrefix);
 }
 
-void ClearEntryAmount(std::uint8_t* bytes, int entry) {
-    std::memset(bytes + kAmount + kAmountWidth * entry, 0, kAmountWidth);
+// Writes every byte of the 4.1 record from the first count entries of a 4.0 record: their
+// fields copied, each description as a string (its length cut to 23 and zeros after the text),
+// and zeros for the lead word, the entries after them and the fields new in 4.1. A memset of
+// the whole record first took a third of the conversion's time.
+void CarryOldEntries(const std::uint8_t* old, std::uint8_t* bytes, int count) {
+    PutWord(bytes, kLeadWord, 0);
+    if (count == kRegisterEntries) {
+        std::memcpy(bytes + kYear, old + kYear, kEntryFieldsBytes);
+    } else {
+        std::memset(bytes + kYear, 0, kEntryFieldsBytes);
+        std::memcpy(bytes + kYear, old + kYear, 2 * count);
+        for (const int field : {kMonth, kDay, kByteA, kByteB, kByteC}) {
+            std::memcpy(bytes + field, old + field, count);
+        }
+        std::memcpy(bytes + kCode, old + kCode, 2 * count);
+        std::memcpy(bytes + kAmount, old + kAmount, kAmountWidth * count);
+    }
+    for (int i = 0; i < kRegisterEntries; ++i) {
+        std::uint8_t* description = bytes + kDescription + kDescriptionWidth * i;
+        if (i >= count) {
+            std::memset(description, 0, kDescriptionWidth);
+            continue;
+        }
+        std::memcpy(description, old + kDescription + kDescriptionWidth * i, kDescriptionWidth);
+        const auto length = std::min<std::uint8_t>(description[0], EntryText::kMaxLength);
+        description[0] = length;
+        for (int k = 1 + length; k < kDescriptionWidth; ++k) description[k] = 0;
+    }
+    std::memset(bytes + kExtWordA, 0, kTrailer - kExtWordA);
+    std::memcpy(bytes + kTrailer, old + kOldTrailer, kTrailerWidth);
+}
+
+}  // namespace
+
+bool ConvertOldRegisterRecord(const std::uint8_t* old, std::uint8_t* converted, std::int16_t year,
+                              std::uint8_t month) {
+    int count = 0;
+    bool end = false;
+    while (count < kRegisterEntries && !end) end = EntryCode(old, count++) == kEndMarker;
+    CarryOldEntries(old, converted, count);
+    const int before = end ? count - 1 : count;
+    for (int i = 0; i < before; ++i) {
+        if (IsDepositOrPayment(EntryDescription(old, i))) PutWord(converted, kCode + 2 * i, kDepositCode);
+    }
+    if (end) {
+        // The end marker is dated with the month of the conversion and carries no amount.
+        PutWord(converted, kYear + 2 * before, year);
+        converted[kMonth + before] = month;
+        converted[kDay + before] = 0;
+        std::memset(converted + kAmount + kAmountWidth * before, 0, kAmountWidth);
+    }
+    return end;
 }
 
 void DecodeOldRegisterRecord(const std::uint8_t* bytes, OldRegisterRecord& record) {

@@ -69,6 +69,28 @@ void Shown() {
     if (m.host && m.kind == ConsoleKind::Screen) m.host->Show(CurrentView(), false);
 }
 
+// Text that ends before the last column of the cursor's row and holds none of the characters
+// the console acts on meets none of its line rules: its cells are written in one go. This is
+// the path of a counter that a conversion writes for every record. False when the text needs
+// the whole console.
+bool WriteWithinRow(std::string_view text) {
+    Machine& m = TheMachine();
+    if (m.kind != ConsoleKind::Screen || m.cursorRow >= kScreenRows ||
+        m.cursorColumn + text.size() >= static_cast<std::size_t>(kScreenColumns)) {
+        return false;
+    }
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n' || ch == '\a' || ch == '\b') return false;
+    }
+    std::uint8_t* cell = m.screen.data() + (m.cursorRow * kScreenColumns + m.cursorColumn) * 2;
+    for (char ch : text) {
+        *cell++ = static_cast<std::uint8_t>(ch);
+        *cell++ = m.textAttr;
+    }
+    m.cursorColumn = static_cast<std::uint8_t>(m.cursorColumn + text.size());
+    return true;
+}
+
 }  // namespace
 
 void GotoXY(int x, int y) {
@@ -105,7 +127,9 @@ void ClrScr() {
 
 void ConsoleWrite(std::string_view text) {
     CheckInterrupt();
-    for (char ch : text) PutCharacter(ch);
+    if (!WriteWithinRow(text)) {
+        for (char ch : text) PutCharacter(ch);
+    }
     Shown();
 }
 

@@ -76,16 +76,12 @@ std::optional<char> DriveLetter(char letter) {
 }
 
 // Why the emulator cannot be handed a drive, in words that follow "drive L: "; "" when it can.
-// A hard-disk image will have its own limits here.
+// An image it mounts as no image goes to it as a folder of its files (emulator_images.h).
 std::string DriveProblem(const EmulatorDrive& drive) {
     if (!DriveLetter(drive.letter)) return "cannot be mounted in the emulator";
     if (!QuotablePath(drive.hostPath)) {
         return "cannot be handed to the emulator: its host path holds a double quote, a percent sign or a "
                "control character";
-    }
-    if (drive.kind == MountKind::kDisketteImage && drive.imageBytes > kLargestDisketteImage) {
-        return "is an image of " + WithThousands(drive.imageBytes / 1024) +
-               " KB, larger than the 2,880 KB diskette images the emulator mounts";
     }
     return "";
 }
@@ -138,12 +134,18 @@ std::string MountLine(const EmulatorDrive& drive, char letter) {
     const bool diskette = letter == 'A' || letter == 'B';
     switch (drive.kind) {
         case MountKind::kFolder: {
-            if (!diskette) return "MOUNT " + target;
+            // The free space of a diskette in kilobytes, of a hard disk in megabytes.
+            if (!diskette) {
+                return "MOUNT " + target + (drive.freeKilobytes ? " -freesize " + std::to_string(*drive.freeKilobytes / 1024) : "");
+            }
             const std::string free = drive.freeKilobytes ? " -freesize " + std::to_string(*drive.freeKilobytes) : "";
             return "MOUNT " + target + " -t floppy" + free;
         }
         case MountKind::kDisketteImage: return "IMGMOUNT " + target + " -t floppy";
-        case MountKind::kHardDiskImage: return "IMGMOUNT " + target + " -t hdd";
+        case MountKind::kHardDiskImage:
+            return "IMGMOUNT " + target + " -t hdd -size 512," + std::to_string(drive.sectorsPerTrack) + "," +
+                   std::to_string(drive.heads) + "," + std::to_string(drive.cylinders);
+        case MountKind::kImageOfFiles: break;  // handed as a folder, or refused before
     }
     return {};
 }
@@ -265,6 +267,11 @@ bool MakeEmulatorScripts(const EmulatorRun& run, const std::string& privateDir,
             problem = std::string("drive ") + drive.letter + ": " + why;
             return false;
         }
+        if (drive.kind == MountKind::kImageOfFiles) {
+            problem = std::string("drive ") + drive.letter + ": is an image the emulator mounts only as a folder of its "
+                      "files, and they could not be copied out";
+            return false;
+        }
         const char letter = *DriveLetter(drive.letter);
         if (used[letter - 'A']) {
             problem = std::string("drive ") + letter + ": is given twice";
@@ -333,13 +340,6 @@ std::vector<std::string> SplitEmulatorCommand(std::string_view command) {
         at = end == std::string_view::npos ? command.size() : end;
     }
     return words;
-}
-
-EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image) {
-    EmulatorDrive drive{letter, hostPath, image ? MountKind::kDisketteImage : MountKind::kFolder};
-    struct stat st {};
-    if (image && stat(hostPath.c_str(), &st) == 0) drive.imageBytes = static_cast<std::uint64_t>(st.st_size);
-    return drive;
 }
 
 std::string FindEmulatorProgram(const std::string& name, std::string& problem) {

@@ -19,9 +19,6 @@
 enum class ProgramKind { kHost, kDos, kNone };
 ProgramKind KindOfProgram(std::string_view firstBytes);
 
-// How the emulator mounts a drive's folder or image file (image), the image's size read from it.
-EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image);
-
 // The two files of a run, as text: the emulator's configuration and the batch file it runs
 // from the private drive. Every name in them has been checked first: host paths are quoted
 // and may hold no quote, no percent sign and no control character; DOS names are 8.3 names

@@ -43,8 +43,13 @@ constexpr DosService kChangeDir{.op = kOpChdir, .mustExist = true, .missing = kD
 struct DosCall {
     std::uint16_t code = kDosOk;  // 0, or the failure now pending
     bool skipped = false;         // a failure was pending, so the call did nothing
-    ResolvedName target;          // a service on a name: where the name led ...
-    bool resolved = false;        // ... once it was resolved
+};
+
+// One call of a service on a name, with where the name led: a service on a handle, which runs
+// once for every record a program reads or writes, makes no name of its own.
+struct DosNameCall : DosCall {
+    ResolvedName target;
+    bool resolved = false;  // target holds where the name led
     const ResolvedName* Target() const { return resolved ? &target : nullptr; }
 };
 
@@ -102,9 +107,9 @@ void Run(const DosService& service, int drive, FaultSubject subject, DosCall& ca
 // A service on a name: what the program wrote is on the drives first, and every attempt
 // resolves the name anew before attempt(call) runs on where it leads.
 template <typename Attempt>
-DosCall Perform(const DosService& service, std::string_view name, Attempt&& attempt) {
+DosNameCall Perform(const DosService& service, std::string_view name, Attempt&& attempt) {
     WriteOutFileBuffers();
-    DosCall call;
+    DosNameCall call;
     Run(service, DriveOfName(name), {name}, call, [&]() -> std::uint16_t {
         call.resolved = false;
         std::uint16_t code = ResolveName(name, call.target);
@@ -165,7 +170,8 @@ std::uint16_t CreateAttempt(DosFile& file, const ResolvedName& target, std::uint
 
 // DOS 43h: gets the attributes of name into attributes, or sets them to it (setting).
 void FileAttributes(std::string_view name, bool setting, std::uint8_t& attributes) {
-    const DosCall call = Perform(setting ? kSetAttributes : kGetAttributes, name, [&](DosCall& at) -> std::uint16_t {
+    const DosService& service = setting ? kSetAttributes : kGetAttributes;
+    const DosNameCall call = Perform(service, name, [&](DosNameCall& at) -> std::uint16_t {
         const ResolvedName& target = at.target;
         const bool root = target.path.leaf.empty() && target.path.parents.empty();
         if (!setting) {
@@ -191,15 +197,15 @@ void FileAttributes(std::string_view name, bool setting, std::uint8_t& attribute
 void FileOpen(DosFile& file, std::string_view name, OpenAccess access) {
     file.handle = -1;
     std::uint64_t size = 0;
-    const DosCall call =
-        Perform(kOpen, name, [&](DosCall& at) { return OpenAttempt(file, at.target, access, size); });
+    const DosNameCall call =
+        Perform(kOpen, name, [&](DosNameCall& at) { return OpenAttempt(file, at.target, access, size); });
     NoteOpen(name, call.Target(), access, file, size, call.code, call.skipped);
 }
 
 void FileCreate(DosFile& file, std::string_view name) {
     file.handle = -1;
     std::uint64_t oldSize = 0;
-    const DosCall call = Perform(kCreate, name, [&](DosCall& at) {
+    const DosNameCall call = Perform(kCreate, name, [&](DosNameCall& at) {
         oldSize = 0;
         return CreateAttempt(file, at.target, oldSize);
     });
@@ -273,7 +279,7 @@ void FileClose(DosFile& file) {
 
 void FileDelete(std::string_view name) {
     std::uint64_t size = 0;
-    const DosCall call = Perform(kDelete, name, [&](DosCall& at) -> std::uint16_t {
+    const DosNameCall call = Perform(kDelete, name, [&](DosNameCall& at) -> std::uint16_t {
         const ResolvedName& target = at.target;
         if (WriteProtected(target.drive)) return kDosWriteProtected;
         EntryInfo entry;
@@ -289,7 +295,7 @@ void FileRename(std::string_view from, std::string_view to) {
     ResolvedName target;
     bool resolved = false;  // both names were
     std::uint64_t size = 0;
-    const DosCall call = Perform(kRename, from, [&](DosCall& at) -> std::uint16_t {
+    const DosNameCall call = Perform(kRename, from, [&](DosNameCall& at) -> std::uint16_t {
         resolved = false;
         const ResolvedName& source = at.target;
         // The other drive is not even looked at.
@@ -322,7 +328,7 @@ std::uint8_t GetFileAttributes(std::string_view name) {
 void SetFileAttributes(std::string_view name, std::uint8_t attributes) { FileAttributes(name, true, attributes); }
 
 void MakeDir(std::string_view name) {
-    const DosCall call = Perform(kMakeDir, name, [](DosCall& at) -> std::uint16_t {
+    const DosNameCall call = Perform(kMakeDir, name, [](DosNameCall& at) -> std::uint16_t {
         if (at.target.path.exists) return kDosAccessDenied;
         if (WriteProtected(at.target.drive)) return kDosWriteProtected;
         return at.target.medium->MakeDirectory(at.target.path);
@@ -332,7 +338,8 @@ void MakeDir(std::string_view name) {
 
 void ChangeDir(std::string_view path) {
     const bool withDrive = path.size() >= 2 && path[1] == ':';
-    const DosCall call = Perform(kChangeDir, path, [&](DosCall& at) { return EnterDirectory(at.target, withDrive); });
+    const DosNameCall call =
+        Perform(kChangeDir, path, [&](DosNameCall& at) { return EnterDirectory(at.target, withDrive); });
     NoteChangeDir(path, call.code, call.skipped);
 }
 

@@ -181,7 +181,8 @@ std::unique_ptr<DriveMedium> CreateLocalDrive(const std::string& hostDirectory);
 // Holds a host folder for the run: null with the words that follow its name when another run
 // holds it ("is in use by process 1234 (install)").
 std::unique_ptr<BackingHold> HoldFolder(const std::string& hostDirectory, std::string& problem);
-// A medium on a FAT12 or FAT16 image file, for DOSPC_<L> naming a regular file. Drives that
+// A medium on a FAT12 or FAT16 image file (a diskette, or a hard disk's partition: its first FAT
+// one, or FILE@N), for DOSPC_<L> naming a regular file. Drives that
 // name the same image file share what is mounted; one held for the run (HoldImage) is looked
 // at again as it goes into the drive. Null when it cannot be mounted; notes gets a line saying
 // why, and one for a private copy an earlier run left beside the image.
@@ -190,8 +191,11 @@ std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std:
 // another run holds it or it cannot be mounted. notes gets a line for each private copy an
 // earlier run left beside it.
 std::unique_ptr<BackingHold> HoldImage(const std::string& imageFile, std::string& problem, std::vector<std::string>& notes);
-// Whether a FAT image file can be mounted: "" when it can, else the reason it cannot.
+// Whether a FAT image file (or partition FILE@N) can be mounted: "" when it can, else the reason
+// it cannot.
 std::string ImageProblem(const std::string& imageFile);
+// The host file or folder a drive's path leads to: FILE for partition N of an image, FILE@N.
+std::string HostPathOf(const std::string& drivePath);
 // For a fatal signal: the changes of every mounted image that is not half-way through one are
 // committed, with system calls alone.
 void CommitImagesFromSignal();

@@ -22,10 +22,11 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // What a drive holds once root names its diskette or folder: a regular file is a diskette
-// image. Whatever the medium, the room it takes is kept around it.
+// image (or a hard disk's, of which FILE@N names a partition). Whatever the medium, the room it
+// takes is kept around it.
 void InsertMedium(Drive& d) {
     d.medium = nullptr;
-    d.image = !d.root.empty() && IsRegularFile(d.root);
+    d.image = !d.root.empty() && IsRegularFile(HostPathOf(d.root));
     if (d.image) {
         d.medium = CreateImageDrive(d.root, TheMachine().notes);
     } else if (!d.root.empty()) {
@@ -67,7 +68,8 @@ bool CommitDrive(int drive) {
 
 bool SameMedium(const std::string& one, const std::string& other) {
     HostIdentity a, b;
-    return !one.empty() && !other.empty() && IdentityOfPath(one, a) && IdentityOfPath(other, b) && a == b;
+    return !one.empty() && !other.empty() && IdentityOfPath(HostPathOf(one), a) &&
+           IdentityOfPath(HostPathOf(other), b) && a == b;
 }
 
 // Whether a diskette is the one in the other diskette drive, whatever name leads to it.
@@ -162,7 +164,7 @@ int DriveOfName(std::string_view name) {
 }
 
 std::unique_ptr<BackingHold> HoldBacking(const std::string& path, std::string& problem) {
-    if (IsRegularFile(path)) return HoldImage(path, problem, TheMachine().notes);
+    if (IsRegularFile(HostPathOf(path))) return HoldImage(path, problem, TheMachine().notes);
     return HoldFolder(path, problem);
 }
 
@@ -173,7 +175,7 @@ bool SetUpDrives(const MachineSettings& settings, std::string& error) {
     std::vector<HostIdentity> held;
     const auto hold = [&](const std::string& variable, const std::string& path) {
         HostIdentity identity;
-        if (path.empty() || !IdentityOfPath(path, identity)) return true;
+        if (path.empty() || !IdentityOfPath(HostPathOf(path), identity)) return true;
         if (std::find(held.begin(), held.end(), identity) != held.end()) return true;
         std::string problem;
         std::unique_ptr<BackingHold> holding = HoldBacking(path, problem);

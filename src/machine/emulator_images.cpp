@@ -1,12 +1,14 @@
-// The diskette images handed to a DOS emulator: which go as folders, the images read whole before
-// the run and checked by the FAT library after it, and what is kept beside an image when the
-// emulator left it damaged or its folder's changes could not be written back.
+// The images handed to a DOS emulator: how it mounts each (a diskette, a hard disk with its
+// geometry, or a folder of its files), which go as folders, the images read whole before the run
+// and checked by the FAT library after it, and what is kept beside an image when the emulator
+// left it damaged or its folder's changes could not be written back.
 #include "machine/emulator_images.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,11 +21,14 @@
 namespace {
 
 constexpr int kMostKeptNames = 99;  // NAME.before-emulator, then -2 ... -99
+// The largest image read whole before the run, so that its state from before can be kept: a
+// hard disk larger than this is checked after the run all the same.
+constexpr std::uint64_t kLargestKeptBefore = 32ull * 1024 * 1024;
 
-// What is wrong with the image file now; "" when it is a consistent volume.
-std::string Damage(const std::string& path) {
+// What is wrong with the image file (its partition) now; "" when it is a consistent volume.
+std::string Damage(const std::string& path, unsigned partition) {
     std::string reason;
-    const std::unique_ptr<FatImage> image = FatImage::Mount(path, reason);
+    const std::unique_ptr<FatImage> image = FatImage::Mount(path, reason, partition);
     if (!image) return "it is no FAT image now: " + reason;
     const std::vector<std::string> problems = image->Check();
     return problems.empty() ? "" : problems.front();
@@ -86,7 +91,7 @@ std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
 void WriteBack(const HandedImages::Folder& folder) {
     Machine& m = TheMachine();
     const std::string drive = DriveName(folder.letter);
-    const std::string problem = WriteFolderIntoImage(folder.folder, folder.image);
+    const std::string problem = WriteFolderIntoImage(folder.folder, folder.image, folder.partition);
     if (problem.empty()) {
         TraceLine("image " + drive + " written back from the folder the DOS emulator had");
         return;
@@ -105,55 +110,93 @@ void WriteBack(const HandedImages::Folder& folder) {
 void CheckAfter(const HandedImages::Before& image) {
     Machine& m = TheMachine();
     std::string now;
-    if (ReadHostFile(image.path, now) && now == image.bytes) return;
-    const std::string damage = Damage(image.path);
+    if (image.copied && ReadHostFile(image.path, now) && now == image.bytes) return;
+    const std::string damage = Damage(image.path, image.partition);
     if (damage.empty()) return;
     const std::string drive = DriveName(image.letter);
     TraceLine("image " + drive + " left damaged by the DOS emulator: " + damage);
     std::string problem;
-    const std::string kept = KeepBytesBeside(image, problem);
+    const std::string kept = image.copied ? KeepBytesBeside(image, problem) : "";
     std::string note = Quoted(image.path) + " in " + drive + " was left damaged by the DOS emulator (" + damage +
                        "): it is kept as it is; ";
-    note += kept.empty() ? "the image as it was before the emulator started could not be kept beside it (" + problem +
-                               ")"
-                         : "the image as it was before the emulator started is " + Quoted(kept);
+    if (!image.copied) {
+        note += "a hard disk larger than 32 MB is not copied before the emulator starts, so nothing of it from "
+                "before is kept";
+    } else if (kept.empty()) {
+        note += "the image as it was before the emulator started could not be kept beside it (" + problem + ")";
+    } else {
+        note += "the image as it was before the emulator started is " + Quoted(kept);
+    }
     m.notes.push_back(note);
     m.child.damagedDrives.push_back(drive);
 }
 
 }  // namespace
 
+EmulatorDrive EmulatorDriveOf(char letter, const std::string& hostPath, bool image) {
+    if (!image) return EmulatorDrive{letter, hostPath, MountKind::kFolder};
+    const FatImageName name = SplitImageName(hostPath);
+    EmulatorDrive drive{letter, name.file, MountKind::kImageOfFiles};
+    drive.partition = name.partition;
+    FatDiskPlace place;
+    std::string reason;
+    if (!FatImage::Locate(name.file, name.partition, place, reason)) return drive;  // a folder it cannot be either
+    drive.imageBytes = place.fileBytes;
+    drive.fatFrom = place.fatFrom;
+    drive.fatTo = place.fatTo;
+    if (place.partition == 0) {
+        if (place.fileBytes <= kLargestDisketteImage) drive.kind = MountKind::kDisketteImage;
+    } else if (place.fileBytes > kLargestDisketteImage && place.firstInTable && place.sectorBytes == 512) {
+        drive.kind = MountKind::kHardDiskImage;
+        drive.sectorsPerTrack = place.sectorsPerTrack;
+        drive.heads = place.heads;
+        drive.cylinders = place.cylinders;
+    }
+    return drive;
+}
+
 HandedImages HandOverImages(EmulatorRun& run, const std::string& privateDir) {
     HandedImages handed;
     const char start = run.startDirectory.empty() ? 0 : UpperAscii(run.startDirectory[0]);
-    // A larger image is no diskette the emulator mounts: the script maker refuses it.
-    const auto diskette = [](const EmulatorDrive& drive) {
-        return drive.kind == MountKind::kDisketteImage && drive.imageBytes <= kLargestDisketteImage;
-    };
-    EmulatorDrive* kept = nullptr;  // the one diskette image that stays an image
-    int images = 0;
-    for (EmulatorDrive& drive : run.drives) {
-        if (!diskette(drive)) continue;
-        ++images;
-        if (!kept || UpperAscii(drive.letter) == start) kept = &drive;
-    }
+    // DOSBox 0.74 keeps one FAT sector for all its image drives, known by its number in the image
+    // file: two images whose FATs lie at the same sectors of their files mix up each other's FAT.
+    // The start drive's image goes as an image first, then every other whose FATs lie elsewhere.
+    std::vector<EmulatorDrive*> order;
     for (EmulatorDrive& drive : run.drives) {
         if (drive.kind == MountKind::kFolder) continue;
-        if (images > 1 && diskette(drive) && &drive != kept) {
-            const std::string folder = privateDir + "/DRIVE-" + DriveName(drive.letter).substr(0, 1);
+        if (UpperAscii(drive.letter) == start) {
+            order.insert(order.begin(), &drive);
+        } else {
+            order.push_back(&drive);
+        }
+    }
+    std::vector<const EmulatorDrive*> images;
+    for (EmulatorDrive* drive : order) {
+        const bool mounts = drive->kind != MountKind::kImageOfFiles;
+        const bool apart = std::none_of(images.begin(), images.end(), [&](const EmulatorDrive* other) {
+            return drive->fatFrom < other->fatTo && other->fatFrom < drive->fatTo;
+        });
+        if (!mounts || !apart) {
+            const std::string folder = privateDir + "/DRIVE-" + DriveName(drive->letter).substr(0, 1);
             std::uint64_t freeBytes = 0;
-            if (CopyImageToFolder(drive.hostPath, folder, freeBytes)) {
-                TraceLine("image " + DriveName(drive.letter) + " handed to the DOS emulator as a folder");
-                handed.folders.push_back({drive.letter, drive.hostPath, folder});
-                drive = EmulatorDrive{drive.letter, folder, MountKind::kFolder};
-                drive.freeKilobytes = freeBytes / 1024;
+            if (CopyImageToFolder(drive->hostPath, drive->partition, folder, freeBytes)) {
+                TraceLine("image " + DriveName(drive->letter) + " handed to the DOS emulator as a folder");
+                handed.folders.push_back({drive->letter, drive->hostPath, drive->partition, folder});
+                *drive = EmulatorDrive{drive->letter, folder, MountKind::kFolder};
+                drive->freeKilobytes = freeBytes / 1024;
                 continue;
             }
+            if (!mounts) continue;  // no form the emulator mounts: the scripts refuse it
         }
-        HandedImages::Before before{drive.letter, drive.hostPath, {}};
-        if (ReadHostFile(drive.hostPath, before.bytes) && Damage(drive.hostPath).empty()) {
-            handed.before.push_back(std::move(before));
+        images.push_back(drive);
+        // Only an image consistent before can be told damaged after.
+        if (!Damage(drive->hostPath, drive->partition).empty()) continue;
+        HandedImages::Before before{drive->letter, drive->hostPath, drive->partition, false, {}};
+        if (drive->imageBytes <= kLargestKeptBefore) {
+            if (!ReadHostFile(drive->hostPath, before.bytes)) continue;
+            before.copied = true;
         }
+        handed.before.push_back(std::move(before));
     }
     return handed;
 }

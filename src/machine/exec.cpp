@@ -13,6 +13,7 @@
 
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
+#include "machine/emulator_images.h"
 #include "machine/scratch_dir.h"
 
 namespace {
@@ -122,9 +123,9 @@ void AfterTheChild() {
 
 std::uint16_t StartHostProgram(const ResolvedName& target, MediumFile& program) {
     Machine& m = TheMachine();
-    // The program works in its directory on the host, which a diskette image does not have.
+    // The program works in its directory on the host, which a disk image does not have.
     if (m.drives[m.currentDrive].image) {
-        return StartFails(kDosBadFormat, "it is a host program, and the current directory is on a diskette image");
+        return StartFails(kDosBadFormat, "it is a host program, and the current directory is on a disk image");
     }
     std::string path;
     std::string tempDir;
@@ -223,7 +224,7 @@ std::uint16_t ExecProgram(std::string_view name) {
         return StartFails(kDosBadFormat, "it is a DOS program; DOSPC_DOS_EMULATOR would run it");
     }
     // The child sees the drives as the program left them.
-    if (!CommitDrives()) return StartFails(kDosBadFormat, "a diskette image could not be written out before it");
+    if (!CommitDrives()) return StartFails(kDosBadFormat, "a disk image could not be written out before it");
     if (kind == ProgramKind::kHost) return StartHostProgram(target, *program);
     program.reset();
     return StartInDosEmulator(target);

@@ -86,7 +86,10 @@ public:
     // How much machine time from now is sure to bring nothing while the program waits: every
     // keyboard test in it would find no key and the host would report nothing. The core lets
     // that much pass at once, with one Pass, instead of making the tests (no TakeKeys, no Show
-    // for them). 0: the host cannot tell, so each test is made; a host on real time says so.
+    // for them). A host on real time cannot know when a key comes: it tells how long nothing
+    // is due but what would wake its Pass (a key, a diskette key, a resize), and its Pass
+    // returns early when that comes; the core counts only the time that passed. 0: the host
+    // cannot tell, so each test is made.
     virtual std::uint64_t QuietMicros() { return 0; }
 
     // The screen changed. now: the program is about to wait, pause, start a child or end,

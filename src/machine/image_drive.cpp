@@ -1,6 +1,7 @@
-// A drive on a FAT diskette image file: the DOS names the drive table has split go to the FAT
-// library as they are, every entry and transfer is one call of it, and the changes stay in the
-// image's private copy until Commit. The images mounted now are kept once each, shared by every
+// A drive on a FAT image file (a diskette, or a partition of a hard disk, FILE@N): the DOS names
+// the drive table has split go to the FAT library as they are, every entry and transfer is one
+// call of it, and the changes stay in the image's private copy (a hard disk: in memory) until
+// Commit. The images mounted now are kept once each, shared by every
 // drive that names the same file, and listed where a signal handler can reach them; a run
 // holds every image of its settings mounted and locked from its start to its end.
 #include <sys/stat.h>
@@ -67,11 +68,28 @@ void NoteLeftOverCopies(const std::string& image, std::vector<std::string>& note
     }
 }
 
-// The image mounted from a file, shared with every drive that holds it already; locked, when a
-// run holds it (lock), with inUse when another run holds it. fresh: it was not mounted before.
+// Notes of the mounts that rolled a journal back before the run held the image (the settings'
+// check mounts it first), told when the run holds it.
+std::vector<std::string>& EarlierNotes() {
+    static auto* notes = new std::vector<std::string>;
+    return *notes;
+}
+
+// The journal of a hard disk that a run which did not end had left, rolled back at the mount.
+void NoteRecovered(const FatImage& image, const std::string& file, std::vector<std::string>& notes) {
+    if (image.Recovered().empty()) return;
+    notes.push_back(Quoted(file) + " is as it was before a run that did not end began to write it: the journal " +
+                    Quoted(image.Recovered()) + " that run left beside it put it back");
+}
+
+// The image mounted from a drive's image file (or partition, FILE@N), shared with every drive
+// that holds it already; locked, when a run holds it (lock), with inUse when another run holds
+// it. fresh: it was not mounted before.
 std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, bool lock, std::string& reason, bool& fresh,
                                          bool& inUse) {
-    const std::string key = CanonicalPath(imageFile);
+    const FatImageName name = SplitImageName(imageFile);
+    const std::string key =
+        CanonicalPath(name.file) + (name.partition != 0 ? "@" + std::to_string(name.partition) : "");
     auto& images = MountedImages();
     fresh = false;
     inUse = false;
@@ -79,9 +97,9 @@ std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, bool lock
         if (std::shared_ptr<SharedImage> shared = found->second.lock()) return shared;
     }
     fresh = true;
-    const std::string file = ImageFileBehind(imageFile);
-    std::unique_ptr<FatImage> mounted =
-        lock ? FatImage::MountLocked(file, reason, inUse) : FatImage::Mount(file, reason);
+    const std::string file = ImageFileBehind(name.file);
+    std::unique_ptr<FatImage> mounted = lock ? FatImage::MountLocked(file, reason, inUse, name.partition)
+                                             : FatImage::Mount(file, reason, name.partition);
     if (!mounted) return nullptr;
     std::size_t slot = 0;
     while (slot < kMountedSlots && mountedSlots[slot].load() != nullptr) ++slot;
@@ -214,9 +232,9 @@ public:
     void Forget() override {}
 
     std::string Commit(bool& written) override {
-        const bool held = !image_.PrivateCopy().empty();
+        const bool held = image_.Changed();
         std::string problem = image_.Commit();
-        written = held && image_.PrivateCopy().empty();
+        written = held && !image_.Changed();
         return problem;
     }
 
@@ -267,7 +285,8 @@ std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std:
         return nullptr;
     }
     if (fresh) {
-        NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
+        NoteLeftOverCopies(ImageFileBehind(HostPathOf(imageFile)), notes);
+        NoteRecovered(*shared->image, HostPathOf(imageFile), notes);
     } else if (const std::string problem = shared->image->Reload(); !problem.empty()) {
         // Held since the start and out of the drive meanwhile: what another program wrote to it
         // then is read as it goes in. Mounted already, it may hold a private copy of its own.
@@ -298,7 +317,12 @@ std::unique_ptr<BackingHold> HoldImage(const std::string& imageFile, std::string
                                                                : "cannot be used as a diskette: " + reason;
         return nullptr;
     }
-    if (fresh) NoteLeftOverCopies(ImageFileBehind(imageFile), notes);
+    if (fresh) {
+        NoteLeftOverCopies(ImageFileBehind(HostPathOf(imageFile)), notes);
+        NoteRecovered(*hold->shared->image, HostPathOf(imageFile), notes);
+    }
+    notes.insert(notes.end(), EarlierNotes().begin(), EarlierNotes().end());
+    EarlierNotes().clear();
     return hold;
 }
 
@@ -306,8 +330,13 @@ std::string ImageProblem(const std::string& imageFile) {
     std::string reason;
     bool fresh = false;
     bool inUse = false;
-    return MountShared(imageFile, false, reason, fresh, inUse) ? "" : reason;
+    const std::shared_ptr<SharedImage> shared = MountShared(imageFile, false, reason, fresh, inUse);
+    if (shared && fresh) NoteRecovered(*shared->image, HostPathOf(imageFile), EarlierNotes());
+    // One that another run holds is told so when this run would hold it.
+    return shared || inUse ? "" : reason;
 }
+
+std::string HostPathOf(const std::string& drivePath) { return SplitImageName(drivePath).file; }
 
 void CommitImagesFromSignal() {
     for (std::atomic<FatImage*>& slot : mountedSlots) {

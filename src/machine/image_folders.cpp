@@ -1,4 +1,4 @@
-// A diskette image handed to the DOS emulator as a folder: its files copied out before the run,
+// An image handed to the DOS emulator as a folder: its files copied out before the run,
 // and what the program left in the folder written back into the image after it, all or nothing.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,9 +168,10 @@ std::string Apply(FatImage& image, const Tree& before, const Tree& after) {
 
 }  // namespace
 
-bool CopyImageToFolder(const std::string& imagePath, const std::string& folder, std::uint64_t& freeBytes) {
+bool CopyImageToFolder(const std::string& imagePath, unsigned partition, const std::string& folder,
+                       std::uint64_t& freeBytes) {
     std::string reason;
-    const std::unique_ptr<FatImage> image = FatImage::Mount(imagePath, reason);
+    const std::unique_ptr<FatImage> image = FatImage::Mount(imagePath, reason, partition);
     Tree tree;
     if (!image || !image->Check().empty() || !ImageTree(*image, {}, tree)) return false;
     if (mkdir(folder.c_str(), 0700) != 0) return false;
@@ -187,9 +188,9 @@ bool CopyImageToFolder(const std::string& imagePath, const std::string& folder, 
     return true;
 }
 
-std::string WriteFolderIntoImage(const std::string& folder, const std::string& imagePath) {
+std::string WriteFolderIntoImage(const std::string& folder, const std::string& imagePath, unsigned partition) {
     std::string reason;
-    const std::unique_ptr<FatImage> image = FatImage::Mount(imagePath, reason);
+    const std::unique_ptr<FatImage> image = FatImage::Mount(imagePath, reason, partition);
     if (!image) return Quoted(imagePath) + " cannot be read again: " + reason;
     Tree before, after;
     if (!ImageTree(*image, {}, before)) return Quoted(imagePath) + " cannot be read again";

@@ -36,6 +36,21 @@ void Apply(const HostReport& report) {
     Typed(report.keys);
 }
 
+// Lets a quiet stretch of tests pass as one pause and returns how much of it passed. A host on
+// real time sleeps through it and wakes early when something comes (a key, a diskette key, a
+// resize): only the time it slept counts, and the tests after it are made as usual. A pause it
+// returns from at once (a short one it gathers, to sleep with the next) counts whole.
+std::uint64_t PassQuietStretch(std::uint64_t micros) {
+    Machine& m = TheMachine();
+    const std::uint64_t before = m.host->NowMicros();
+    const HostReport report = m.host->Pass(micros);
+    const std::uint64_t slept = m.host->NowMicros() - before;
+    const std::uint64_t passed = slept < kTestMicros ? micros : std::min(slept, micros);
+    m.machineMicros += passed;
+    Apply(report);
+    return passed;
+}
+
 }  // namespace
 
 void PassTime(std::uint64_t micros) {
@@ -68,8 +83,7 @@ bool KeyPressedWithin(std::uint32_t tests) {
         const std::uint64_t idle = std::min<std::uint64_t>(tests, (quiet + kTestMicros - 1) / kTestMicros);
         if (idle > 0) {
             CheckInterrupt();
-            PassTime(idle * kTestMicros);
-            tests -= static_cast<std::uint32_t>(idle);
+            tests -= static_cast<std::uint32_t>(PassQuietStretch(idle * kTestMicros) / kTestMicros);
             continue;
         }
         if (KeyPressed()) return true;

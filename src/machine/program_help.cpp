@@ -101,7 +101,7 @@ void PrintHelp(ConsoleKind kind, const ProgramAbout& about) {
     std::printf("Usage: %s [OPTION]...\n", about.name);
     std::printf("       %s --help | -h | --version\n\n", about.name);
     std::printf("%s\n\n", about.purpose);
-    std::printf("It runs on a stand-in PC: DOS drives are host folders or diskette images,\n%s\n\n",
+    std::printf("It runs on a stand-in PC: DOS drives are host folders or disk images,\n%s\n\n",
                 kind == ConsoleKind::Screen ? "the screen is this terminal (at least 80x25; a 26th row shows the drives)."
                                             : "and its text is written to this terminal line by line.");
     std::printf("%s\n", kOptionsTitle);

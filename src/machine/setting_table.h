@@ -26,8 +26,8 @@ struct SettingInfo {
 // In the order --help tells them.
 inline constexpr SettingInfo kSettingTable[] = {
     {SettingFamily::kDrive, "DOSPC_", "drive", "L:PATH",
-     "host folder, or FAT12/FAT16 diskette image file, behind the drive (relative to the working "
-     "directory). For A: and B: a colon-separated list of diskettes, the first one in the drive; an "
+     "host folder, or FAT12/FAT16 image file (a diskette, or a hard disk: its first FAT partition, "
+     "FILE@N partition N), behind the drive (relative to the working directory). For A: and B: a colon-separated list of diskettes, the first one in the drive; an "
      "empty entry is an empty drive. H: has no short option (-h is the help).",
      "unmapped"},
     {SettingFamily::kOne, "DOSPC_DISKETTES", "diskettes", "LIST",

@@ -16,6 +16,7 @@
 #include "machine/core.h"
 #include "machine/dos_emulator.h"
 #include "machine/dosbox_conf.h"
+#include "machine/emulator_images.h"
 #include "machine/locks/host_locks.h"
 #include "machine/machine.h"
 #include "machine/scratch_dir.h"
@@ -35,10 +36,11 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Why a drive's path can stand for no medium, in words after its name ("does not exist"); ""
-// when it can: a directory, or a file that is a diskette image the machine can mount.
+// when it can: a directory, or a file that is an image the machine can mount (FILE@N: partition
+// N of one).
 std::string MediumProblem(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (stat(HostPathOf(path).c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return "does not exist";
         return std::string("cannot be looked at (") + std::strerror(err) + ")";
@@ -366,10 +368,10 @@ bool CheckOneDriveEach(const MachineSettings& settings, std::string& error) {
             Named here;
             here.drive = drive;
             here.path = path;
-            if (path.empty() || !IdentityOfPath(path, here.identity)) continue;
+            if (path.empty() || !IdentityOfPath(HostPathOf(path), here.identity)) continue;
             here.image = !IsDirectory(path);  // else an image file, as ParseDrives found
             std::error_code failed;
-            here.canonical = std::filesystem::canonical(path, failed).string();
+            here.canonical = std::filesystem::canonical(HostPathOf(path), failed).string();
             for (const Named& earlier : seen) {
                 if (earlier.identity != here.identity) continue;
                 const bool sameName = !here.image || earlier.canonical == here.canonical;

@@ -12,7 +12,9 @@
 #include "machine/drive.h"
 
 // A window this size is read ahead or gathered before it goes to the medium in one transfer.
-constexpr std::uint32_t kWindowBytes = 64 * 1024;
+// Each transfer costs the host a call (and the room kept for a file asks the host volume once a
+// window): at 64 KB those calls took about a fifth of a large upgrade's time.
+constexpr std::uint32_t kWindowBytes = 1024 * 1024;
 // The records there are: one for each handle a DOS with FILES=20 leaves a program.
 constexpr int kSharedFileRecords = 15;
 

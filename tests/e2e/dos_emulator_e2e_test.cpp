@@ -161,6 +161,64 @@ TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
+// A first installation onto a 64 MB partitioned hard-disk image in C:, which DOSBox mounts as a
+// hard disk with its geometry, the DOS program's data on C: or on a diskette image in B: (both
+// images then, their FATs at sectors apart); and onto a 16 MB superfloppy in C:, which DOSBox
+// takes as a folder of its files. The program finds its hand-off record and writes into the data
+// directory; fsck.fat finds every volume clean after, and nothing is left beside the images.
+TEST_F(DosBoxRun, AFinishedInstallationOnAHardDiskImageStartsTheDosProgram) {
+    if (const std::string missing = fattools::PrepareDiskTools(); !missing.empty()) GTEST_SKIP() << missing;
+    const struct {
+        const char* name;
+        bool partitioned;
+        char dataDrive;
+    } cases[] = {{"partitioned", true, 'C'}, {"partitionedDataOnB", true, 'B'}, {"superfloppy", false, 'C'}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDrives drives;
+        Write(drives.Path("kh.com"), HandoffCopyProgram(0));
+        ASSERT_EQ(RunFixture({"distribution", drives.Path("dist"), "--standin", drives.Path("kh.com")}), 0);
+        const std::string c = drives.Path("c.img");
+        const std::string b = drives.Path("b.img");
+        std::string out;
+        if (k.partitioned) {
+            ASSERT_EQ(fattools::MakeHardDisk(c, 64, "start=2048, type=06", {"-F 16"}), "");
+        } else {
+            ASSERT_EQ(fattools::RunShell("mkfs.fat -C -F 16 " + fattools::Quote(c) + " 16384", out), 0) << out;
+        }
+        ASSERT_EQ(fattools::RunShell("mkfs.fat -C " + fattools::Quote(b) + " 720", out), 0) << out;
+        const std::string volume = k.partitioned ? fattools::InPartition(c, 1) : c;
+        const RunResult run = RunProgram(INSTALL_PROGRAM,
+                                         {{"DOSPC_A", drives.Path("dist")},
+                                          {"DOSPC_B", b},
+                                          {"DOSPC_C", c},
+                                          {"DOSPC_START", "A:\\"},
+                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
+                                          {"PATH", std::getenv("PATH")},
+                                          {"TMPDIR", temp},
+                                          {"SDL_VIDEODRIVER", "dummy"},
+                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         std::string("yyc") + k.dataDrive + "yy" + (k.dataDrive == 'B' ? "y" : ""));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(Contains(run.trace, "program ended with return code 0")) << run.trace;
+        EXPECT_EQ(Contains(run.trace, "image C: handed to the DOS emulator as a folder"), !k.partitioned) << run.trace;
+        ASSERT_EQ(fattools::RunShell("mtype -i " + fattools::Quote(volume) + " ::/KHAVEN/1A.TMP", out), 0) << out;
+        const std::string handoff = out;
+        ASSERT_EQ(handoff.size(), 54u);
+        const std::string seen = k.dataDrive == 'B' ? fattools::Quote(b) + " ::/SEEN.TXT"
+                                                    : fattools::Quote(volume) + " ::/KHAVEN/KHDATA/SEEN.TXT";
+        ASSERT_EQ(fattools::RunShell("mtype -i " + seen, out), 0) << out;
+        EXPECT_EQ(out, handoff);
+        EXPECT_EQ(k.partitioned ? fattools::FsckPartitionProblems(c) : fattools::FsckProblems(c), "");
+        EXPECT_EQ(fattools::FsckProblems(b), "");
+        for (const auto& entry : std::filesystem::directory_iterator(drives.root)) {
+            EXPECT_NE(entry.path().filename().string().rfind(".c.img.", 0), 0u) << entry.path();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
 // Two diskette images written in one run of the emulator, a 1.44 MB one in A: and a 720 KB one
 // in B:, as install hands the finance program a program and a data diskette: a DOS program of
 // our own, started from C:, writes a file onto each. Mounted both as images, DOSBox 0.74 writes

@@ -1,9 +1,10 @@
-// Any bytes as a whole diskette image, through the FAT library as the drives use it. Whatever
-// mounts: every call takes a number of FAT lookups bounded by the cluster count (and the bytes
-// it moves), nothing outside the image is read (the sanitizers watch the buffer, which is the
-// image's size), every file listed reads to its end or is refused with 161, what a write
-// stores reads back the same, and a volume the check found consistent is consistent after the
-// changes are committed, read back from the file.
+// Any bytes as a whole image file (a diskette, or a hard disk whose partition table names its
+// volume), through the FAT library as the drives use it. Whatever mounts: every call takes a
+// number of FAT lookups bounded by the cluster count (and the bytes it moves), nothing outside
+// the volume is read (the sanitizers watch the buffer, which is the volume's size), every file
+// listed reads to its end or is refused with 161, what a write stores reads back the same, and a
+// volume the check found consistent is consistent after the changes are committed (a hard disk
+// through its journal), read back from the file.
 #include <unistd.h>
 
 #include <cstddef>

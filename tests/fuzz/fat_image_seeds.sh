@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the seeds of the fat_image fuzz target into tests/fuzz/corpus/fat_image/: the smallest
-# diskette images mkfs.fat makes (40 and 48 KB), filled by mtools, and one with a chain made to
-# loop by hand. Run it again only to change the seeds: tests/fuzz/fat_image_seeds.sh
+# diskette images mkfs.fat makes (40 and 48 KB), filled by mtools, one with a chain made to loop
+# by hand, and hard disks of 56 KB whose partition tables sfdisk lays out. Run it again only to
+# change the seeds: tests/fuzz/fat_image_seeds.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$here/corpus/fat_image
@@ -42,4 +43,15 @@ mcopy -i "$out/looping" "$work/small" ::/KH.EXE
 for fat in 512 1024; do printf '\002\000' | dd of="$out/looping" bs=1 seek=$((fat + 3)) conv=notrunc status=none; done
 root=$((512 + 2 * 512))
 printf '\360\377\377\377' | dd of="$out/looping" bs=1 seek=$((root + 28)) conv=notrunc status=none
+# Hard disks: a FAT12 partition at sector 8 with a few files, and one behind a partition of
+# another kind. sfdisk would align partitions to a megabyte; these are small on purpose.
+disk() { truncate -s 56K "$out/$1" && printf '%b' "$2" | sfdisk -q --no-reread -w never "$out/$1" >/dev/null; }
+disk partitioned 'start=8, size=96, type=01\n'
+mkfs.fat --invariant --offset 8 -F 12 -r 16 -s 1 "$out/partitioned" 48 >/dev/null 2>&1
+mcopy -i "$out/partitioned@@4096" "$work/small" ::/SMALL.TXT
+mmd -i "$out/partitioned@@4096" ::/SUB
+mcopy -i "$out/partitioned@@4096" "$work/three" ::/SUB/B.DAT
+disk second 'start=8, size=8, type=83\nstart=16, size=88, type=06\n'
+mkfs.fat --invariant --offset 16 -F 12 -r 16 -s 1 "$out/second" 44 >/dev/null 2>&1
+mcopy -i "$out/second@@8192" "$work/small" ::/KH.EXE
 ls -l "$out"

@@ -161,7 +161,7 @@ TEST_F(Child, TheEmulatorIsFoundFromAnyDirectoryAndSpeaksOnlyToTheTrace) {
 // one line and exit code 251, before anything is written to a drive.
 TEST_F(Child, AnEmulatorThatCannotTakeTheRunIsRefusedAtTheStart) {
     const std::string a = Distribution("MZ a DOS program");
-    const std::string large = BlankImage("large.img", 4096);
+    const std::string odd = BlankImage("odd%1.img", 720);
     MakeExecutable(drives.Path("emu.sh"), "#!/bin/sh\nexit 0\n");
     WriteFile(drives.Path("notes.txt"), "no program\n");
     const struct {
@@ -173,9 +173,9 @@ TEST_F(Child, AnEmulatorThatCannotTakeTheRunIsRefusedAtTheStart) {
          "DOSPC_DOS_EMULATOR: \"dospc-no-such-emulator\" is found in no directory of PATH"},
         {"a path to nothing", {{"DOSPC_DOS_EMULATOR", "./bin/emu.sh"}}, "DOSPC_DOS_EMULATOR: \"./bin/emu.sh\" "},
         {"a file that is no program", {{"DOSPC_DOS_EMULATOR", "./notes.txt"}}, "DOSPC_DOS_EMULATOR: \"./notes.txt\" "},
-        {"an image larger than it mounts",
-         {{"DOSPC_DOS_EMULATOR", "./emu.sh"}, {"DOSPC_D", large}},
-         "DOSPC_DOS_EMULATOR: drive D: "},
+        {"an image whose name the emulator's batch reader would expand",
+         {{"DOSPC_DOS_EMULATOR", "./emu.sh"}, {"DOSPC_D", odd}},
+         "DOSPC_DOS_EMULATOR: drive D: cannot be handed to the emulator: its host path holds a double quote"},
         {"a temporary directory that is not there",
          {{"DOSPC_DOS_EMULATOR", "./emu.sh"}, {"TMPDIR", "no-such-dir"}},
          "DOSPC_DOS_EMULATOR: the emulator's private directory cannot be made in TMPDIR "},

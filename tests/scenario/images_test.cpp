@@ -43,7 +43,7 @@ std::map<std::string, std::string> Contents(const std::string& root) {
 class OnImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+        if (const std::string missing = fattools::PrepareDiskTools(); !missing.empty()) GTEST_SKIP() << missing;
     }
 
     // A disk of the fixture maker (fixture: its kind and options; empty: a blank disk) as the
@@ -69,12 +69,47 @@ protected:
         return file;
     }
 
+    // A distribution folder <set>/<name> whose finance program is a DOS program: without an
+    // emulator it starts from no drive, so that runs on a folder and on an image end alike.
+    std::string DosDistribution(const std::string& set, const std::string& name) {
+        const std::string folder = drives.Path(set + "/" + name);
+        const std::string program = drives.Path("ret7.com");
+        WriteFile(program, "\xB8\x07\x4C\xCD\x21");  // mov ax,4C07h; int 21h
+        EXPECT_EQ(RunFixture({"distribution", folder, "--standin", program}), 0) << name;
+        return folder;
+    }
+
+    // A hard-disk image <set>/<name>.img of megabytes (a sparse file) with sfdisk's partition
+    // table of script, each partition formats names made by mkfs.fat --offset; the last of them
+    // holds what the fixture maker makes (empty: nothing) and is checked after every run.
+    std::string HardDisk(const std::string& set, const std::string& name, const std::vector<std::string>& fixture = {},
+                         int megabytes = 32, const std::string& script = "start=2048, type=06",
+                         const std::vector<std::string>& formats = {"-F 16"}) {
+        const std::string file = drives.Path(set + "/" + name + ".img");
+        fs::create_directories(drives.Path(set));
+        EXPECT_EQ(fattools::MakeHardDisk(file, megabytes, script, formats), "");
+        const int partition = static_cast<int>(formats.size());
+        if (!fixture.empty()) {
+            const std::string folder = drives.Path(set + "/" + name);
+            std::vector<std::string> args = fixture;
+            args.insert(args.begin() + 1, folder);
+            EXPECT_EQ(RunFixture(args), 0) << name;
+            Tool("cd " + Quote(folder) + " && mcopy -s -i " + Quote(fattools::InPartition(file, partition)) + " * ::/");
+            fs::remove_all(folder);
+        }
+        partitions.emplace_back(file, partition);
+        return file;
+    }
+
     // A run on the story's disks; every image must be clean after it.
     RunResult Run(const std::string& program, const Settings& settings, const std::string& keys) {
         Settings all = kDated;
         for (const auto& [name, value] : settings) all[name] = value;
         RunResult run = RunProgram(program, all, keys);
         for (const std::string& image : images) EXPECT_EQ(fattools::FsckProblems(image), "") << image;
+        for (const auto& [image, n] : partitions) {
+            EXPECT_EQ(fattools::FsckPartitionProblems(image, n), "") << image << " partition " << n;
+        }
         return run;
     }
 
@@ -95,8 +130,19 @@ protected:
         return out;
     }
 
+    // The journals and private copies beside an image.
+    std::vector<std::string> Beside(const std::string& image) {
+        std::vector<std::string> found;
+        const std::string hidden = "." + fs::path(image).filename().string() + ".";
+        for (const auto& entry : fs::directory_iterator(fs::path(image).parent_path())) {
+            if (entry.path().filename().string().starts_with(hidden)) found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
     TempDrives drives;
     std::vector<std::string> images;  // fsck.fat must find these clean after every run
+    std::vector<std::pair<std::string, int>> partitions;  // and these partitions of hard disks
 };
 
 // A first installation from a distribution diskette image onto a C: folder, as into a DOS
@@ -253,24 +299,161 @@ TEST_F(OnImages, APowerCutLeavesTheOldImage) {
     EXPECT_EQ(ImageContents(b).size(), 4u);  // the next run's data
 }
 
-// khfiles puts a new CONFIG.SYS on an unpartitioned 16 MB FAT16 image in place by renames, as on
-// a folder.
+// khfiles puts a new CONFIG.SYS in place by renames on an unpartitioned 16 MB FAT16 image and on
+// a partitioned hard disk, as on a folder.
 TEST_F(OnImages, KhfilesOnAHardDiskImage) {
     const std::string text = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=8\r\n";
     const std::string folder = Disk("f", "c", {}, false);
     WriteFile(folder + "/CONFIG.SYS", text);
-    const std::string c = drives.Path("c16.img");
-    Tool("mkfs.fat -C -F 16 " + Quote(c) + " 16384");
-    images.push_back(c);
+    const std::string superfloppy = drives.Path("c16.img");
+    Tool("mkfs.fat -C -F 16 " + Quote(superfloppy) + " 16384");
+    images.push_back(superfloppy);
+    const std::string disk = HardDisk("hd", "c");
     WriteFile(drives.Path("config"), text);
-    Tool("mcopy -i " + Quote(c) + " " + Quote(drives.Path("config")) + " ::/CONFIG.SYS");
     const RunResult onFolder = Run(KHFILES_PROGRAM, {{"DOSPC_C", folder}, {"DOSPC_START", "C:\\"}}, "c");
-    const RunResult onImage = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
+    for (const std::string& volume : {superfloppy, fattools::InPartition(disk, 1)}) {
+        SCOPED_TRACE(volume);
+        Tool("mcopy -i " + Quote(volume) + " " + Quote(drives.Path("config")) + " ::/CONFIG.SYS");
+        const std::string c = volume == superfloppy ? superfloppy : disk;
+        const RunResult onImage = Run(KHFILES_PROGRAM, {{"DOSPC_C", c}, {"DOSPC_START", "C:\\"}}, "c");
+
+        EXPECT_EQ(onImage.exitCode, 0) << onImage.err;
+        EXPECT_EQ(onImage.out, onFolder.out);
+        EXPECT_EQ(ImageContents(volume), Contents(folder));
+        EXPECT_EQ(ImageContents(volume).at("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles=20\r\n");
+        EXPECT_EQ(Beside(c), std::vector<std::string>{});
+    }
+}
+
+// A first installation onto a partitioned hard-disk image as a DOS emulator's C: is one: its
+// first FAT partition, or the one FILE@N names, gets what a folder gets, the screen and the exit
+// code are the same, and nothing of the image outside that partition changes.
+TEST_F(OnImages, AFirstInstallationOntoAPartitionedHardDisk) {
+    const Settings folders = {{"DOSPC_A", DosDistribution("f", "a")},
+                              {"DOSPC_C", Disk("f", "c", {}, false)},
+                              {"DOSPC_START", "A:\\"}};
+    const RunResult onFolders = Run(INSTALL_PROGRAM, folders, "yyccyy");
+    EXPECT_TRUE(Contains(onFolders.EndLine(), "it is a DOS program")) << onFolders.EndLine();
+    const struct {
+        const char* name;
+        const char* script;
+        std::vector<std::string> formats;
+        const char* suffix;  // what the drive's setting adds to the file's name
+    } cases[] = {
+        {"first", "start=2048, type=06", {"-F 16"}, ""},
+        {"second", "start=2048, size=8192, type=01\nstart=10240, type=06", {"-F 12", "-F 16"}, "@2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string c = HardDisk(k.name, "c", {}, 32, k.script, k.formats);
+        const std::string volume = fattools::InPartition(c, static_cast<int>(k.formats.size()));
+        const fattools::Partition partition = fattools::PartitionOf(c, static_cast<int>(k.formats.size()));
+        const std::string before = ReadFile(c);
+        const RunResult onImage = Run(INSTALL_PROGRAM,
+                                      {{"DOSPC_A", DosDistribution(k.name, "a")},
+                                       {"DOSPC_C", c + k.suffix},
+                                       {"DOSPC_START", "A:\\"}},
+                                      "yyccyy");
+
+        EXPECT_EQ(onImage.exitCode, 0) << onImage.err;
+        EXPECT_EQ(onImage.screen, onFolders.screen);
+        EXPECT_EQ(ImageContents(volume), Contents(drives.Path("f/c")));
+        EXPECT_TRUE(Contains(onImage.trace, "image C: c.img" + std::string(k.suffix) + " written out")) << onImage.trace;
+        const std::string after = ReadFile(c);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after.compare(0, partition.start * 512, before, 0, partition.start * 512) == 0);
+        EXPECT_EQ(Beside(c), std::vector<std::string>{});
+    }
+}
+
+// An upgrade of a 4.0 installation on a hard-disk image converts it as on a folder.
+TEST_F(OnImages, AnUpgradeOnAHardDisk) {
+    const std::vector<std::string> hardDisk40 = {"install40", "--layout", "harddisk", "--records", "4",
+                                                 "--accounts", "CHK:Home:Bank 1,SAV:Savings:Bank 2"};
+    const std::string folder = Disk("f", "c", hardDisk40, false);
+    const std::string c = HardDisk("i", "c", hardDisk40);
+    const std::string volume = fattools::InPartition(c, 1);
+    ASSERT_EQ(ImageContents(volume), Contents(folder));
+    const RunResult onFolder = Run(INSTALL_PROGRAM,
+                                   {{"DOSPC_A", DosDistribution("f", "a")}, {"DOSPC_C", folder}, {"DOSPC_START", "A:\\"}},
+                                   "yyccy");
+    const RunResult onImage = Run(INSTALL_PROGRAM,
+                                  {{"DOSPC_A", DosDistribution("i", "a")}, {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}},
+                                  "yyccy");
 
     EXPECT_EQ(onImage.exitCode, 0) << onImage.err;
-    EXPECT_EQ(onImage.out, onFolder.out);
-    EXPECT_EQ(ImageContents(c), Contents(folder));
-    EXPECT_EQ(ImageContents(c).at("CONFIG.SYS"), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nfiles=20\r\n");
+    EXPECT_EQ(onImage.screen, onFolder.screen);
+    EXPECT_EQ(ImageContents(volume), Contents(folder));
+    EXPECT_TRUE(Contains(onImage.trace, "start kh.exe")) << onImage.trace;
+    EXPECT_TRUE(Contains(onImage.EndLine(), "it is a DOS program")) << onImage.EndLine();
+}
+
+// On a hard disk as on a folder: a fault ends the run at the same screen with the same files; a
+// partition that fills up ends it at the disk-full report. A power cut, or a kill, leaves the
+// image as it was and a journal that holds nothing, which the next run removes as it installs
+// all.
+TEST_F(OnImages, FaultedFullAndCutRunsOnAHardDisk) {
+    for (const char* fault : {"create:3:5", "write:4:160", "close:2:5", "mkdir:2:5"}) {
+        SCOPED_TRACE(fault);
+        const std::string set = std::string("fault-") + fault[0] + fault[6];
+        const Settings folders = {{"DOSPC_A", DosDistribution(set + "f", "a")},
+                                  {"DOSPC_C", Disk(set + "f", "c", {}, false)},
+                                  {"DOSPC_START", "A:\\"},
+                                  {"DOSPC_FAULT", fault}};
+        const std::string c = HardDisk(set + "i", "c");
+        const RunResult onFolder = Run(INSTALL_PROGRAM, folders, "yyccyy");
+        const RunResult onImage = Run(INSTALL_PROGRAM,
+                                      {{"DOSPC_A", DosDistribution(set + "i", "a")}, {"DOSPC_C", c},
+                                       {"DOSPC_START", "A:\\"}, {"DOSPC_FAULT", fault}},
+                                      "yyccyy");
+        EXPECT_EQ(onImage.exitCode, onFolder.exitCode) << onImage.err;
+        EXPECT_EQ(onImage.screen, onFolder.screen);
+        EXPECT_EQ(ImageContents(fattools::InPartition(c, 1)), Contents(folders.at("DOSPC_C")));
+        EXPECT_EQ(Beside(c), std::vector<std::string>{});
+    }
+
+    // A partition of 100 KB, too small for the fixture's finance program.
+    const std::string small = HardDisk("full", "c", {}, 8, "start=2048, size=200, type=01", {"-F 12"});
+    ASSERT_EQ(RunFixture({"distribution", drives.Path("full/a")}), 0);
+    const RunResult full = Run(INSTALL_PROGRAM,
+                               {{"DOSPC_A", drives.Path("full/a")}, {"DOSPC_C", small}, {"DOSPC_START", "A:\\"}},
+                               "yyccyy");
+    EXPECT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_TRUE(Contains(full.EndLine(), "Disk Write Error....\"; C: is full: C:\\KHAVEN\\KH.EXE was cut short at 77,824 "
+                                         "bytes"))
+        << full.EndLine();
+    EXPECT_EQ(ImageContents(fattools::InPartition(small, 1)).at("KHAVEN/KH.EXE").size(), 77824u);
+
+    // Cut at a few calls, and killed at a moment the trace shows: then the next run.
+    const std::string c = HardDisk("cut", "c");
+    const Settings settings = {{"DOSPC_A", DosDistribution("cut", "a")},
+                               {"DOSPC_C", c}, {"DOSPC_START", "A:\\"}, {"DOSPC_DATE", "1991-07-14"}};
+    const std::string before = ReadFile(c);
+    for (const char* cut : {"mkdir:2:cut", "create:2:cut", "write:6:cut", "close:9:cut", "kill"}) {
+        SCOPED_TRACE(cut);
+        if (cut == std::string("kill")) {
+            BackgroundRun killed(INSTALL_PROGRAM, settings, "yyccyy");
+            ASSERT_TRUE(killed.WaitForTrace("KHDATA"));
+            ASSERT_EQ(kill(killed.Pid(), SIGKILL), 0);
+            EXPECT_EQ(killed.Finish().exitCode, 128 + SIGKILL);
+        } else {
+            Settings faulted = settings;
+            faulted["DOSPC_FAULT"] = cut;
+            EXPECT_EQ(Run(INSTALL_PROGRAM, faulted, "yyccyy").exitCode, 252);
+        }
+        EXPECT_TRUE(ReadFile(c) == before);
+        EXPECT_EQ(Beside(c).size(), 1u);  // the journal, which holds nothing
+    }
+    const RunResult next = Run(INSTALL_PROGRAM, settings, "yyccyy");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    const Settings reference = {{"DOSPC_A", DosDistribution("ref", "a")},
+                                {"DOSPC_C", Disk("ref", "c", {}, false)},
+                                {"DOSPC_START", "A:\\"}};
+    EXPECT_EQ(Run(INSTALL_PROGRAM, reference, "yyccyy").exitCode, 0);
+    EXPECT_EQ(ImageContents(fattools::InPartition(c, 1)), Contents(reference.at("DOSPC_C")));
+    EXPECT_EQ(ImageContents(fattools::InPartition(c, 1)).size(), 8u);  // in KHAVEN and in KHDATA 4 files each
+    EXPECT_EQ(Beside(c), std::vector<std::string>{});
 }
 
 // A chain that links back to its own first cluster, with a size of 0xFFFFFFF0 bytes: install
@@ -391,11 +574,22 @@ TEST_F(OnImages, OnlyAWholeUnlockedImageBesideItIsALeftOverCopy) {
 
 TEST_F(OnImages, AFileThatIsNoImageIsRefusedAtStart) {
     WriteFile(drives.Path("notes.img"), std::string(4096, 'x'));
-    const RunResult run = RunWithArguments(INSTALL_PROGRAM, {}, {{"DOSPC_A", drives.Path("notes.img")}});
-    EXPECT_EQ(run.exitCode, 251);
-    EXPECT_EQ(run.err, "DOSPC_A: \"" + drives.Path("notes.img") +
-                           "\" is no FAT12 or FAT16 image: its boot sector holds no FAT parameters, and it is no "
-                           "160, 180, 320 or 360 KB diskette that tells its kind by its media byte\n");
+    const std::string disk = HardDisk("hd", "c");
+    const struct {
+        std::string drive;
+        std::string words;
+    } cases[] = {
+        {drives.Path("notes.img"),
+         "is no FAT12 or FAT16 image: its boot sector holds no FAT parameters, and it is no 160, 180, 320 or 360 KB "
+         "diskette that tells its kind by its media byte"},
+        {disk + "@3", "is no FAT12 or FAT16 image: partition 3 is empty"},
+        {drives.Path("none.img@1"), "does not exist"},
+    };
+    for (const auto& k : cases) {
+        const RunResult run = RunWithArguments(INSTALL_PROGRAM, {}, {{"DOSPC_C", k.drive}});
+        EXPECT_EQ(run.exitCode, 251);
+        EXPECT_EQ(run.err, "DOSPC_C: \"" + k.drive + "\" " + k.words + "\n");
+    }
 }
 
 }  // namespace

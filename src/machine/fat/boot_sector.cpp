@@ -33,8 +33,7 @@ constexpr Parameters kOldDiskettes[] = {
 
 bool PowerOfTwo(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-Parameters ReadParameters(const std::vector<std::uint8_t>& bytes) {
-    const std::uint8_t* boot = bytes.data();
+Parameters ReadParameters(const std::uint8_t* boot) {
     const std::uint32_t total16 = Get16(boot + kBootTotalSectors16);
     return Parameters{Get16(boot + kBootBytesPerSector), boot[kBootSectorsPerCluster],
                       Get16(boot + kBootReservedSectors), boot[kBootFatCount],
@@ -49,10 +48,10 @@ bool Plausible(const Parameters& p) {
 }
 
 // An old diskette of exactly its size whose FAT starts with its media byte and two 0xFF.
-const Parameters* OldDiskette(const std::vector<std::uint8_t>& bytes) {
+const Parameters* OldDiskette(const std::uint8_t* start, std::uint64_t available) {
     for (const Parameters& p : kOldDiskettes) {
-        if (bytes.size() != std::uint64_t{p.totalSectors} * p.bytesPerSector) continue;
-        const std::uint8_t* fat = bytes.data() + p.reservedSectors * p.bytesPerSector;
+        if (available != std::uint64_t{p.totalSectors} * p.bytesPerSector) continue;
+        const std::uint8_t* fat = start + p.reservedSectors * p.bytesPerSector;
         if (fat[0] == p.media && fat[1] == 0xFF && fat[2] == 0xFF) return &p;
     }
     return nullptr;
@@ -63,13 +62,23 @@ bool Fail(std::string& reason, std::string text) {
     return false;
 }
 
+// "32 MB", "2 GB".
+std::string SizeWords(std::uint64_t bytes) {
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    if (bytes >= 1024 * kMegabyte) return std::to_string(bytes / (1024 * kMegabyte)) + " GB";
+    return std::to_string(bytes / kMegabyte) + " MB";
+}
+
 }  // namespace
 
-bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& g, std::string& reason) {
-    if (bytes.size() < 1024) return Fail(reason, "it is too short for a boot sector and a FAT");
-    Parameters p = ReadParameters(bytes);
+bool HoldsParameters(const std::uint8_t* sector) { return Plausible(ReadParameters(sector)); }
+
+bool ReadGeometry(const std::uint8_t* start, std::uint64_t available, std::uint64_t largest, FatGeometry& g,
+                  std::string& reason) {
+    if (available < 1024) return Fail(reason, "it is too short for a boot sector and a FAT");
+    Parameters p = ReadParameters(start);
     if (!Plausible(p)) {
-        const Parameters* old = OldDiskette(bytes);
+        const Parameters* old = OldDiskette(start, available);
         if (!old) {
             return Fail(reason, "its boot sector holds no FAT parameters, and it is no 160, 180, 320 or 360 KB "
                                 "diskette that tells its kind by its media byte");
@@ -91,9 +100,9 @@ bool ReadGeometry(const std::vector<std::uint8_t>& bytes, FatGeometry& g, std::s
     const std::uint32_t rootSectors = (p.rootEntries * kEntryBytes + p.bytesPerSector - 1) / p.bytesPerSector;
     const std::uint64_t dataSector = std::uint64_t{p.reservedSectors} + std::uint64_t{p.fatCount} * p.sectorsPerFat + rootSectors;
     const std::uint64_t volumeBytes = std::uint64_t{p.totalSectors} * p.bytesPerSector;
-    if (volumeBytes > kLargestImage) return Fail(reason, "its boot sector describes a volume larger than 32 MB");
-    if (bytes.size() < volumeBytes) {
-        return Fail(reason, "it holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+    if (volumeBytes > largest) return Fail(reason, "its boot sector describes a volume larger than " + SizeWords(largest));
+    if (available < volumeBytes) {
+        return Fail(reason, "it holds " + std::to_string(available) + " bytes, fewer than the " +
                                 std::to_string(volumeBytes) + " its boot sector describes");
     }
     if (dataSector >= p.totalSectors) return Fail(reason, "its boot sector leaves no room for data");

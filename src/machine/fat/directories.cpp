@@ -47,6 +47,7 @@ bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vecto
     std::uint16_t cluster = directory;
     for (std::uint32_t steps = 0; steps < g.clusterCount && IsDataCluster(g, cluster); ++steps) {
         const std::uint64_t start = ClusterOffset(g, cluster);
+        if (!LoadBytes(volume, start, g.clusterBytes)) return false;
         for (std::uint32_t at = 0; at < g.clusterBytes; at += kEntryBytes) slots.push_back(start + at);
         if (IsEndMark(g, FatNext(volume, cluster))) return true;
         cluster = FollowLink(volume, cluster);  // 0 where the chain breaks off or loops

@@ -1,7 +1,10 @@
-// FAT12 and FAT16 images (the diskette sizes from 160 KB to 2.88 MB and superfloppies up to
-// 32 MB) as DOS drives: mounting, directories, files, and the atomic replace of the image file.
-// Nothing reaches the image file before Commit: the first change makes a private copy beside
-// it, every later change goes there, and Commit renames the copy over the image.
+// FAT12 and FAT16 images (the diskette sizes from 160 KB to 2.88 MB, superfloppies up to 32 MB,
+// and hard disks: a partition of up to 2 GB of an image with a partition table) as DOS drives:
+// mounting, directories, files, and commits that leave the image file whole. Nothing reaches
+// the image file before Commit. On a diskette or superfloppy the first change makes a private
+// copy beside it, every later change goes there, and Commit renames the copy over the image. On
+// a hard disk Commit writes the changed sectors in place, after their old bytes are safe in a
+// journal beside the image, which the next mount rolls back when the commit was cut off.
 #pragma once
 
 #include <cstdint>
@@ -74,10 +77,53 @@ enum class FatReadOnly : std::uint8_t {
     FileSystem,  // it lies on a read-only file system
 };
 
-// The steps of Commit in their order; a probe may fail one or stop the process at it.
-enum class FatCommitStep : std::uint8_t { Flush, Rename, FlushDirectory };
+// The steps of Commit in their order; a probe may fail one or stop the process at it. A private
+// copy is flushed, renamed over the image, and the directory flushed; on a hard disk room is
+// made for the changed sectors in the image file, the journal written and flushed (with its
+// name in the directory), then the image written in place (half of it at ImageHalfWritten) and
+// flushed, and the journal retired.
+enum class FatCommitStep : std::uint8_t {
+    Flush,
+    Rename,
+    FlushDirectory,
+    RoomInImage,
+    WriteJournal,
+    FlushJournal,
+    WriteImage,
+    ImageHalfWritten,
+    FlushImage,
+    RetireJournal,
+};
 // Returns 0 to let the step go on, or the errno value it then fails with.
 using FatCommitProbe = std::function<int(FatCommitStep)>;
+
+// Where a volume lies in its image file, and the disk around it as its partition table and its
+// boot sector tell it.
+struct FatDiskPlace {
+    unsigned partition = 0;       // 1 to 4: its entry in the partition table; 0: the whole file,
+                                  // which has no table (a diskette, a superfloppy)
+    bool firstInTable = false;    // the first entry of the table that has sectors at all
+    std::uint8_t type = 0;        // the entry's partition type (01, 04, 06, 0E)
+    std::uint64_t fileBytes = 0;  // the image file's length
+    std::uint64_t offset = 0;     // bytes of the file before the volume's boot sector
+    std::uint64_t bytes = 0;      // the partition's bytes; the whole file's without a table
+    std::uint32_t sectorBytes = 0;  // bytes per sector, as the volume's boot sector gives them
+    // A hard disk's geometry: the partition table's, else the boot sector's, else 63 sectors a
+    // track and 16 heads; as many cylinders as it takes to hold the whole file.
+    std::uint32_t sectorsPerTrack = 0;
+    std::uint32_t heads = 0;
+    std::uint32_t cylinders = 0;
+    std::uint64_t fatFrom = 0;  // the bytes of the image file its FAT copies take
+    std::uint64_t fatTo = 0;
+};
+
+// A drive names an image file, or partition N (1 to 4) of one as FILE@N. A name that leads to
+// an existing file is that file, an @ in it or not.
+struct FatImageName {
+    std::string file;
+    unsigned partition = 0;  // 0: the whole file, or the first FAT partition of its table
+};
+FatImageName SplitImageName(const std::string& name);
 
 struct FatVolume;
 
@@ -94,23 +140,29 @@ struct FatVolume;
 //   6    no such open file
 //   150  the image file or its folder lacks its owner's write bit, or lies on a read-only
 //        file system (ReadOnly says which)
-//   160  the private copy cannot be made (HostDiskFull says when the host disk is full); a
-//        change would write into a cluster that the chain of another entry holds too
-//        (cross-linked), or the chains cross too often to be followed
-//   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size
+//   160  the private copy, or room in a hard disk's journal, cannot be made (HostDiskFull says
+//        when the host disk is full); a change would write into a cluster that the chain of
+//        another entry holds too (cross-linked), or the chains cross too often to be followed;
+//        a sector a change needed could not be read from a hard disk's image file
+//   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size; a
+//        hard disk's sector that cannot be read (an image file cut short, or changed by
+//        another program since it was read)
 // No chain is followed for more links than the disk has clusters, nor past the clusters its
 // entry's size needs, and a change takes no cluster that any entry's chain holds.
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
 public:
-    // Reads the image; nullptr and a reason ("it is larger than 32 MB") when it is none this
-    // class can use.
-    static std::unique_ptr<FatImage> Mount(const std::string& path, std::string& reason);
+    // Reads the image: a diskette or superfloppy, or a partition of a hard disk (partition 1 to
+    // 4, or 0 for its first FAT12 or FAT16 one); nullptr and a reason ("it is larger than 32 MB")
+    // when it is none this class can use. A journal that a run which did not end left beside the
+    // image is rolled back first (Recovered names it), under the image's lock.
+    static std::unique_ptr<FatImage> Mount(const std::string& path, std::string& reason, unsigned partition = 0);
     // Mount, with the image file locked (host_locks.h) for as long as it is mounted, against
     // every other run that locks it: a commit hands the lock on to the new image file, and a
     // file another program puts in its place is locked when it is read again. inUse: another
     // holds the lock (the reason names it).
-    static std::unique_ptr<FatImage> MountLocked(const std::string& path, std::string& reason, bool& inUse);
+    static std::unique_ptr<FatImage> MountLocked(const std::string& path, std::string& reason, bool& inUse,
+                                                 unsigned partition = 0);
     // Leaves a private copy that was not committed or discarded where it is, and lets go of
     // its lock, so that a later run finds it as a copy left over.
     ~FatImage();
@@ -120,6 +172,10 @@ public:
     FatKind Kind() const;
     std::uint32_t ClusterBytes() const;
     std::uint64_t FreeBytes() const;
+    const FatDiskPlace& Place() const;
+    // Where the volume of an image file lies, read from its first sector and the volume's boot
+    // sector alone, as Mount would find it (no journal is looked at): false with a reason.
+    static bool Locate(const std::string& path, unsigned partition, FatDiskPlace& place, std::string& reason);
 
     // 3, 161; a missing last part is no error (type None).
     std::uint16_t Resolve(const FatNames& path, FatPath& out) const;
@@ -166,9 +222,17 @@ public:
     // FAT entries looked up since the mount: the work its calls have done.
     std::uint64_t Lookups() const;
 
-    // The private copy holding changes not yet committed, "" when there is none. It is locked
-    // while it lives, so that no other run takes it for a copy left over.
+    // Changes not yet committed are held (in the private copy, or in memory on a hard disk).
+    bool Changed() const;
+    // The private copy holding changes not yet committed, "" when there is none (always on a
+    // hard disk). It is locked while it lives, so that no other run takes it for a copy left over.
     const std::string& PrivateCopy() const;
+    // A hard disk's journal, made at the first change after a commit and gone with the commit:
+    // "" when there is none. Locked while it lives.
+    const std::string& Journal() const;
+    // The journal a run which did not end had left beside the image, which the mount rolled
+    // back: "" when there was none.
+    const std::string& Recovered() const;
     // Why no change can reach the image file, as found at mount and by the last change tried.
     FatReadOnly ReadOnly() const;
     // The last change tried found no room on the host disk for the private copy.
@@ -178,10 +242,12 @@ public:
     // and name pattern that mount as FAT images and that no running run holds locked.
     static std::vector<std::string> LeftOverCopies(const std::string& path);
     // Replaces the image file by the private copy: flushed, renamed over it, the directory
-    // flushed. Never over an image file that another program has changed since it was read
+    // flushed; on a hard disk, writes the changed sectors in place once the journal holds their
+    // old bytes. Never over an image file that another program has changed since it was read
     // (another file, size or time of change): its changes would be lost. "" when done (or
     // nothing changed), else one line saying what failed and, when the image is still the old
-    // one, where the private copy keeps the changes.
+    // one, where the private copy keeps the changes (a hard disk keeps them in memory, for the
+    // next commit).
     std::string Commit();
     // Throws the changes away: the private copy is deleted, the image read again and every
     // open file closed. "" when done, else why the image cannot be read again.
@@ -201,6 +267,7 @@ public:
 
 private:
     explicit FatImage(std::unique_ptr<FatVolume> volume);
-    static std::unique_ptr<FatImage> MountWith(const std::string& path, bool lock, std::string& reason, bool& inUse);
+    static std::unique_ptr<FatImage> MountWith(const std::string& path, unsigned partition, bool lock,
+                                               std::string& reason, bool& inUse);
     std::unique_ptr<FatVolume> volume_;
 };

@@ -2,7 +2,6 @@
 // cluster of its chain. Every change is made in all FAT copies alike, and keeps the holder of
 // each cluster and the free count up to date.
 #include <algorithm>
-#include <cassert>
 
 #include "machine/fat/fat_volume.h"
 
@@ -47,7 +46,7 @@ std::uint16_t FatCopyEntry(const FatVolume& volume, std::uint32_t copy, std::uin
 }
 
 std::uint16_t FatNext(const FatVolume& volume, std::uint16_t cluster) {
-    assert(IsDataCluster(volume.geometry, cluster));  // past them the FAT may hold no entry
+    FAT_CHECK(IsDataCluster(volume.geometry, cluster));  // past them the FAT may hold no entry
     ++volume.fatLookups;
     return FatCopyEntry(volume, 0, cluster);
 }

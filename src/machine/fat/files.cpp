@@ -185,10 +185,12 @@ std::uint16_t FatImage::Read(FatFile file, std::uint32_t position, void* buffer,
     if (position >= size) return kDosOk;
     const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t{position} + count);
     auto* out = static_cast<std::uint8_t*>(buffer);
+    bool read = true;
     const bool whole = WalkBytes(*volume_, record, position, end, [&](std::uint64_t at, std::uint64_t from, std::size_t n) {
-        std::memcpy(out + from, volume_->bytes.data() + at, n);
+        read = read && LoadBytes(*volume_, at, n);
+        if (read) std::memcpy(out + from, volume_->bytes.data() + at, n);
     });
-    if (!whole) return kDosReadFault;
+    if (!whole || !read) return kDosReadFault;
     done = static_cast<std::uint32_t>(end - position);
     return kDosOk;
 }
@@ -231,7 +233,7 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
     // file gets clusters of its own.
     const std::uint16_t leftover = have == 0 ? Get16(entry + kEntryCluster) : 0;
     if (std::uint16_t code = CheckOwnChain(v, leftover, leftover, 1)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (std::uint16_t code = PrepareChange(v, end - std::min<std::uint64_t>(position, size))) return code;
     if (leftover != 0) {
         FreeChain(v, leftover, leftover);
         Put16(entry + kEntryCluster, 0);
@@ -264,6 +266,7 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
     Mirror(v, record.where, kEntryBytes);
     FinishFat(v);
     if (!whole) return kDosReadFault;
+    if (v.unreadable) return kDosWriteFault;  // a page it filled in part could not be read
     done = static_cast<std::uint32_t>(end - position);
     return kDosOk;
 }

@@ -1,8 +1,10 @@
-// The image file and its private copy. The image is read whole at mount and never written: the
-// first change makes a hidden copy in the same directory, every change is mirrored into it,
-// and Commit flushes it and renames it over the image, so that the image file is at every
-// moment either the old image or the new one. The copy is locked while it lives, and so is the
-// image of a run that keeps it locked: the copy's lock becomes the image's at the rename.
+// The image file and its private copy. A diskette image is read whole at mount and never
+// written: the first change makes a hidden copy in the same directory, every change is mirrored
+// into it, and Commit flushes it and renames it over the image, so that the image file is at
+// every moment either the old image or the new one. The copy is locked while it lives, and so
+// is the image of a run that keeps it locked: the copy's lock becomes the image's at the rename.
+// A hard disk's partition is read in pages as it is used and committed in place through its
+// journal (journal.cpp); mounting it, and what it shares with a diskette, is here.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -22,32 +23,9 @@ namespace {
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The private copy of an image is a hidden file beside it: "." + its name + "." + six characters.
 std::string CopyPrefix(const std::string& path) { return "." + BaseOf(path) + "."; }
 constexpr std::size_t kCopyNameTail = 6;  // what mkostemp puts in place of its XXXXXX
-
-bool WriteAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
-    while (count > 0) {
-        const ssize_t n = pwrite(fd, data, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
 
 int Probe(const FatVolume& volume, FatCommitStep step) { return volume.probe ? volume.probe(step) : 0; }
 
@@ -60,8 +38,8 @@ HostFileStamp StampOf(const struct stat& st) {
 // in its place, another size or time of change means another program has written it. System
 // calls alone, for the signal handler too.
 bool UnchangedSinceRead(const FatVolume& volume) {
-    struct stat st {};
-    return stat(volume.path.c_str(), &st) == 0 && StampOf(st) == volume.stamp;
+    HostFileStamp now;
+    return PathStamp(volume.path, now) && now == volume.stamp;
 }
 
 // The copy has become the image file: its descriptor, which holds its lock, becomes the image's
@@ -89,7 +67,8 @@ FatReadOnly ReadOnlyNow(const FatVolume& volume, const struct stat& image) {
     return FatReadOnly::No;
 }
 
-// The private copy could not be made: why, kept for the end of the run, and the DOS code.
+}  // namespace
+
 std::uint16_t CopyFailed(FatVolume& volume, int err) {
     switch (err) {
         case EROFS: volume.readOnly = FatReadOnly::FileSystem; return kDosWriteProtected;
@@ -100,6 +79,8 @@ std::uint16_t CopyFailed(FatVolume& volume, int err) {
         default: return kDosWriteFault;
     }
 }
+
+namespace {
 
 // The descriptor to read the image file through. A volume that keeps its image locked reads
 // through its lock while the path still leads to the locked file; once another program has put
@@ -127,31 +108,127 @@ int OpenToLoad(const FatVolume& volume, std::string& reason, bool& taken, bool& 
     return -1;
 }
 
+// Where the volume of an image file lies (the partition that wanted names, or the whole file)
+// and its geometry, from the first sector and the volume's boot sector: false with a reason.
+bool ReadPlace(int fd, unsigned wanted, FatDiskPlace& place, FatGeometry& geometry, std::string& reason) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        reason = "it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = "it is no regular file";
+        return false;
+    }
+    const auto fileBytes = static_cast<std::uint64_t>(st.st_size);
+    std::uint8_t head[kSectorBytes] = {};
+    if (!ReadFully(fd, head, static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, kSectorBytes)), 0)) {
+        reason = "it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    const bool table = fileBytes >= kSectorBytes && HoldsPartitionTable(head);
+    place = FatDiskPlace{};
+    place.fileBytes = fileBytes;
+    std::string name;  // what the reasons of a partition start with
+    if (wanted == 0 && (!table || HoldsParameters(head))) {
+        if (fileBytes > kLargestImage) {
+            reason = "it is larger than 32 MB";
+            return false;
+        }
+        place.bytes = fileBytes;
+    } else {
+        if (!table) {
+            reason = "it has no partition table, so it has no partition " + std::to_string(wanted);
+            return false;
+        }
+        if (!FindPartition(head, fileBytes, wanted, place, reason)) return false;
+        name = "partition " + std::to_string(place.partition) + ": ";
+    }
+    // The boot sector, and the first sector of the FAT for the oldest diskettes.
+    std::uint8_t first[2 * kSectorBytes] = {};
+    if (!ReadFully(fd, first, static_cast<std::size_t>(std::min<std::uint64_t>(place.bytes, sizeof first)),
+                   place.offset)) {
+        reason = name + "it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    if (!ReadGeometry(first, place.bytes, place.partition != 0 ? kLargestPartition : kLargestImage, geometry, reason)) {
+        reason = name + reason;
+        return false;
+    }
+    TellGeometry(head, first, place);
+    place.sectorBytes = geometry.bytesPerSector;
+    place.fatFrom = place.offset + geometry.fatOffset;
+    place.fatTo = place.offset + geometry.rootOffset;
+    return true;
+}
+
+// What a load has read before it becomes the volume's.
+struct Reading {
+    HostFileStamp stamp;
+    FatDiskPlace place;
+    VolumeBytes bytes;
+    FatGeometry geometry;
+};
+
+// Reads the volume of an image file through fd: a diskette or superfloppy whole, a partition
+// as far as its boot sector, FATs and root directory. false with a reason.
+bool ReadVolume(int fd, unsigned wanted, Reading& r, std::string& reason) {
+    if (!ReadPlace(fd, wanted, r.place, r.geometry, reason)) return false;
+    if (r.place.partition == 0) {
+        // The whole file as it is read now, and its geometry from those bytes.
+        std::vector<std::uint8_t> whole;
+        if (!ReadImageFile(fd, whole, r.stamp, reason) ||
+            !ReadGeometry(whole.data(), whole.size(), kLargestImage, r.geometry, reason)) {
+            return false;
+        }
+        r.place.fileBytes = r.place.bytes = whole.size();
+        r.bytes.Adopt(std::move(whole));
+        return true;
+    }
+    const FatGeometry& g = r.geometry;
+    r.bytes.Allocate(std::uint64_t{g.totalSectors} * g.bytesPerSector);
+    // The boot sector, the FATs and the root directory, up to the end of their last page.
+    const std::uint64_t metadata = std::min(r.bytes.size(), (g.dataOffset + VolumeBytes::kPageBytes - 1) /
+                                                                VolumeBytes::kPageBytes * VolumeBytes::kPageBytes);
+    if (!ReadFully(fd, r.bytes.data(), static_cast<std::size_t>(metadata), r.place.offset) || !FileStamp(fd, r.stamp)) {
+        reason = "partition " + std::to_string(r.place.partition) + ": it cannot be read (" + ErrorText(errno) + ")";
+        return false;
+    }
+    for (std::uint64_t page = 0; page * VolumeBytes::kPageBytes < metadata; ++page) r.bytes.SetLoaded(page);
+    return true;
+}
+
 // Reads the image file into the volume, as at mount: every open file is gone. A file that is no
 // image (or one that another run holds locked, inUse) leaves the volume as it was.
 bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
     bool taken = false;
     const int fd = OpenToLoad(volume, reason, taken, inUse);
     if (fd < 0) return false;
-    std::vector<std::uint8_t> bytes;
-    HostFileStamp stamp;
-    FatGeometry geometry;
+    Reading r;
     struct stat st {};
-    const bool ok = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason) &&
-                    fstat(fd, &st) == 0;
+    const bool ok = ReadVolume(fd, volume.partitionWanted, r, reason) && fstat(fd, &st) == 0;
+    const bool paged = ok && !r.bytes.Whole();
     if (ok && taken) {
         UnlockAndClose(volume.lockFd);  // the file it was on is no longer the image
         volume.lockFd = fd;
     } else if (taken) {
         UnlockAndClose(fd);
-    } else if (fd != volume.lockFd) {
+    } else if (fd != volume.lockFd && !paged) {
         close(fd);
     }
     if (!ok) return false;
+    // A partition is read on as it is used, through a descriptor of its own unless the lock's.
+    if (volume.readFd >= 0 && volume.readFd != volume.lockFd && volume.readFd != fd) close(volume.readFd);
+    volume.readFd = paged ? fd : -1;
     volume.readOnly = ReadOnlyNow(volume, st);
-    volume.bytes = std::move(bytes);
-    volume.stamp = stamp;
-    volume.geometry = geometry;
+    volume.bytes = std::move(r.bytes);
+    volume.stamp = r.stamp;
+    volume.geometry = r.geometry;
+    volume.place = r.place;
+    volume.dirty.assign(paged ? volume.bytes.Pages() : 0, false);
+    volume.dirtyPages.clear();
+    volume.unreadable = false;
+    if (paged && !volume.recordBuffer) volume.recordBuffer = std::make_unique<std::uint8_t[]>(kJournalRecordBytes);
     TakeScan(volume, ScanVolume(volume));
     volume.searchFrom = 2;
     volume.fatDirtyLow = volume.fatDirtyHigh = 0;
@@ -161,6 +238,84 @@ bool LoadVolume(FatVolume& volume, std::string& reason, bool& inUse) {
 }
 
 }  // namespace
+
+bool ReadFully(int fd, void* data, std::size_t count, std::uint64_t offset) {
+    auto* at = static_cast<std::uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = pread(fd, at, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file ends before the bytes it should hold
+            return false;
+        }
+        at += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const void* data, std::size_t count, std::uint64_t offset) {
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = pwrite(fd, at, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // what a write that moves nothing is taken for
+            return false;
+        }
+        at += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool FileStamp(int fd, HostFileStamp& stamp) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    stamp = StampOf(st);
+    return true;
+}
+
+bool PathStamp(const std::string& path, HostFileStamp& stamp) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    stamp = StampOf(st);
+    return true;
+}
+
+bool FlushDirectory(const std::string& directory) {
+    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = dir >= 0 && fsync(dir) == 0;
+    const int err = errno;
+    if (dir >= 0) close(dir);
+    errno = err;
+    return flushed;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FatImageName SplitImageName(const std::string& name) {
+    struct stat st {};
+    const std::size_t at = name.rfind('@');
+    if (stat(name.c_str(), &st) == 0 || at == std::string::npos || name.size() != at + 2 || name[at + 1] < '1' ||
+        name[at + 1] > '4') {
+        return FatImageName{name, 0};
+    }
+    const std::string file = name.substr(0, at);
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FatImageName{name, 0};
+    return FatImageName{file, static_cast<unsigned>(name[at + 1] - '0')};
+}
 
 bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp,
                    std::string& reason) {
@@ -204,16 +359,21 @@ bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stam
     return ok;
 }
 
-std::uint16_t PrepareChange(FatVolume& volume) {
+std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes) {
     // Which clusters the chains hold is not known for all of them: any change could hit one.
     if (volume.tangled) return kDosWriteFault;
     if (volume.copyFd >= 0) return kDosOk;
+    // A partition whose pages no longer match the image, or whose commit was cut half-way
+    // with its journal kept, takes no more changes.
+    const bool paged = !volume.bytes.Whole();
+    if (paged && (volume.unreadable || volume.halfWritten)) return kDosWriteFault;
     struct stat st {};
     if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
     // An image file its owner may not write is a diskette with its write-protect tab set; a
     // folder that takes no copy, or a read-only file system, leaves it as unchangeable.
     volume.readOnly = ReadOnlyNow(volume, st);
     if (volume.readOnly != FatReadOnly::No) return kDosWriteProtected;
+    if (paged) return PrepareJournal(volume, bytes);
     std::string name = volume.directoryPath + "/" + CopyPrefix(volume.path) + std::string(kCopyNameTail, 'X');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return CopyFailed(volume, errno);
@@ -231,7 +391,7 @@ std::uint16_t PrepareChange(FatVolume& volume) {
         err = EIO;
     }
     errno = EIO;  // what a write that moves nothing is taken for
-    if (err == 0 && !WriteAt(fd, volume.bytes.data(), volume.bytes.size(), 0)) err = errno;
+    if (err == 0 && !WriteFully(fd, volume.bytes.data(), volume.bytes.size(), 0)) err = errno;
     if (err != 0) {
         unlink(name.c_str());
         UnlockAndClose(fd);
@@ -245,16 +405,28 @@ std::uint16_t PrepareChange(FatVolume& volume) {
 }
 
 void Mirror(FatVolume& volume, std::uint64_t offset, std::size_t count) {
+    if (!volume.bytes.Whole()) {
+        MarkChanged(volume, offset, count);
+        return;
+    }
     if (volume.copyFd < 0 || volume.copyBroken) return;
-    if (!WriteAt(volume.copyFd, volume.bytes.data() + offset, count, offset)) volume.copyBroken = true;
+    if (!WriteFully(volume.copyFd, volume.bytes.data() + offset, count, offset)) volume.copyBroken = true;
 }
 
 void StoreBytes(FatVolume& volume, std::uint64_t offset, const void* data, std::size_t count) {
+    if (!PrepareStore(volume, offset, count)) {
+        volume.unreadable = true;
+        return;
+    }
     std::memcpy(volume.bytes.data() + offset, data, count);
     Mirror(volume, offset, count);
 }
 
 void StoreZeros(FatVolume& volume, std::uint64_t offset, std::size_t count) {
+    if (!PrepareStore(volume, offset, count)) {
+        volume.unreadable = true;
+        return;
+    }
     std::memset(volume.bytes.data() + offset, 0, count);
     Mirror(volume, offset, count);
 }
@@ -262,29 +434,70 @@ void StoreZeros(FatVolume& volume, std::uint64_t offset, std::size_t count) {
 FatImage::FatImage(std::unique_ptr<FatVolume> volume) : volume_(std::move(volume)) {}
 
 FatImage::~FatImage() {
-    UnlockAndClose(volume_->copyFd);
-    UnlockAndClose(volume_->lockFd);
+    FatVolume& v = *volume_;
+    UnlockAndClose(v.copyFd);
+    DropJournal(v);
+    if (v.readFd >= 0 && v.readFd != v.lockFd) close(v.readFd);
+    UnlockAndClose(v.lockFd);
 }
 
-std::unique_ptr<FatImage> FatImage::MountWith(const std::string& path, bool lock, std::string& reason, bool& inUse) {
+std::unique_ptr<FatImage> FatImage::MountWith(const std::string& path, unsigned partition, bool lock,
+                                              std::string& reason, bool& inUse) {
     auto volume = std::make_unique<FatVolume>();
     volume->path = path;
     volume->directoryPath = DirectoryOf(path);
     volume->keepsLock = lock;
-    if (!LoadVolume(*volume, reason, inUse)) return nullptr;
+    volume->partitionWanted = partition;
+    inUse = false;
+    // The lock comes first, so that no other run reads or rolls back the image meanwhile.
+    if (lock) {
+        volume->lockFd = OpenLocked(path);
+        if (volume->lockFd < 0) {
+            const int err = errno;
+            HostIdentity identity;
+            inUse = err == EWOULDBLOCK && IdentityOfPath(path, identity);
+            reason = inUse ? "it is in use by " + LockHolder(identity) : "it cannot be opened (" + ErrorText(err) + ")";
+            return nullptr;
+        }
+    }
+    if (!RollBackJournals(path, lock, volume->recovered, reason, inUse) || !LoadVolume(*volume, reason, inUse)) {
+        UnlockAndClose(volume->lockFd);
+        return nullptr;
+    }
     return std::unique_ptr<FatImage>(new FatImage(std::move(volume)));
 }
 
-std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& reason) {
+std::unique_ptr<FatImage> FatImage::Mount(const std::string& path, std::string& reason, unsigned partition) {
     bool inUse = false;
-    return MountWith(path, false, reason, inUse);
+    return MountWith(path, partition, false, reason, inUse);
 }
 
-std::unique_ptr<FatImage> FatImage::MountLocked(const std::string& path, std::string& reason, bool& inUse) {
-    return MountWith(path, true, reason, inUse);
+std::unique_ptr<FatImage> FatImage::MountLocked(const std::string& path, std::string& reason, bool& inUse,
+                                                unsigned partition) {
+    return MountWith(path, partition, true, reason, inUse);
 }
+
+bool FatImage::Changed() const { return volume_->bytes.Whole() ? volume_->copyFd >= 0 : !volume_->dirtyPages.empty(); }
 
 const std::string& FatImage::PrivateCopy() const { return volume_->copyPath; }
+
+const std::string& FatImage::Journal() const { return volume_->journalPath; }
+
+const std::string& FatImage::Recovered() const { return volume_->recovered; }
+
+const FatDiskPlace& FatImage::Place() const { return volume_->place; }
+
+bool FatImage::Locate(const std::string& path, unsigned partition, FatDiskPlace& place, std::string& reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = "it cannot be opened (" + ErrorText(errno) + ")";
+        return false;
+    }
+    FatGeometry geometry;
+    const bool found = ReadPlace(fd, partition, place, geometry, reason);
+    close(fd);
+    return found;
+}
 
 FatReadOnly FatImage::ReadOnly() const { return volume_->readOnly; }
 
@@ -305,7 +518,8 @@ bool LeftOver(const std::string& copy, std::uint64_t imageSize) {
         HostFileStamp stamp;
         FatGeometry geometry;
         std::string reason;
-        left = ReadImageFile(fd, bytes, stamp, reason) && ReadGeometry(bytes, geometry, reason);
+        left = ReadImageFile(fd, bytes, stamp, reason) &&
+               ReadGeometry(bytes.data(), bytes.size(), kLargestImage, geometry, reason);
     }
     close(fd);
     return left;
@@ -336,8 +550,17 @@ void FatImage::SetCommitProbe(FatCommitProbe probe) { volume_->probe = std::move
 
 std::string FatImage::Commit() {
     FatVolume& v = *volume_;
+    if (!v.bytes.Whole()) {
+        if (v.dirtyPages.empty()) {
+            DropJournal(v);  // made for a change that changed nothing in the end
+            return "";
+        }
+        FAT_CHECK(KeepsConsistent(v));
+        const ChangeGuard changing(v);
+        return CommitJournal(v);
+    }
     if (v.copyFd < 0) return "";
-    assert(KeepsConsistent(v));
+    FAT_CHECK(KeepsConsistent(v));
     const ChangeGuard changing(v);
     const auto kept = [&](const char* step, int err) {
         return "\"" + v.path + "\" is not replaced (" + step + ": " + ErrorText(err) + "); the changes are kept in \"" +
@@ -345,7 +568,7 @@ std::string FatImage::Commit() {
     };
     if (v.copyBroken) {
         // Some change did not reach the copy: write it whole from memory, which holds them all.
-        if (!WriteAt(v.copyFd, v.bytes.data(), v.bytes.size(), 0)) return kept("writing the copy", errno);
+        if (!WriteFully(v.copyFd, v.bytes.data(), v.bytes.size(), 0)) return kept("writing the copy", errno);
         v.copyBroken = false;
     }
     int err = Probe(v, FatCommitStep::Flush);
@@ -364,11 +587,7 @@ std::string FatImage::Commit() {
     v.copyPath.clear();
     // The rename lasts through a power cut only once the directory itself is on the disk.
     err = Probe(v, FatCommitStep::FlushDirectory);
-    if (err == 0) {
-        const int dir = open(v.directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || fsync(dir) != 0) err = errno;
-        if (dir >= 0) close(dir);
-    }
+    if (err == 0 && !FlushDirectory(v.directoryPath)) err = errno;
     if (err != 0) return "\"" + v.path + "\" is replaced, but its directory is not flushed (" + ErrorText(err) + ")";
     return "";
 }
@@ -376,6 +595,10 @@ std::string FatImage::Commit() {
 std::string FatImage::Discard() {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
+    // A hard disk whose commit failed half-way is put back from the journal it kept first.
+    const bool halfWritten = v.halfWritten;
+    DropJournal(v);
+    v.halfWritten = false;
     if (v.copyFd >= 0) {
         unlink(v.copyPath.c_str());
         UnlockAndClose(v.copyFd);
@@ -385,15 +608,18 @@ std::string FatImage::Discard() {
     }
     std::string reason;
     bool inUse = false;
-    if (!LoadVolume(v, reason, inUse)) return "\"" + v.path + "\" cannot be read again: " + reason;
+    std::string recovered;
+    if ((halfWritten && !RollBackJournals(v.path, v.keepsLock, recovered, reason, inUse)) ||
+        !LoadVolume(v, reason, inUse)) {
+        return "\"" + v.path + "\" cannot be read again: " + reason;
+    }
     return "";
 }
 
 std::string FatImage::Reload() {
     FatVolume& v = *volume_;
-    if (v.copyFd >= 0) return "";
-    struct stat st {};
-    if (stat(v.path.c_str(), &st) == 0 && StampOf(st) == v.stamp) return "";
+    if (Changed()) return "";
+    if (UnchangedSinceRead(v)) return "";
     const ChangeGuard changing(v);
     std::string reason;
     bool inUse = false;
@@ -403,16 +629,14 @@ std::string FatImage::Reload() {
 
 bool FatImage::CommitFromSignal() {
     FatVolume& v = *volume_;
-    if (v.changing != 0 || v.copyFd < 0 || v.copyBroken) return false;
+    if (v.changing != 0) return false;
+    if (!v.bytes.Whole()) return CommitJournalFromSignal(v);
+    if (v.copyFd < 0 || v.copyBroken) return false;
     if (fsync(v.copyFd) != 0 || !UnchangedSinceRead(v) || rename(v.copyPath.c_str(), v.path.c_str()) != 0) {
         return false;
     }
     HandOverCopy(v);
     v.copyPath.clear();  // keeps its storage: nothing is freed here
-    const int dir = open(v.directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    FlushDirectory(v.directoryPath);
     return true;
 }

@@ -3,7 +3,10 @@
 // and hold no name twice, the FAT copies alike and starting with the boot sector's media byte.
 // One walk finds it all, and what it finds (the chain that holds each cluster, the clusters on
 // loops) is what reads and changes go by.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -173,6 +176,12 @@ private:
         } else {
             for (std::uint16_t cluster : directory.clusters) {
                 const std::uint64_t start = ClusterOffset(g_, cluster);
+                // Nothing may change where what a directory holds is not known.
+                if (!LoadBytes(v_, start, g_.clusterBytes)) {
+                    scan_.tangled = true;
+                    Problem(Shown(directory.path) + ": its entries cannot be read from the image");
+                    return;
+                }
                 for (std::uint32_t at = 0; at < g_.clusterBytes; at += kEntryBytes) slots.push_back(start + at);
             }
         }
@@ -276,5 +285,12 @@ bool KeepsConsistent(const FatVolume& volume) {
 }
 
 std::vector<std::string> FatImage::Check() const { return ScanVolume(*volume_).problems; }
+
+void FatCheckFailed(const char* what, const char* file, int line) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "FAT check failed: %s (%s:%d)\n", what, file, line);
+    if (n > 0) (void)!write(STDERR_FILENO, text, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
+    std::abort();
+}
 
 std::uint64_t FatImage::Lookups() const { return volume_->fatLookups; }

@@ -112,6 +112,7 @@ public:
     HostReport TakeKeys(bool waiting, bool block) override;
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
+    std::uint64_t QuietMicros() override;
     void Show(const ScreenView& view, bool now) override;
     void ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) override;
     void Tone(std::uint16_t hertz) override;
@@ -359,6 +360,17 @@ HostReport CursesHost::Pass(std::uint64_t micros) {
         lastInputCheck_ = NowMicros();
     }
     return ReportAllButKeys(seen_);
+}
+
+// While the program waits it may sleep until the next thing it can see: a key, a diskette
+// key, a resize or Ctrl-C wake the sleep, so only the end of the drives' few seconds on the
+// bottom row is due at a time of its own. What came already, or a terminal that has gone, is
+// for the next test to find. At most kBlockedWakeMicros, as a blocked read wakes.
+std::uint64_t CursesHost::QuietMicros() {
+    if (HasNews(seen_) || interrupted_ || inputGone_) return 0;
+    if (!flashing_) return kBlockedWakeMicros;
+    const std::uint64_t now = NowMicros();
+    return flashUntil_ > now ? std::min(flashUntil_ - now, kBlockedWakeMicros) : 0;
 }
 
 void CursesHost::Tone(std::uint16_t hertz) {

@@ -1,6 +1,7 @@
 // A test of the FAT library on images made and read back by the FAT tools of the host
-// (mkfs.fat, mtools, fsck.fat); skipped where they are missing. Every image a test makes is
-// checked by fsck.fat -n when the test ends.
+// (mkfs.fat, mtools, fsck.fat, and sfdisk for hard disks); skipped where they are missing.
+// Every image a test makes is checked by fsck.fat -n when the test ends, every formatted
+// partition of a hard disk too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ inline std::string Pattern(std::size_t size, char seed) {
 class FatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const std::string missing = fattools::PrepareFatTools(); !missing.empty()) GTEST_SKIP() << missing;
+        if (const std::string missing = fattools::PrepareDiskTools(); !missing.empty()) GTEST_SKIP() << missing;
         const char* base = std::getenv("TEST_TMPDIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
@@ -46,6 +47,22 @@ protected:
 
     void TearDown() override {
         for (const std::string& image : checked) EXPECT_EQ(fattools::FsckProblems(image), "") << image;
+        for (const auto& [image, n] : checkedPartitions) {
+            EXPECT_EQ(fattools::FsckPartitionProblems(image, n), "") << image << " partition " << n;
+        }
+    }
+
+    // A new hard-disk image of megabytes: the partition table sfdisk makes of script, each
+    // partition that formats gives mkfs.fat options for formatted and checked by fsck.fat at
+    // the end.
+    std::string MakeHardDisk(const std::string& name, int megabytes, const std::string& script,
+                             const std::vector<std::string>& formats) {
+        const std::string image = dir + "/" + name;
+        EXPECT_EQ(fattools::MakeHardDisk(image, megabytes, script, formats), "");
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            if (!formats[i].empty()) checkedPartitions.emplace_back(image, static_cast<int>(i) + 1);
+        }
+        return image;
     }
 
     // A new image of kilobytes with mkfs.fat's options; checked by fsck.fat at the end.
@@ -80,12 +97,17 @@ protected:
         return Tool("mdir -b -i " + Quote(image) + " " + Quote(dosPath));
     }
 
-    // An image mounted; one that fsck.fat is to find clean, the library's own check finds sound.
-    std::unique_ptr<FatImage> Mount(const std::string& image) {
+    // An image mounted (a hard disk's partition, 0 for its first FAT one); one that fsck.fat is
+    // to find clean, the library's own check finds sound.
+    std::unique_ptr<FatImage> Mount(const std::string& image, unsigned partition = 0) {
         std::string reason;
-        std::unique_ptr<FatImage> mounted = FatImage::Mount(image, reason);
+        std::unique_ptr<FatImage> mounted = FatImage::Mount(image, reason, partition);
         EXPECT_TRUE(mounted) << image << ": " << reason;
-        if (mounted && std::find(checked.begin(), checked.end(), image) != checked.end()) {
+        const bool clean = std::find(checked.begin(), checked.end(), image) != checked.end() ||
+                           (mounted && std::find(checkedPartitions.begin(), checkedPartitions.end(),
+                                                 std::pair<std::string, int>(image, mounted->Place().partition)) !=
+                                           checkedPartitions.end());
+        if (mounted && clean) {
             EXPECT_EQ(mounted->Check(), std::vector<std::string>{}) << image;
         }
         return mounted;
@@ -101,6 +123,7 @@ protected:
 
     std::string dir;
     std::vector<std::string> checked;  // images fsck.fat must find clean when the test ends
+    std::vector<std::pair<std::string, int>> checkedPartitions;  // and partitions of hard disks
 };
 
 const FatStamp kStamp = MakeFatStamp(1993, 6, 1, 14, 30, 10);

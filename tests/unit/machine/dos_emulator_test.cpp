@@ -50,6 +50,9 @@ EmulatorRun TypicalRun() {
                   {'A', "/home/u/disks/dist.img", MountKind::kDisketteImage},
                   {'B', "/home/u/blank", MountKind::kFolder},
                   {'D', "/home/u/data.img", MountKind::kHardDiskImage}};
+    run.drives[3].sectorsPerTrack = 63;
+    run.drives[3].heads = 16;
+    run.drives[3].cylinders = 130;
     run.startDirectory = "c:\\Khaven\\";
     run.program = "kh.exe";
     return run;
@@ -67,7 +70,7 @@ TEST(DosEmulator, TheConfigurationMountsEveryDriveThenTheBatchFile) {
               "MOUNT C \"/home/u/dos c\"\n"
               "IMGMOUNT A \"/home/u/disks/dist.img\" -t floppy\n"
               "MOUNT B \"/home/u/blank\" -t floppy\n"
-              "IMGMOUNT D \"/home/u/data.img\" -t hdd\n"
+              "IMGMOUNT D \"/home/u/data.img\" -t hdd -size 512,63,16,130\n"
               "MOUNT Y \"/tmp/dospc-dos-x1\"\n"
               "CALL Y:\\DOSPC.BAT\n"
               "EXIT\n");

@@ -1,6 +1,7 @@
-// The images handed to a DOS emulator. Of two diskette images the second goes as a folder of its
-// files, whose changes come back into the image in one commit, or, when they do not fit, stay in
-// a folder beside it; an image handed as an image and left damaged stays as it is, with its state
+// The images handed to a DOS emulator. A hard disk goes with its geometry; of two images whose
+// FATs lie at the same sectors of their files (two diskettes) the second goes as a folder of its
+// files, and so does an image the emulator mounts as no image; the folder's changes come back
+// into the image in one commit, or, when they do not fit, stay in a folder beside it; an image handed as an image and left damaged stays as it is, with its state
 // from before kept beside it under a name nothing had. Standard error names what was kept, and
 // the end line the drive. The emulator is a script of ours that writes with mtools, dd and the
 // shell.
@@ -57,6 +58,40 @@ protected:
 
     std::string temp, c, a, b;
 };
+
+// A diskette and a hard disk go as images, the hard disk with its partition table's geometry; a
+// second hard disk whose partition starts where the first one's does, a superfloppy larger than
+// a diskette, a partitioned image no larger than one and a partition the emulator would not pick
+// go as folders, whose changes come back into their partitions.
+TEST_F(EmulatorImages, HardDisksGoWithTheirGeometryAsLongAsTheirFatsLieApart) {
+    const std::string d = MakeHardDisk("d.img", 16, "start=2048, type=06", {"-F 16"});
+    const std::string e = MakeHardDisk("e.img", 8, "start=2048, type=01", {"-F 12"});
+    const std::string f = MakeImage("f.img", 4096);
+    const std::string g = MakeHardDisk("g.img", 2, "start=63, type=01", {"-F 12"});
+    const std::string h = MakeHardDisk("h.img", 12, "start=2048, size=8192, type=01\nstart=10240, type=06",
+                                       {"-F 12", "-F 12"});
+    const std::string folders = "for l in E F G H; do\n"
+                                "  dir=$(sed -n \"s/^MOUNT $l \\\"\\(.*\\)\\\" -freesize [0-9]*$/\\1/p\" \"$CONF\")\n"
+                                "  echo $l >\"$dir/FROM.TXT\" || exit 1\n"
+                                "done\n";
+    RunEmulator({{"DOSPC_A", a}, {"DOSPC_D", d}, {"DOSPC_E", e}, {"DOSPC_F", f}, {"DOSPC_G", g}, {"DOSPC_H", h + "@2"}},
+                folders + "echo d >\"$(dirname \"$CONF\")/d\" && mcopy -i " + Quote(fattools::InPartition(d, 1)) +
+                    " \"$(dirname \"$CONF\")/d\" ::/FROM.TXT");
+
+    const std::string config = hostfiles::Read(dir + "/handed.conf");
+    EXPECT_NE(config.find("IMGMOUNT A \"" + a + "\" -t floppy\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("IMGMOUNT D \"" + d + "\" -t hdd -size 512,63,255,3\n"), std::string::npos) << config;
+    for (const char* letter : {"E", "F", "G", "H"}) {
+        EXPECT_NE(config.find(std::string("/DRIVE-") + letter + "\" -freesize "), std::string::npos) << letter << config;
+    }
+    EXPECT_EQ(Type(fattools::InPartition(d, 1), "::/FROM.TXT"), "d\n");
+    EXPECT_EQ(Type(fattools::InPartition(e, 1), "::/FROM.TXT"), "E\n");
+    EXPECT_EQ(Type(f, "::/FROM.TXT"), "F\n");
+    EXPECT_EQ(Type(fattools::InPartition(g, 1), "::/FROM.TXT"), "G\n");
+    EXPECT_EQ(Type(fattools::InPartition(h, 2), "::/FROM.TXT"), "H\n");
+    EXPECT_EQ(Bare(fattools::InPartition(h, 1)), "");  // the other partition is left alone
+    EXPECT_TRUE(TheMachine().notes.empty()) << ::testing::PrintToString(TheMachine().notes);
+}
 
 // B's FAT made to start with the media byte of a 1.44 MB diskette, as DOSBox 0.74 leaves a
 // 720 KB image written after a 1.44 MB one.

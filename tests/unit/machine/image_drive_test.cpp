@@ -353,6 +353,63 @@ TEST_F(ImageDrive, EveryEndCommitsAndAKillLeavesTheOldImage) {
         ::testing::ExitedWithCode(0), "b\\.img.* by a run that did not end: it holds changes the image does not");
 }
 
+// A hard disk's partition as D:: every end commits it (in place), a kill leaves it as it was, and
+// a commit killed half-way through the image is rolled back at the next start, which says so
+// after its end, before anything reads the image.
+TEST_F(ImageDrive, AHardDiskCommitsAtEveryEndAndACommitCutOffIsRolledBack) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string disk = MakeHardDisk("hd.img", 32, "start=2048, type=06", {"-F 16"});
+    const std::string volume = fattools::InPartition(disk, 1);
+    const auto changeThen = [&](auto end) {
+        Boot({{"DOSPC_D", disk}});
+        if (Store("D:\\NEW.TXT", "new") != "3") _exit(1);
+        end();
+    };
+    EXPECT_EXIT(changeThen([] { Halt(0); }), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Type(volume, "::/NEW.TXT"), "new");
+    EXPECT_EXIT(changeThen([] {
+                    FileDelete("D:\\NEW.TXT");
+                    raise(SIGTERM);
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Bare(volume), "");  // NEW.TXT gone, committed at the signal
+    const std::string before = hostfiles::Read(disk);
+    EXPECT_EXIT(changeThen([] { raise(SIGKILL); }), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(hostfiles::Read(disk) == before);
+
+    EXPECT_EXIT(
+        {
+            std::string reason;
+            auto fat = FatImage::Mount(disk, reason);
+            FatFile file;
+            std::uint32_t done = 0;
+            const std::string bytes = Pattern(30000, 'j');
+            if (!fat || fat->Create({"HALF.DAT"}, fattest::kStamp, file) != kDosOk ||
+                fat->Write(file, 0, bytes.data(), 30000, fattest::kStamp, done) != kDosOk) {
+                _exit(1);
+            }
+            fat->SetCommitProbe([](FatCommitStep step) {
+                if (step == FatCommitStep::ImageHalfWritten) _exit(9);
+                return 0;
+            });
+            fat->Commit();
+            _exit(2);
+        },
+        ::testing::ExitedWithCode(9), "");
+    EXPECT_FALSE(hostfiles::Read(disk) == before);  // half written
+    EXPECT_EXIT(
+        {
+            Boot({{"DOSPC_D", disk}});
+            if (Content("D:\\HALF.DAT") != "#2") _exit(1);
+            Halt(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "hd\\.img\" is as it was before a run that did not end began to write it: the journal \".*/\\.hd\\.img\\.journal-"
+        "......\" that run left beside it put it back");
+    EXPECT_TRUE(hostfiles::Read(disk) == before);
+    for (const std::string& name : hostfiles::Names(dir)) EXPECT_EQ(name.find("journal"), std::string::npos) << name;
+}
+
 // A replace that fails keeps the private copy and names it on standard error after the end.
 TEST_F(ImageDrive, AFailedReplaceNamesThePrivateCopy) {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -490,11 +547,10 @@ TEST_F(ImageDrive, AChildSeesTheImageWrittenOutAndWhatItWritesIsReadAgain) {
     Put(image, "::/KH.EXE", "#!/bin/sh\nexit 0\n");
     Boot({{"DOSPC_START", "B:\\"}});
     EXPECT_EQ(ExecProgram("KH.EXE"), 11);
-    EXPECT_EQ(TheMachine().child.why, "it is a host program, and the current directory is on a diskette image");
+    EXPECT_EQ(TheMachine().child.why, "it is a host program, and the current directory is on a disk image");
 }
 
-// The emulator mounts an image as a diskette at its own letter, after the image is written
-// out; a superfloppy larger than a diskette it cannot mount, and the start says which drive.
+// The emulator mounts an image as a diskette at its own letter, after the image is written out.
 TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     const std::string temp = dir + "/temp";
     std::filesystem::create_directories(temp);
@@ -514,14 +570,6 @@ TEST_F(ImageDrive, TheDosEmulatorMountsImagesAsDiskettes) {
     EXPECT_NE(config.find("IMGMOUNT B \"" + image + "\" -t floppy\n"), std::string::npos) << config;
     EXPECT_NE(config.find("MOUNT C \"" + c + "\"\n"), std::string::npos) << config;
     EXPECT_TRUE(std::filesystem::is_empty(temp));
-
-    // Such a run stops at the start, before anything is written.
-    const std::string large = MakeImage("large.img", 4096);
-    MachineSettings settings;
-    std::string error;
-    EXPECT_FALSE(ParseSettings({{"DOSPC_B", image}, {"DOSPC_D", large}, {"DOSPC_DOS_EMULATOR", emulator}}, settings, error));
-    EXPECT_EQ(error, "DOSPC_DOS_EMULATOR: drive D: is an image of 4,096 KB, larger than the 2,880 KB diskette images "
-                     "the emulator mounts (\"" + large + "\")");
     unsetenv("TMPDIR");
 }
 

@@ -179,6 +179,49 @@ TEST(KeyboardQuiet, TheRunEndsAtTheSameMomentWhenTheKeysAreUsedUp) {
     EXPECT_EQ(traces[1], traces[0]);
 }
 
+// A host on real time: its sleeps are woken when a key comes, wakeAt after the machine started.
+class WokenHost : public CountingHost {
+public:
+    explicit WokenHost(std::uint64_t wakeAt)
+        : CountingHost(CreateScriptedHost({})), wakeAt_(wakeAt) {}
+    std::uint64_t NowMicros() override { return clock_; }
+    std::uint64_t QuietMicros() override { return clock_ < wakeAt_ ? 250'000 : 0; }
+    HostReport Pass(std::uint64_t micros) override {
+        clock_ = clock_ < wakeAt_ ? std::min(clock_ + micros, wakeAt_) : clock_ + micros;
+        return {};
+    }
+    HostReport TakeKeys(bool, bool) override {
+        HostReport report;
+        if (clock_ >= wakeAt_ && !typed_) report.keys = "k";
+        typed_ = typed_ || !report.keys.empty();
+        return report;
+    }
+
+private:
+    std::uint64_t wakeAt_;
+    std::uint64_t clock_ = 0;
+    bool typed_ = false;
+};
+
+TEST(KeyboardQuiet, AStretchThatAKeyWakesCountsOnlyTheTimeThatPassed) {
+    // The first test finds nothing; the rest of the 200 tests pass as one sleep. A key that
+    // ends it after 2,950 us is found by the test after it, within the pause; one that ends it
+    // before a test's time has passed counts as a sleep returned from at once (gathered to be
+    // slept later): the whole pause passes, and the next test finds the key.
+    struct Case {
+        std::uint64_t wakeAt;
+        bool withinThePause;
+        std::uint64_t micros;
+    };
+    for (const Case c : {Case{3'050, true, 3'150}, Case{150, false, 20'000}}) {
+        StartMachineForTest();
+        AttachHost(std::make_unique<WokenHost>(c.wakeAt));
+        EXPECT_EQ(KeyPressedWithin(200), c.withinThePause) << c.wakeAt;
+        EXPECT_EQ(MachineMicros(), c.micros) << c.wakeAt;
+        EXPECT_EQ(ReadKey(), 'k') << c.wakeAt;
+    }
+}
+
 TEST(KeyboardQuiet, AWaitOfDaysCostsTheHostAFewCalls) {
     StartMachineForTest();
     const CountingHost& counted = AttachCountingScriptedHost("<wait:100000000>y");

@@ -183,14 +183,15 @@ TEST_F(MediumRoom, APromiseMadeOnRoomToSpareHoldsWhenAnotherFileFillsTheVolume) 
 // the volume, and the first file keeps the bytes it was given; what lies reserved past a file's
 // end goes back at its close.
 TEST_F(MediumRoom, RoomReservedAheadGoesToTheFileThatFillsTheVolume) {
-    Mount(nullptr, 64);
+    constexpr std::uint64_t kBlocks = 2 * kWindowBytes / kBlock;  // room for a window ahead
+    Mount(nullptr, kBlocks);
     SharedFile& small = Create("SMALL.DAT");
     ASSERT_EQ(Append(small, 10, 's'), 10u);
-    EXPECT_GT(64 - drive->volume.freeBlocks, 1u) << "room is reserved a window ahead";
+    EXPECT_GT(kBlocks - drive->volume.freeBlocks, 1u) << "room is reserved a window ahead";
     SharedFile& big = Create("BIG.DAT");
     std::uint64_t total = 0;
     for (std::uint32_t done = 1; done > 0;) total += done = Append(big, 1000, 'b');
-    EXPECT_EQ(total, 63 * kBlock) << "every block but the one SMALL.DAT's bytes need";
+    EXPECT_EQ(total, (kBlocks - 1) * kBlock) << "every block but the one SMALL.DAT's bytes need";
     EXPECT_EQ(Append(small, 1000, 's'), 1000u) << "its own block still has room";
     EXPECT_EQ(Append(small, kBlock, 's'), kBlock - 1010);
     EXPECT_EQ(ReleaseFile(big), kDosOk);

@@ -348,8 +348,10 @@ TEST_F(SharedFiles, AReadFailureAnswersTheReadThatNeededTheBytes) {
     Boot();
     auto owned = std::make_unique<TestFile>();
     TestFile& medium = *owned;
-    for (int n = 0; n < 600; ++n) medium.bytes += Record(n);
-    const std::uint64_t bad = 250 * kRecord + 10;  // inside record 250, in the second window
+    // Record badRecord lies in the second of more than two windows, some records into it.
+    const std::uint64_t badRecord = kWindowBytes / kRecord + 17;
+    for (std::uint64_t n = 0; n < 2 * kWindowBytes / kRecord + 100; ++n) medium.bytes += Record(n);
+    const std::uint64_t bad = badRecord * kRecord + 10;
     medium.badFrom = bad;
     medium.badTo = bad + 4;
     EntryInfo info;
@@ -359,7 +361,7 @@ TEST_F(SharedFiles, AReadFailureAnswersTheReadThatNeededTheBytes) {
 
     char record[kRecord];
     std::uint32_t done = 0;
-    for (std::uint64_t n = 0; n < 250; ++n) {
+    for (std::uint64_t n = 0; n < badRecord; ++n) {
         ASSERT_EQ(SharedRead(*file, n * kRecord, record, kRecord, done), 0) << n;
         ASSERT_EQ(std::string(record, done), Record(n)) << n;
     }
@@ -369,11 +371,11 @@ TEST_F(SharedFiles, AReadFailureAnswersTheReadThatNeededTheBytes) {
     const auto read = std::find(medium.reads.begin(), medium.reads.end(), std::pair{second, kWindowBytes});
     ASSERT_NE(read, medium.reads.end());
     EXPECT_EQ(*(read + 1), (std::pair{second, kRecord}));
-    // Record 250 holds the bad bytes: its read fails, after the bytes before them.
-    EXPECT_EQ(SharedRead(*file, 250 * kRecord, record, kRecord, done), kDosReadFault);
+    // Record badRecord holds the bad bytes: its read fails, after the bytes before them.
+    EXPECT_EQ(SharedRead(*file, badRecord * kRecord, record, kRecord, done), kDosReadFault);
     EXPECT_EQ(done, 10u);
-    EXPECT_EQ(SharedRead(*file, 251 * kRecord, record, kRecord, done), 0);
-    EXPECT_EQ(std::string(record, done), Record(251));
+    EXPECT_EQ(SharedRead(*file, (badRecord + 1) * kRecord, record, kRecord, done), 0);
+    EXPECT_EQ(std::string(record, done), Record(badRecord + 1));
     EXPECT_EQ(ReleaseFile(*file), 0);
 }
 
@@ -449,19 +451,20 @@ TEST_F(SharedFiles, AWriteFaultPartWayIsRetriedFromWhereItStopped) {
     }
 }
 
-// A real host disk that fills up (a 256 KB tmpfs, whole 4 KB pages): the write that overflows
+// A real host disk that fills up (a tmpfs of two windows, whole 4 KB pages): the write that overflows
 // it is short at its own call by exactly what does not fit, as an unbuffered write would be;
 // the room a file holds ahead of its end goes to another that fills the disk, and the room
 // reserved past a file's end goes back when it closes.
 TEST_F(SharedFiles, AFullHostDiskIsAShortWriteAtTheCallThatFillsIt) {
     constexpr std::uint64_t kPage = 4096;
+    constexpr std::uint64_t kPages = 2 * kWindowBytes / kPage;  // room for a window ahead
     const std::string disk = MakeTestDirectory("tinydisk");
     const auto blocks = [&](const std::string& name) {
         struct stat st {};
         EXPECT_EQ(stat((disk + "/" + name).c_str(), &st), 0) << name;
         return static_cast<std::uint64_t>(st.st_blocks) * 512;
     };
-    const std::string refused = tinydisk::RunOnTinyDisk(disk, 64 * kPage, [&] {
+    const std::string refused = tinydisk::RunOnTinyDisk(disk, kPages * kPage, [&] {
         StartMachineForTest({{"DOSPC_C", disk}, {"DOSPC_START", "C:\\"}});
         InstallCriticalErrorHandler();
         const std::string chunk(1000, 'x');
@@ -475,7 +478,7 @@ TEST_F(SharedFiles, AFullHostDiskIsAShortWriteAtTheCallThatFillsIt) {
         while ((done = FileWrite(big, chunk.data(), 1000)) == 1000) total += done;
         total += done;
         EXPECT_EQ(IoResult(), 0);
-        EXPECT_EQ(total, 63 * kPage) << "every page but SMALL.DAT's one";
+        EXPECT_EQ(total, (kPages - 1) * kPage) << "every page but SMALL.DAT's one";
         EXPECT_EQ(FileWrite(big, "y", 1), 0u);
         EXPECT_EQ(FileWrite(small, chunk.data(), 1000), 1000u) << "its own page still has room";
         const std::string page(kPage, 'x');
