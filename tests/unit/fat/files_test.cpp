@@ -187,7 +187,7 @@ TEST_F(FatTest, RenameMovesTheEntryWithItsClusters) {
         {{"NONE.TXT"}, {"X.TXT"}, FatCode::FileMissing},
         {{"CONFIG.$$B"}, {"READONLY.TXT"}, FatCode::Denied},  // never replaces
         {{"CONFIG.$$B"}, {"sub", "MOVED.DAT"}, FatCode::Denied},
-        {{"SUB"}, {"NEWSUB"}, FatCode::Denied},               // files only
+        {{"SUB"}, {"NEWSUB"}, FatCode::Denied},                // files only
         {{"CONFIG.$$B"}, {"NOWHERE", "X.TXT"}, FatCode::BadPath},
         {{"CONFIG.$$B"}, {"a b"}, FatCode::BadPath},
     };
