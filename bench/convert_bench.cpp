@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "panels/panels.h"
 #include "support/machine_testing.h"
 

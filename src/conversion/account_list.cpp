@@ -1,7 +1,7 @@
 // The account list: the per-type account tables, reading the 4.0 list into them and writing
 // one 4.1 entry. Each account is three lines: its name, its second line, its type's letters.
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "machine/console.h"
 #include "screen/screen.h"
 

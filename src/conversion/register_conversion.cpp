@@ -1,7 +1,7 @@
 // One register file from the 4.0 layout into the 4.1 layout, record by record up to the end
 // marker, with the running count of converted records on the progress row.
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "panels/panels.h"
 
 namespace {

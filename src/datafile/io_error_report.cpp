@@ -3,7 +3,7 @@
 #include <string>
 
 #include "datafile/datafile.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "machine/console.h"
 #include "machine/heap.h"
 #include "machine/machine.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "screen/screen.h"
 
 // ---- Main sequence ----

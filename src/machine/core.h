@@ -54,12 +54,14 @@ inline constexpr const char* kFaultOpNames[kFaultOpCount] = {MACHINE_FAULT_OPS(M
 #undef MACHINE_FAULT_OPS
 
 // One injected failure: the Nth call of an operation fails with code, or with cut the power
-// fails at that call.
+// fails at that call. A rule with a name counts only the calls on a file or directory whose DOS
+// path ends with it, at a part's start (FaultNameEnds).
 struct FaultRule {
     int op = 0;  // a FaultOp
     int call = 0;
     std::uint16_t code = 0;
     bool cut = false;
+    std::string name;  // OP@NAME: "KHAVEN\KH.EXE", in upper case; "" for every call of op
 };
 
 struct MachineSettings {
@@ -158,6 +160,10 @@ std::string DosDirectory(int drive);
 std::string DriveLetterName(int drive);  // "A:"
 // The drive a DOS name names: its letter's, else the current drive; -1 when there is none.
 int DriveOfName(std::string_view name);
+// The DOS path a name stands for, from the name alone (its drive, that drive's current
+// directory, `.` and `..`), in upper case: "C:\KHAVEN\KH.EXE" for KH.EXE in C:\KHAVEN; "" for a
+// name of no drive or one that leaves the root. Nothing is looked up on the medium.
+std::string DosPathOfName(std::string_view name);
 // The mapped drives, as the status row and the title name them.
 std::vector<DriveView> DriveViews();
 // The box of diskettes in its order, with the drive each is in; empty without a box.
@@ -206,7 +212,7 @@ struct OpenFile {
     int drive = -1;
     OpenAccess access = OpenAccess::Read;
     std::uint64_t position = 0;  // where the next read or write starts
-    std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace
+    std::string dosPath = {};    // "C:\KHAVEN\KH.EXE", for the trace and DOSPC_FAULT's names
     std::string changeKey = {};  // its entry in the record of changes; "" for a file only read
     std::size_t changeIndex = 0;  // where that entry stands in Machine::changes, for each write
     TransferCounts counts = {};
@@ -302,6 +308,8 @@ struct Machine {
     FailureNote pendingFailure;  // what left the pending code, when a file call did (kept after
                                  // the code is taken, until the next failure)
     std::array<int, kFaultOpCount> faultCalls{};
+    std::vector<int> namedFaultCalls;  // for each rule of settings.faults with a name: the calls
+                                       // of its op on a path that ends with it, so far
     std::string injectedCall;  // "delete call 9" while the call DOSPC_FAULT fails runs, else ""
     std::vector<ShortWrite> shortWrites;  // each file cut short once, in the order of the first cut
     std::string lastScreen;  // what the program told of its last screen, with the cause behind
@@ -375,9 +383,19 @@ void PassTime(std::uint64_t micros);
 // The power fails (a DOSPC_FAULT rule with cut): the program stops at once with 252. Nothing
 // more reaches the drives: no file is closed, and bytes not yet written out are lost.
 [[noreturn]] void PowerCut();
+// What a call is on, for the DOSPC_FAULT rules that name a file: the DOS name the program gave,
+// or, for a call on a handle, its file's DOS path ("" for a handle without a file). The path of
+// a name is worked out only when such a rule is there for the call's op.
+struct FaultSubject {
+    std::string_view text;
+    bool isPath = false;  // text is the DOS path already
+};
 // Counts a call of op; the injected code when this call is to fail, else 0. A cut at this
 // call does not return.
-std::uint16_t InjectedFault(FaultOp op);
+std::uint16_t InjectedFault(FaultOp op, FaultSubject subject);
+// Whether a DOS path ("C:\KHAVEN\KH.EXE") ends with a rule's name: its last parts ("KH.EXE",
+// "KHAVEN\KH.EXE"), its parts from the root ("\KHAVEN\KH.EXE"), or the whole path.
+bool FaultNameEnds(std::string_view dosPath, std::string_view name);
 // Records a failure as the pending result (the first failure stays until it is taken).
 // File calls do nothing while a failure is pending; a close still lets its file go.
 void Fail(std::uint16_t code);

@@ -76,12 +76,12 @@ int FreeSlot() {
 // call the program makes. The attempt is any callable returning a DOS code, taken as it is:
 // nothing is allocated per call.
 template <typename Attempt>
-void Run(const DosService& service, int drive, DosCall& call, Attempt&& attempt) {
+void Run(const DosService& service, int drive, FaultSubject subject, DosCall& call, Attempt&& attempt) {
     NoteBusy();
     CheckInterrupt();
     const Machine& m = TheMachine();
     call.skipped = m.pending != kDosOk;
-    std::uint16_t code = InjectedFault(service.op);
+    std::uint16_t code = InjectedFault(service.op, subject);
     if (service.always) {
         const std::uint16_t own = attempt();
         call.code = code != kDosOk ? code : own;
@@ -110,7 +110,7 @@ template <typename Attempt>
 DosNameCall Perform(const DosService& service, std::string_view name, Attempt&& attempt) {
     WriteOutFileBuffers();
     DosNameCall call;
-    Run(service, DriveOfName(name), call, [&]() -> std::uint16_t {
+    Run(service, DriveOfName(name), {name}, call, [&]() -> std::uint16_t {
         call.resolved = false;
         std::uint16_t code = ResolveName(name, call.target);
         if (code == kDosFileNotFound) code = service.missing;
@@ -122,12 +122,13 @@ DosNameCall Perform(const DosService& service, std::string_view name, Attempt&& 
     return call;
 }
 
-// A service on a handle: attempt(open) runs on its open file; a handle with none fails with 6.
+// A service on a handle: attempt(open) runs on its open file, which is what a DOSPC_FAULT rule
+// with a name sees of the call; a handle with none fails with 6.
 template <typename Attempt>
 DosCall Perform(const DosService& service, DosFile& file, Attempt&& attempt) {
     OpenFile* open = FileOf(file);
     DosCall call;
-    Run(service, open ? open->drive : -1, call,
+    Run(service, open ? open->drive : -1, {open ? std::string_view(open->dosPath) : "", true}, call,
         [&]() -> std::uint16_t { return open ? attempt(*open) : std::uint16_t{kDosBadHandle}; });
     return call;
 }

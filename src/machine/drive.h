@@ -187,6 +187,10 @@ std::unique_ptr<BackingHold> HoldFolder(const std::string& hostDirectory, std::s
 // at again as it goes into the drive. Null when it cannot be mounted; notes gets a line saying
 // why, and one for a private copy an earlier run left beside the image.
 std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes);
+// The DOS code of what the FAT library found on an image (fat_image.h): the one place its codes
+// become DOS codes.
+enum class FatCode : std::uint8_t;
+std::uint16_t DosCodeOf(FatCode code);
 // Mounts an image file for the run, locked: null with the words that follow its name when
 // another run holds it or it cannot be mounted. notes gets a line for each private copy an
 // earlier run left beside it.

@@ -226,6 +226,31 @@ Protection DriveProtection(int drive) {
     return d.medium ? d.medium->ReadOnlyReason() : Protection::None;
 }
 
+namespace {
+
+// The parts below the root a DOS name (without its drive) leads to from the directory current:
+// `.` stays, `..` goes up; false for a name that would leave the root.
+bool NameParts(std::string_view name, const std::vector<std::string>& current, std::vector<std::string>& parts) {
+    if (name.empty() || (name[0] != '\\' && name[0] != '/')) parts = current;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(part);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
     Machine& m = TheMachine();
     out = ResolvedName{};
@@ -248,22 +273,21 @@ std::uint16_t ResolveName(std::string_view name, ResolvedName& out) {
     out.medium = d.medium.get();
 
     std::vector<std::string> parts;
-    if (name.empty() || (name[0] != '\\' && name[0] != '/')) parts = d.currentDir;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = name.size();
-        const std::string_view part = name.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return kDosAccessDenied;  // above the root
-            parts.pop_back();
-            continue;
-        }
-        parts.emplace_back(part);
-    }
+    if (!NameParts(name, d.currentDir, parts)) return kDosAccessDenied;  // above the root
     return out.medium->Resolve(parts, out.path);
+}
+
+std::string DosPathOfName(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    const int drive = DriveOfName(name);
+    if (drive < 0) return "";
+    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+    std::vector<std::string> parts;
+    if (!NameParts(name, TheMachine().drives[drive].currentDir, parts)) return "";
+    std::string path = DriveLetterName(drive);
+    if (parts.empty()) return path + "\\";
+    for (const std::string& part : parts) path += "\\" + UpperAscii(part);
+    return path;
 }
 
 std::uint16_t SetCurrentDirectory(std::string_view path, bool makeCurrent) {

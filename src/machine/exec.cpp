@@ -201,7 +201,7 @@ std::uint16_t ExecProgram(std::string_view name) {
     m.child = ChildStart{};
     m.child.tried = true;
     m.child.dosPath = std::string(name);
-    std::uint16_t code = InjectedFault(kOpExec);
+    std::uint16_t code = InjectedFault(kOpExec, {name});
     ResolvedName target;
     if (code == kDosOk) {
         code = ResolveName(name, target);

@@ -114,6 +114,19 @@ std::shared_ptr<SharedImage> MountShared(const std::string& imageFile, bool lock
     return shared;
 }
 
+// ---- What the DOS side and the FAT library call the same things -------------------------------
+
+// The DOS attribute byte is the directory entry's own: the bits pass as they are.
+constexpr bool SameBit(DosAttribute dos, FatAttribute fat) { return unsigned{dos} == unsigned{fat}; }
+static_assert(SameBit(kAttrReadOnly, kFatReadOnly) && SameBit(kAttrHidden, kFatHidden) &&
+              SameBit(kAttrSystem, kFatSystem) && SameBit(kAttrVolumeLabel, kFatVolumeLabel) &&
+              SameBit(kAttrDirectory, kFatDirectory) && SameBit(kAttrArchive, kFatArchive));
+std::uint8_t FatAttributesOf(std::uint8_t dosAttributes) { return dosAttributes; }
+std::uint8_t DosAttributesOf(std::uint8_t fatAttributes) { return fatAttributes; }
+
+// The image keeps no access of an open file: only whether it may be written is asked at the open.
+FatAccess FatAccessOf(OpenAccess access) { return access == OpenAccess::Read ? FatAccess::Read : FatAccess::Write; }
+
 // ---- Entries and files ------------------------------------------------------------------------
 
 // A new or written entry is stamped with the DOS date and the host's time of day.
@@ -142,19 +155,20 @@ public:
                          std::uint32_t& done) override {
         done = 0;
         if (position > UINT32_MAX) return kDosOk;  // past the end of any file on a FAT disk
-        return shared_->image->Read(file_, static_cast<std::uint32_t>(position), buffer, count, done);
+        return DosCodeOf(shared_->image->Read(file_, static_cast<std::uint32_t>(position), buffer, count, done));
     }
 
     std::uint16_t WriteAt(std::uint64_t position, const void* buffer, std::uint32_t count,
                           std::uint32_t& done) override {
         done = 0;
         if (position > UINT32_MAX) return kDosOk;  // a full disk: nothing fits there
-        return shared_->image->Write(file_, static_cast<std::uint32_t>(position), buffer, count, Now(), done);
+        const auto at = static_cast<std::uint32_t>(position);
+        return DosCodeOf(shared_->image->Write(file_, at, buffer, count, Now(), done));
     }
 
     bool Length(std::uint64_t& length) override {
         std::uint32_t bytes = 0;
-        if (shared_->image->Length(file_, bytes) != kDosOk) return false;
+        if (shared_->image->Length(file_, bytes) != FatCode::Ok) return false;
         length = bytes;
         return true;
     }
@@ -174,7 +188,7 @@ public:
     std::uint16_t Resolve(const std::vector<std::string>& names, MediumPath& path) override {
         path = MediumPath{};
         FatPath found;
-        if (std::uint16_t code = image_.Resolve(names, found)) return code;
+        if (const FatCode code = image_.Resolve(names, found); code != FatCode::Ok) return DosCodeOf(code);
         path.exists = found.type != FatType::None;
         if (!found.stored.empty()) {
             path.leaf = found.stored.back();
@@ -194,28 +208,32 @@ public:
     std::uint16_t Open(const MediumPath& path, OpenAccess access, std::unique_ptr<MediumFile>& file,
                        EntryInfo& info) override {
         FatFile opened;
-        if (std::uint16_t code = image_.Open(NamesOf(path), access, opened)) return code;
+        const FatCode code = image_.Open(NamesOf(path), FatAccessOf(access), opened);
+        if (code != FatCode::Ok) return DosCodeOf(code);
         file = std::make_unique<ImageFile>(shared_, opened);
         return Entry(path, info);
     }
 
     std::uint16_t Create(const MediumPath& path, std::unique_ptr<MediumFile>& file, EntryInfo& info) override {
         FatFile created;
-        if (std::uint16_t code = image_.Create(NamesOf(path), Now(), created)) return code;
+        const FatCode code = image_.Create(NamesOf(path), Now(), created);
+        if (code != FatCode::Ok) return DosCodeOf(code);
         file = std::make_unique<ImageFile>(shared_, created);
         return Entry(path, info);  // the name as created: an 8.3 name, in upper case
     }
 
-    std::uint16_t Delete(const MediumPath& path) override { return image_.Delete(NamesOf(path)); }
+    std::uint16_t Delete(const MediumPath& path) override { return DosCodeOf(image_.Delete(NamesOf(path))); }
 
     std::uint16_t Rename(const MediumPath& from, const MediumPath& to) override {
-        return image_.Rename(NamesOf(from), NamesOf(to));
+        return DosCodeOf(image_.Rename(NamesOf(from), NamesOf(to)));
     }
 
-    std::uint16_t MakeDirectory(const MediumPath& path) override { return image_.MakeDir(NamesOf(path), Now()); }
+    std::uint16_t MakeDirectory(const MediumPath& path) override {
+        return DosCodeOf(image_.MakeDir(NamesOf(path), Now()));
+    }
 
     std::uint16_t SetAttributes(const MediumPath& path, std::uint8_t attributes) override {
-        return image_.SetAttributes(NamesOf(path), attributes);
+        return DosCodeOf(image_.SetAttributes(NamesOf(path), FatAttributesOf(attributes)));
     }
 
     std::uint16_t CheckDirectory(const MediumPath& path) override {
@@ -257,7 +275,7 @@ private:
         EntryInfo info;
         info.directory = found.type == FatType::Directory;
         info.readOnly = (found.entry.attributes & kFatReadOnly) != 0;
-        info.attributes = found.entry.attributes;
+        info.attributes = DosAttributesOf(found.entry.attributes);
         info.size = found.entry.size;
         info.identity = FileIdentity{shared_->volume, found.entry.where};
         return info;
@@ -265,7 +283,7 @@ private:
 
     // An existing entry: 2 when it is not there.
     std::uint16_t Find(const MediumPath& path, FatPath& found) {
-        if (std::uint16_t code = image_.Resolve(NamesOf(path), found)) return code;
+        if (const FatCode code = image_.Resolve(NamesOf(path), found); code != FatCode::Ok) return DosCodeOf(code);
         return found.type == FatType::None ? kDosFileNotFound : kDosOk;
     }
 
@@ -274,6 +292,20 @@ private:
 };
 
 }  // namespace
+
+std::uint16_t DosCodeOf(FatCode code) {
+    switch (code) {
+        case FatCode::Ok: return kDosOk;
+        case FatCode::FileMissing: return kDosFileNotFound;
+        case FatCode::BadPath: return kDosPathNotFound;
+        case FatCode::Denied: return kDosAccessDenied;
+        case FatCode::NotOpen: return kDosBadHandle;
+        case FatCode::WriteProtected: return kDosWriteProtected;
+        case FatCode::CannotWrite: return kDosWriteFault;
+        case FatCode::Unreadable: return kDosReadFault;
+    }
+    return kDosReadFault;  // not reached: every code is named above
+}
 
 std::unique_ptr<DriveMedium> CreateImageDrive(const std::string& imageFile, std::vector<std::string>& notes) {
     std::string reason;

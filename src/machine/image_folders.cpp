@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "machine/drive.h"
 #include "machine/emulator_images.h"
 #include "machine/fat/fat_image.h"
 #include "machine/text.h"
@@ -34,6 +35,9 @@ std::string DosPath(const FatNames& path) {
     for (const std::string& part : path) text += "\\" + part;
     return text;
 }
+
+// " (DOS error 5)", as the words of a failure end.
+std::string DosError(FatCode code) { return " (DOS error " + std::to_string(DosCodeOf(code)) + ")"; }
 
 FatNames Joined(FatNames directory, const std::string& name) {
     directory.push_back(name);
@@ -68,11 +72,11 @@ std::time_t HostTime(FatStamp stamp) {
 
 bool ReadImageFile(FatImage& image, const FatNames& path, std::string& bytes) {
     FatFile file;
-    if (image.Open(path, OpenAccess::Read, file) != kDosOk) return false;
+    if (image.Open(path, FatAccess::Read, file) != FatCode::Ok) return false;
     std::uint32_t length = 0, done = 0;
     image.Length(file, length);
     bytes.assign(length, '\0');
-    const bool read = image.Read(file, 0, bytes.data(), length, done) == kDosOk && done == length;
+    const bool read = image.Read(file, 0, bytes.data(), length, done) == FatCode::Ok && done == length;
     image.Close(file);
     return read;
 }
@@ -89,7 +93,7 @@ bool WriteHostFile(const std::string& path, const std::string& bytes, FatStamp s
 // Every directory and file of the image beneath directory; false where one cannot be read.
 bool ImageTree(FatImage& image, const FatNames& directory, Tree& tree) {
     std::vector<FatEntry> entries;
-    if (image.List(directory, entries) != kDosOk || directory.size() >= kDeepest) return false;
+    if (image.List(directory, entries) != FatCode::Ok || directory.size() >= kDeepest) return false;
     for (const FatEntry& entry : entries) {
         const FatNames path = Joined(directory, entry.name);
         const bool isDirectory = (entry.attributes & kFatDirectory) != 0;
@@ -116,7 +120,7 @@ bool HostTree(const std::string& folder, Tree& tree) {
 // The name the image gives a new entry is its own: a host name it would cut or refuse is none.
 bool SameName(FatImage& image, const FatNames& path) {
     FatPath found;
-    if (image.Resolve(path, found) != kDosOk || found.stored.size() != path.size()) return false;
+    if (image.Resolve(path, found) != FatCode::Ok || found.stored.size() != path.size()) return false;
     return found.stored.back() == path.back();
 }
 
@@ -127,13 +131,13 @@ std::string WriteFile(FatImage& image, const FatNames& path, const TreeEntry& en
     struct stat st {};
     stat(entry.host.c_str(), &st);
     FatFile file;
-    std::uint16_t code = image.Create(path, StampOf(st.st_mtime), file);
+    FatCode code = image.Create(path, StampOf(st.st_mtime), file);
     std::uint32_t done = 0;
-    if (code == kDosOk) {
+    if (code == FatCode::Ok) {
         code = image.Write(file, 0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), StampOf(st.st_mtime), done);
         image.Close(file);
     }
-    if (code != kDosOk) return DosPath(path) + " cannot be written (DOS error " + std::to_string(code) + ")";
+    if (code != FatCode::Ok) return DosPath(path) + " cannot be written" + DosError(code);
     if (done != bytes.size()) return DosPath(path) + " does not fit on the diskette";
     return "";
 }
@@ -143,8 +147,8 @@ std::string Apply(FatImage& image, const Tree& before, const Tree& after) {
     for (auto it = before.rbegin(); it != before.rend(); ++it) {
         const auto now = after.find(it->first);
         if (now != after.end() && now->second.directory == it->second.directory) continue;
-        const std::uint16_t code = it->second.directory ? image.RemoveDir(it->first) : image.Delete(it->first);
-        if (code != kDosOk) return DosPath(it->first) + " cannot be removed (DOS error " + std::to_string(code) + ")";
+        const FatCode code = it->second.directory ? image.RemoveDir(it->first) : image.Delete(it->first);
+        if (code != FatCode::Ok) return DosPath(it->first) + " cannot be removed" + DosError(code);
     }
     for (const auto& [path, entry] : after) {
         const auto old = before.find(path);
@@ -154,8 +158,8 @@ std::string Apply(FatImage& image, const Tree& before, const Tree& after) {
             if (there) continue;
             struct stat st {};
             stat(entry.host.c_str(), &st);
-            if (std::uint16_t code = image.MakeDir(path, StampOf(st.st_mtime))) {
-                return DosPath(path) + " cannot be made (DOS error " + std::to_string(code) + ")";
+            if (const FatCode code = image.MakeDir(path, StampOf(st.st_mtime)); code != FatCode::Ok) {
+                return DosPath(path) + " cannot be made" + DosError(code);
             }
             continue;
         }

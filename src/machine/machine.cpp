@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <optional>
 
 #include "machine/core.h"
 #include "machine/fatal_signals.h"
@@ -31,6 +32,7 @@ bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule ru
     ResetHeap();
     interruptRequested = false;
     m.settings = settings;
+    m.namedFaultCalls.assign(settings.faults.size(), 0);
     m.kind = kind;
     m.videoMode = settings.mono ? 7 : 3;
     m.cursorStart = settings.mono ? 0x0C : 0x06;
@@ -126,16 +128,41 @@ namespace {
     return rule.code;
 }
 
+// A rule with a name: counts the call when it is on a path that ends with the name, and tells
+// whether that makes it the rule's Nth. path is the call's DOS path once worked out.
+[[gnu::noinline]] bool NamedCallHits(std::size_t index, FaultSubject subject, std::optional<std::string>& path) {
+    Machine& m = machineState;
+    const FaultRule& rule = m.settings.faults[index];
+    if (!path) path = subject.isPath ? std::string(subject.text) : DosPathOfName(subject.text);
+    return FaultNameEnds(*path, rule.name) && ++m.namedFaultCalls[index] == rule.call;
+}
+
 }  // namespace
 
-std::uint16_t InjectedFault(FaultOp op) {
+std::uint16_t InjectedFault(FaultOp op, FaultSubject subject) {
     Machine& m = machineState;
     const int call = ++m.faultCalls[op];
     if (!m.injectedCall.empty()) m.injectedCall.clear();
-    for (const FaultRule& rule : m.settings.faults) {
-        if (rule.op == op && rule.call == call) return Injected(rule, call);
+    // Every rule with a name sees the call, also after another rule has hit it, so that each
+    // counts every call on its file.
+    const std::vector<FaultRule>& rules = m.settings.faults;
+    const FaultRule* hit = nullptr;
+    std::optional<std::string> path;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (rules[i].op != op) continue;
+        const bool hits = rules[i].name.empty() ? rules[i].call == call : NamedCallHits(i, subject, path);
+        if (hits && !hit) hit = &rules[i];
     }
-    return kDosOk;
+    return hit ? Injected(*hit, call) : std::uint16_t{kDosOk};
+}
+
+bool FaultNameEnds(std::string_view dosPath, std::string_view name) {
+    if (name.empty() || dosPath.size() < name.size() || dosPath.substr(dosPath.size() - name.size()) != name) {
+        return false;
+    }
+    const std::size_t before = dosPath.size() - name.size();  // what stands before the name
+    if (name.front() == '\\') return before == 2;               // the drive's "C:"
+    return before == 0 || dosPath[before - 1] == '\\';
 }
 
 void Fail(std::uint16_t code) {

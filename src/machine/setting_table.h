@@ -47,7 +47,8 @@ inline constexpr SettingInfo kSettingTable[] = {
     {SettingFamily::kDriveBytes, "DOSPC_FREE_", "free", "L:N", "bytes drive L can still take.", "unlimited"},
     {SettingFamily::kOne, "DOSPC_FAULT", "fault", "LIST",
      "injected failures OP:N:CODE,...: the Nth call of OP fails with DOS code CODE (OP: {ops}); CODE "
-     "cut cuts the power at that call.",
+     "cut cuts the power at that call. OP@NAME:N:CODE counts only the calls on a file or directory "
+     "whose DOS path ends with NAME (KH.EXE, KHAVEN\\KH.EXE, C:\\KHAVEN).",
      "none"},
     {SettingFamily::kOne, "DOSPC_DOS_EMULATOR", "dos-emulator", "COMMAND",
      "a DOS emulator command, e.g. dosbox: a finance program that is a DOS program runs there, on the "

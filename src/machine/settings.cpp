@@ -116,20 +116,46 @@ bool ParseDate(const std::string& text, DosDate& date) {
     return true;
 }
 
+// The NAME of OP@NAME as rules compare it: DOS's upper case, '\' between the parts. A name
+// that could end no DOS path is refused: none, one that ends in a separator, one with a colon
+// but that of a drive before its root ("C:\...").
+bool ParseFaultName(std::string_view text, std::string& name) {
+    name = UpperAscii(text);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos &&
+        (colon != 1 || name[0] < 'A' || name[0] > 'Z' || name.size() < 3 || name[2] != '\\')) {
+        return false;
+    }
+    return !name.empty() && name.back() != '\\';
+}
+
 bool ParseFaults(const std::string& text, std::vector<FaultRule>& faults) {
     for (const std::string& item : SplitList(text, ',')) {
-        const std::vector<std::string> fields = SplitList(item, ':');
-        if (fields.size() != 3) return false;
+        // OP or OP@NAME, N and CODE: the last two fields, since a NAME may hold a drive's colon.
+        const std::size_t codeAt = item.rfind(':');
+        const std::size_t callAt = codeAt == std::string::npos || codeAt == 0 ? std::string::npos
+                                                                               : item.rfind(':', codeAt - 1);
+        if (callAt == std::string::npos) return false;
+        std::string_view head = std::string_view(item).substr(0, callAt);
+        const std::string callText = item.substr(callAt + 1, codeAt - callAt - 1);
+        const std::string codeText = item.substr(codeAt + 1);
         FaultRule rule;
+        if (const std::size_t at = head.find('@'); at != std::string_view::npos) {
+            if (!ParseFaultName(head.substr(at + 1), rule.name)) return false;
+            head = head.substr(0, at);
+        } else if (head.find(':') != std::string_view::npos) {
+            return false;
+        }
         rule.op = -1;
         for (int op = 0; op < kFaultOpCount; ++op) {
-            if (fields[0] == kFaultOpNames[op]) rule.op = op;
+            if (head == kFaultOpNames[op]) rule.op = op;
         }
         std::uint64_t call = 0, code = 0;
         // The calls are counted in an int: a larger number would wrap to another call.
-        rule.cut = fields[2] == "cut";
-        if (rule.op < 0 || !ParseNumber(fields[1], call) || call == 0 || call > INT_MAX ||
-            (!rule.cut && (!ParseNumber(fields[2], code) || code == 0 || code > 255))) {
+        rule.cut = codeText == "cut";
+        if (rule.op < 0 || !ParseNumber(callText, call) || call == 0 || call > INT_MAX ||
+            (!rule.cut && (!ParseNumber(codeText, code) || code == 0 || code > 255))) {
             return false;
         }
         rule.call = static_cast<int>(call);
@@ -518,8 +544,8 @@ bool ParseSettings(const std::map<std::string, std::string>& values, MachineSett
         if (!faults->empty() && !ParseFaults(*faults, settings.faults)) {
             std::string ops;
             for (const char* op : kFaultOpNames) ops += std::string(ops.empty() ? "" : " ") + op;
-            error = named("DOSPC_FAULT") + Quoted(*faults) + " is not a list of OP:N:CODE (OP one of " + ops +
-                    "; N a call from 1; CODE 1 to 255, or cut)";
+            error = named("DOSPC_FAULT") + Quoted(*faults) + " is not a list of OP:N:CODE or OP@NAME:N:CODE (OP one of " +
+                    ops + "; NAME the end of a DOS path, e.g. KHAVEN\\KH.EXE; N a call from 1; CODE 1 to 255, or cut)";
             return false;
         }
     }

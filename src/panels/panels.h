@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 
 // ---- Attributes ----
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "panels/panels.h"
 #include "screen/screen.h"
 

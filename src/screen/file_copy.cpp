@@ -4,7 +4,7 @@
 // a run-time error.
 #include <cstdint>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/machine.h"

@@ -1,7 +1,7 @@
 // Whether a file can be opened, and whether it is there at all. The open asks for reading and
 // writing, as install's opens of existing files do, so a read-only file cannot be opened. No
 // result is left pending.
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "machine/dos.h"
 #include "screen/screen.h"
 

@@ -602,9 +602,9 @@ TEST_F(InstallInTerminal, UpgradeOfA40InstallationOnC) {
 
 TEST_F(InstallInTerminal, RunTimeErrorLeavesItsMessageOnTheLastScreen) {
     RunFixture("distribution " + dir_.Path() + "/dist");
-    // The third file created (after Kh.exe and Kh.ovr) is the empty account list: access denied.
+    // The empty account list cannot be created: access denied.
     // On 90 columns the terminal itself would cut the end line inside the path.
-    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create:3:5"}}, kRows, 90);
+    Start({{"DOSPC_A", dir_.Path() + "/dist"}, {"DOSPC_FAULT", "create@ACTS.DAT:1:5"}}, kRows, 90);
     WaitForTitleScreen();
     Answer("y", 21, "(Y/N)");
     Answer("y", 15, "program");

@@ -13,7 +13,7 @@
 
 #include "conversion/conversion.h"
 #include "fuzz/fuzz_check.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "support/host_files.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // volume), through the FAT library as the drives use it. Whatever mounts: every call takes a
 // number of FAT lookups bounded by the cluster count (and the bytes it moves), nothing outside
 // the volume is read (the sanitizers watch the buffer, which is the volume's size), every file
-// listed reads to its end or is refused with 161, what a write stores reads back the same, and a
-// volume the check found consistent is consistent after the changes are committed (a hard disk
-// through its journal), read back from the file.
+// listed reads to its end or is refused as Unreadable, what a write stores reads back the same,
+// and a volume the check found consistent is consistent after the changes are committed (a hard
+// disk through its journal), read back from the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -56,29 +56,31 @@ private:
 };
 
 // Reads a file to its end in chunks: each read gives the bytes up to the end, or refuses with
-// 161 (a chain that breaks off, loops or is short), after which the file reads no further. A
-// listed name that leads to another entry (a name twice, a stored name DOS refuses) is passed by.
+// Unreadable (a chain that breaks off, loops or is short), after which the file reads no
+// further. A listed name that leads to another entry (a name twice, a stored name DOS refuses)
+// is passed by.
 void ReadToEnd(FatImage& image, Work& work, const FatNames& path, const FatEntry& listed) {
     FatPath found;
-    const std::uint16_t resolved = image.Resolve(path, found);
+    const FatCode resolved = image.Resolve(path, found);
     work.Call(path.size(), 0, "a name is resolved in bounded work");
-    if (resolved != kDosOk || found.type != FatType::File || found.entry.where != listed.where) return;
+    if (resolved != FatCode::Ok || found.type != FatType::File || found.entry.where != listed.where) return;
     FatFile file;
-    const std::uint16_t opened = image.Open(path, OpenAccess::Read, file);
+    const FatCode opened = image.Open(path, FatAccess::Read, file);
     work.Call(path.size(), 0, "an open is bounded");
-    Require(opened == kDosOk, "a listed file opens");
+    Require(opened == FatCode::Ok, "a listed file opens");
     std::uint32_t length = 0;
-    Require(image.Length(file, length) == kDosOk && length == listed.size, "the open file has its entry's length");
+    Require(image.Length(file, length) == FatCode::Ok && length == listed.size, "the open file has its entry's length");
     std::string buffer(kChunk, '\0');
     for (std::uint64_t at = 0; at < listed.size; at += kChunk) {
         std::uint32_t done = 0;
-        const std::uint16_t code = image.Read(file, static_cast<std::uint32_t>(at), buffer.data(), kChunk, done);
+        const FatCode code = image.Read(file, static_cast<std::uint32_t>(at), buffer.data(), kChunk, done);
         work.Call(0, kChunk, "a read is bounded");
-        if (code == kDosReadFault) {
+        if (code == FatCode::Unreadable) {
             Require(done == 0, "a read fault reads nothing");
             break;
         }
-        Require(code == kDosOk && done == std::min<std::uint64_t>(kChunk, listed.size - at), "a read reads up to the end");
+        Require(code == FatCode::Ok && done == std::min<std::uint64_t>(kChunk, listed.size - at),
+                "a read reads up to the end");
     }
     image.Close(file);
 }
@@ -89,9 +91,10 @@ void Walk(FatImage& image, Work& work, const FatNames& directory, std::vector<Fa
           std::size_t& listings) {
     if (++listings > kMostListings) return;
     std::vector<FatEntry> entries;
-    const std::uint16_t code = image.List(directory, entries);
+    const FatCode code = image.List(directory, entries);
     work.Call(directory.size(), 0, "a listing is bounded");
-    Require(code == kDosOk || code == kDosReadFault || code == kDosPathNotFound, "a listing is read or refused");
+    Require(code == FatCode::Ok || code == FatCode::Unreadable || code == FatCode::BadPath,
+            "a listing is read or refused");
     for (std::size_t i = 0; i < entries.size() && i < kMostEntries; ++i) {
         FatNames path = directory;
         path.push_back(entries[i].name);
@@ -107,14 +110,15 @@ void Walk(FatImage& image, Work& work, const FatNames& directory, std::vector<Fa
 // Writes bytes at a position of an open file and reads back what it says it wrote.
 void WriteAndReadBack(FatImage& image, Work& work, FatFile file, std::uint32_t position, const std::string& bytes) {
     std::uint32_t done = 0;
-    const std::uint16_t code =
+    const FatCode code =
         image.Write(file, position, bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStamp, done);
     work.Call(0, position + bytes.size(), "a write is bounded");
-    Require(code == kDosOk || code == kDosReadFault || code == kDosWriteFault, "a write works or faults");
-    if (code != kDosOk || done == 0) return;
+    Require(code == FatCode::Ok || code == FatCode::Unreadable || code == FatCode::CannotWrite,
+            "a write works or faults");
+    if (code != FatCode::Ok || done == 0) return;
     std::string back(done, '\0');
     std::uint32_t read = 0;
-    Require(image.Read(file, position, back.data(), done, read) == kDosOk && read == done &&
+    Require(image.Read(file, position, back.data(), done, read) == FatCode::Ok && read == done &&
                 back == bytes.substr(0, done),
             "what a write stored reads back the same");
     work.Call(0, done, "reading it back is bounded");
@@ -124,7 +128,7 @@ void WriteAndReadBack(FatImage& image, Work& work, FatFile file, std::uint32_t p
 // renamed, deleted, a directory removed.
 void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     FatFile file;
-    if (image.Create({"FUZZ.NEW"}, kStamp, file) == kDosOk) {
+    if (image.Create({"FUZZ.NEW"}, kStamp, file) == FatCode::Ok) {
         WriteAndReadBack(image, work, file, 0, Pattern(3 * image.ClusterBytes() + 7, 'n'));
         WriteAndReadBack(image, work, file, 5 * image.ClusterBytes(), "past a gap");
         image.Close(file);
@@ -132,11 +136,11 @@ void Change(FatImage& image, Work& work, const std::vector<FatNames>& files) {
     work.Call(1, 0, "a new file is bounded");
     image.MakeDir({"FUZZDIR"}, kStamp);
     work.Call(1, 0, "a new directory is bounded");
-    if (image.MakeDir({"FUZZDIR", "EMPTY"}, kStamp) == kDosOk) {
-        Require(image.RemoveDir({"FUZZDIR", "EMPTY"}) == kDosOk, "an empty directory made here goes");
+    if (image.MakeDir({"FUZZDIR", "EMPTY"}, kStamp) == FatCode::Ok) {
+        Require(image.RemoveDir({"FUZZDIR", "EMPTY"}) == FatCode::Ok, "an empty directory made here goes");
     }
     work.Call(2, 0, "a directory made and removed is bounded");
-    if (!files.empty() && image.Open(files[0], OpenAccess::ReadWrite, file) == kDosOk) {
+    if (!files.empty() && image.Open(files[0], FatAccess::Write, file) == FatCode::Ok) {
         WriteAndReadBack(image, work, file, 1, Pattern(image.ClusterBytes() + 3, 'w'));
         image.Truncate(file, image.ClusterBytes() / 2, kStamp);
         work.Call(0, 0, "a cut is bounded");

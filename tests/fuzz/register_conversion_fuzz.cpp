@@ -15,7 +15,7 @@
 #include "conversion/conversion.h"
 #include "datafile/datafile.h"
 #include "fuzz/fuzz_check.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "support/host_files.h"
 
 namespace {

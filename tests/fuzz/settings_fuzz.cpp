@@ -140,14 +140,30 @@ void CheckAccepted(const std::map<std::string, std::string>& values, const Machi
         const std::vector<std::string> items = Split(faults->second, ',');
         Require(items.size() == settings.faults.size(), "one failure for each item");
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::vector<std::string> fields = Split(items[i], ':');
+            // OP or OP@NAME, whose NAME may hold a drive's colon, then N and CODE.
+            std::vector<std::string> fields = Split(items[i], ':');
+            Require(fields.size() >= 3, "a failure has its three parts");
+            const std::string code = fields.back();
+            fields.pop_back();
+            const std::string call = fields.back();
+            fields.pop_back();
+            std::string head = fields[0];
+            for (std::size_t f = 1; f < fields.size(); ++f) head += ":" + fields[f];
+            const std::size_t at = head.find('@');
             const FaultRule& rule = settings.faults[i];
-            Require(std::string_view(kFaultOpNames[rule.op]) == fields[0], "the failure's operation");
-            Require(std::to_string(rule.call) == WithoutLeadingZeros(fields[1]), "the failure's call number");
-            if (fields[2] == "cut") {
+            Require(std::string_view(kFaultOpNames[rule.op]) == head.substr(0, at), "the failure's operation");
+            if (at == std::string::npos) {
+                Require(rule.name.empty(), "a failure without a name counts every call");
+            } else {
+                std::string name = UpperAscii(head.substr(at + 1));
+                for (char& ch : name) ch = ch == '/' ? '\\' : ch;
+                Require(rule.name == name && !name.empty() && name.back() != '\\', "the failure's name");
+            }
+            Require(std::to_string(rule.call) == WithoutLeadingZeros(call), "the failure's call number");
+            if (code == "cut") {
                 Require(rule.cut, "a power cut is taken as one");
             } else {
-                Require(!rule.cut && std::to_string(rule.code) == WithoutLeadingZeros(fields[2]), "the failure's code");
+                Require(!rule.cut && std::to_string(rule.code) == WithoutLeadingZeros(code), "the failure's code");
             }
         }
     }

@@ -144,10 +144,10 @@ std::string ByteDifference(const std::string& path, const std::string& reference
 bool IsText(const std::string& path) { return path == "scratch/trace"; }
 
 // The machine names what it makes beside an image or in TMPDIR with six random characters
-// (".B.IMG.x7Gq2a", "dospc-dos-Hn3kQ0"): left behind by a run that was cut short, they differ
-// from one run to the next.
+// (".B.IMG.x7Gq2a", a hard disk's journal ".c.img.journal-Vb81sQ", "dospc-dos-Hn3kQ0"): left
+// behind by a run that was cut short, they differ from one run to the next.
 std::string WithoutRandomNames(const std::string& text) {
-    static const std::regex random(R"((\.[^/\s"]+\.|dospc-[a-z]+-)[A-Za-z0-9]{6}\b)");
+    static const std::regex random(R"((\.[^/\s"]+\.journal-|\.[^/\s"]+\.|dospc-[a-z]+-)[A-Za-z0-9]{6}\b)");
     return std::regex_replace(text, random, "$1XXXXXX");
 }
 

@@ -66,7 +66,7 @@ constexpr const char* kToday = "2031-07-15";
 
 // The change into the program directory fails, so install stops right after the data phase and
 // leaves that phase's screen in the dump.
-constexpr const char* kStopAfterDataPhase = "chdir:1:3";
+constexpr const char* kStopAfterDataPhase = "chdir@KHAVEN:1:3";
 
 TEST(FirstInstall, NoSampleDataOnCGivesAnEmptyAccountListAndKeepsAnExistingOne) {
     struct Case {
@@ -95,13 +95,13 @@ TEST(FirstInstall, NoSampleDataOnCGivesAnEmptyAccountListAndKeepsAnExistingOne) 
 TEST(FirstInstall, AnAccountListThatDoesNotOpenIsNeitherEmptiedNorUsed) {
     struct Case {
         const char* label;
-        const char* fault;  // the look for the list: Kh.dta, Kh.COM, Kh.dta, Kh.exe, Kh.ovr, then Acts.dat
+        const char* fault;  // on the look for the list
         bool readOnly;
         const char* report;
     };
     const Case cases[] = {
-        {"refused", "open:6:5", false, "C:\\Khaven\\KHdata\\Acts.dat File Access Denied..."},
-        {"drive error", "open:6:152", false, "C:\\Khaven\\KHdata\\Acts.dat  Drive Not Ready..."},
+        {"refused", "open@ACTS.DAT:1:5", false, "C:\\Khaven\\KHdata\\Acts.dat File Access Denied..."},
+        {"drive error", "open@ACTS.DAT:1:152", false, "C:\\Khaven\\KHdata\\Acts.dat  Drive Not Ready..."},
         {"read-only", "", true, "C:\\Khaven\\KHdata\\Acts.dat File Access Denied..."},
     };
     const std::string kept = "CHK\r\nMine\r\nBank\r\n";
@@ -131,7 +131,7 @@ TEST(FirstInstall, TheAnswerIsEchoedAndAnyOtherKeyBeepsAndAsksAgain) {
                                      {{"DOSPC_A", drives.Drive("A")},
                                       {"DOSPC_C", drives.Drive("C")},
                                       {"DOSPC_START", "A:\\"},
-                                      {"DOSPC_FAULT", "create:3:5"}},  // Kh.exe, Kh.ovr, then Acts.dat
+                                      {"DOSPC_FAULT", "create@ACTS.DAT:1:5"}},
                                      DrivesKeys('C', 'C') + "xn");
 
     EXPECT_EQ(run.exitCode, 5);
@@ -374,8 +374,8 @@ TEST(FirstInstall, TheTwoPassesThroughTheProgramDriveCarryTheirTitles) {
         int listed;  // files listed from row panelTop + 3 on
     };
     const Case cases[] = {
-        {"create:5:5", 5, "Creating Temp work Files on drive C:", 3},  // Kh.exe, Kh.ovr, Acts.dat, Chk0.dta, Chk0.nte
-        {"chdir:1:3", 3, "Copying new Coinhaven 4.1 Data Files", 4},
+        {"create@CHK0.NTE:1:5", 5, "Creating Temp work Files on drive C:", 3},
+        {kStopAfterDataPhase, 3, "Copying new Coinhaven 4.1 Data Files", 4},
     };
     const char* labels[] = {"Acts.dat ", "Chk0.dta ", "Chk0.nte ", "Chk0.Spl "};
     for (const Case& c : cases) {

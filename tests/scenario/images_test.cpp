@@ -242,7 +242,7 @@ TEST_F(OnImages, AWriteProtectedImageAndAFaultedRun) {
         bool protectImage;
     } cases[] = {
         {"protected", {{"DOSPC_PROTECT", "B"}}, {}, true},
-        {"faulted", {}, {{"DOSPC_FAULT", "create:4:160"}}, false},  // CHK0.DTA, after ACTS.DAT on B:
+        {"faulted", {}, {{"DOSPC_FAULT", "create@B:\\CHK0.DTA:1:160"}}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -286,7 +286,7 @@ TEST_F(OnImages, APowerCutLeavesTheOldImage) {
                          {"DOSPC_B", b},
                          {"DOSPC_C", Disk("i", "c", {}, false)},
                          {"DOSPC_START", "A:\\"},
-                         {"DOSPC_FAULT", "create:4:cut"}};  // at CHK0.DTA, after ACTS.DAT on B:
+                         {"DOSPC_FAULT", "create@B:\\CHK0.DTA:1:cut"}};
     const RunResult cut = Run(INSTALL_PROGRAM, settings, "yycbyyy");
     EXPECT_EQ(cut.exitCode, 252) << cut.err;
     EXPECT_TRUE(Contains(cut.trace, "power cut at create call 4")) << cut.trace;

@@ -624,7 +624,7 @@ TEST(WholeRun, AFailedFinanceProgramGetsItsBoxAndInstallStillEndsWithZero) {
         {"1", nullptr, "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
         {"signal", nullptr, "  Check your Config.sys file on  ", "  Your \"BOOT\" Disk for Files=20  "},
         {nullptr, "not a program", " Not enough memory to execute... ", " Type KH <Return> to continue    "},
-        {nullptr, "exec:1:2", " Not enough memory to execute... ", " Type KH <Return> to continue    "},
+        {nullptr, "exec@KH.EXE:1:2", " Not enough memory to execute... ", " Type KH <Return> to continue    "},
     };
     for (const Case& c : cases) {
         TempDrives drives;

@@ -151,23 +151,23 @@ const FixCase kCases[] = {
     {"ReadOnlyFileNeedingNoChange", "FILES=30\r\n", "c", kEchoC + kNoChange, "FILES=30\r\n", 0, {}, true},
     // A file that exists but would not open is not replaced by a new one, however often it fails.
     {"UnopenableFileKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "open:1:4"}}, false,
+     {{"DOSPC_FAULT", "open@CONFIG.SYS:1:4"}}, false,
      "khfiles ended after an error message: \"Error reading/writing CONFIG.SYS file\"; DOSPC_FAULT failed open "
      "call 1 with code 4. Exit code 1."},
     {"UnopenableFileKeptThroughASecondFailure", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "open:1:5,open:3:5"}}},
+     {{"DOSPC_FAULT", "open@CONFIG.SYS:1:5,open@CONFIG.SYS:2:5"}}},
     // DOS says the file is not there when it is: the new file does not take its place.
     {"FileThoughtMissingKept", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "open:1:2"}}},
-    {"ReadFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "read:1:30"}}},
+     {{"DOSPC_FAULT", "open@CONFIG.SYS:1:2"}}},
+    {"ReadFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1, {{"DOSPC_FAULT", "read@CONFIG.SYS:1:30"}}},
     {"ScratchWriteFails", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "write:1:29"}}},
+     {{"DOSPC_FAULT", "write@CONFIG.$$$:1:29"}}},
     // The scratch copy is complete; the old file does not step aside, or the new one does not
     // take its name and the old one goes back.
     {"OldFileStaysWhenItCannotStepAside", "FILES=5\r\n", "c", kEchoC + kReadWriteError, "FILES=5\r\n", 1,
-     {{"DOSPC_FAULT", "rename:1:29"}}},
+     {{"DOSPC_FAULT", "rename@CONFIG.SYS:1:29"}}},
     {"OldFileComesBackWhenTheNewOneCannotTakeItsName", "FILES=5\r\n", "c", kEchoC + kReadWriteError,
-     "FILES=5\r\n", 1, {{"DOSPC_FAULT", "rename:2:29"}}},
+     "FILES=5\r\n", 1, {{"DOSPC_FAULT", "rename@CONFIG.$$$:1:29"}}},
 };
 
 // A failing case is named, not dumped byte by byte.
@@ -235,7 +235,7 @@ TEST(Khfiles, ARunStoppedBetweenItsRenamesIsPutRight) {
     WriteFile(root + "/CONFIG.SYS", "FILES=5\r\nBUFFERS=20\r\n");
     const Settings settings{{"DOSPC_C", root}, {"DOSPC_START", "C:\\"}};
     Settings stopped = settings;
-    stopped["DOSPC_FAULT"] = "rename:2:152";
+    stopped["DOSPC_FAULT"] = "rename@CONFIG.$$$:1:152";
     const RunResult first = RunProgram(KHFILES_PROGRAM, stopped, "ca");
     EXPECT_EQ(first.exitCode, 3);
     EXPECT_FALSE(FileExists(root + "/CONFIG.SYS"));

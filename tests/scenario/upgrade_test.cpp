@@ -355,11 +355,10 @@ TEST(Upgrade, AnUpgradeStoppedPartWayIsFinishedByTheNextRun) {
         const char* report;  // on the screen when the first run ends
     };
     const Case cases[] = {
-        // Creates: Kh.exe, Kh.ovr, Acts.dat, CHK0.DTA, then CHG0.DTA.
-        {Where::HardDisks, "create:5:5", 1, "File : C:\\Khaven\\Khdata\\CHG0.DTA"},
-        {Where::Diskettes, "create:5:5", 1, "File : B:CHG0.DTA"},
-        // Deletes: the seven old program pieces, then the list's work copy in the copy back.
-        {Where::WorkArea, "delete:8:5", 0, "C:\\Acts.dat File Access Denied..."},
+        {Where::HardDisks, "create@CHG0.DTA:1:5", 1, "File : C:\\Khaven\\Khdata\\CHG0.DTA"},
+        {Where::Diskettes, "create@CHG0.DTA:1:5", 1, "File : B:CHG0.DTA"},
+        // The list's work copy cannot be removed in the copy back.
+        {Where::WorkArea, "delete@C:\\ACTS.DAT:1:5", 0, "C:\\Acts.dat File Access Denied..."},
     };
     for (const Case& c : cases) {
         TempDrives drives;
@@ -505,14 +504,12 @@ TEST(Upgrade, AFileThatIsThereButCannotBeOpenedIsNotTakenForMissing) {
     };
     const Case cases[] = {
         {"a read-only 4.0 program file", "KH.COM", "", 0, ""},
-        {"a passing drive error on the 4.0 program file", "", "open:3:152", 0, ""},
+        {"a passing drive error on the 4.0 program file", "", "open@KH.COM:2:152", 0, ""},
         {"a read-only 4.0 register", "DATA/SAV0.DTA", "", 1, "File : C:\\Khaven\\Data\\SAV0.DTA",
          "khinstall stopped at the data-file error screen: it names C:\\Khaven\\Data\\SAV0.DTA, record 0, and DOS "
          "error 5 (\"File Access Denied...\"); C:\\KHAVEN\\DATA\\SAV0.DTA has the read-only attribute, as its host "
          "file has no write permission. Exit code 1."},
-        // Closes: four in the erase, five for the program and settings files, two for the 4.0
-        // list, three for each register; then the new list's.
-        {"the new list's close fails", "", "close:28:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault...",
+        {"the new list's close fails", "", "close@KHDATA\\ACTS.DAT:1:160", 0, "C:\\Khaven\\Khdata\\Acts.dat  Device Write Fault...",
          "khinstall ended without starting the finance program: the screen says \"C:\\Khaven\\Khdata\\Acts.dat  Device "
          "Write Fault...\"; DOSPC_FAULT failed close call 28 with code 160. Exit code 0."},
     };
@@ -570,8 +567,7 @@ TEST(Upgrade, AProgramFileThatStaysStartsNothingAndTheNextRunConvertsAgain) {
         const char* cause;
     };
     const Case cases[] = {
-        // Deletes: the seven old program pieces, then the 4.0 program file.
-        {Where::HardDisks, {{"DOSPC_FAULT", "delete:8:5"}}, "C:\\Khaven\\Kh.Com File Access Denied...",
+        {Where::HardDisks, {{"DOSPC_FAULT", "delete@KH.COM:1:5"}}, "C:\\Khaven\\Kh.Com File Access Denied...",
          "DOSPC_FAULT failed delete call 8 with code 5"},
         // The program diskette comes back into A at the end, and A: is write-protected.
         {Where::Diskettes, {{"DOSPC_PROTECT", "A"}}, "A:\\Kh.Com  Disk is Write-Protected...",

@@ -17,10 +17,10 @@ bool IsListed(const std::uint8_t* entry) {
 }
 
 // Looks for a name among a directory's entries; the first free-for-ever slot ends the search.
-std::uint16_t FindName(const FatVolume& volume, std::uint16_t directory, const ShortName& name,
-                       std::uint64_t& where, bool& found) {
+FatCode FindName(const FatVolume& volume, std::uint16_t directory, const ShortName& name, std::uint64_t& where,
+                 bool& found) {
     std::vector<std::uint64_t> slots;
-    if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
+    if (!DirectorySlots(volume, directory, slots)) return FatCode::Unreadable;
     found = false;
     for (std::uint64_t slot : slots) {
         const std::uint8_t* entry = EntryBytes(volume, slot);
@@ -32,7 +32,7 @@ std::uint16_t FindName(const FatVolume& volume, std::uint16_t directory, const S
             break;
         }
     }
-    return kDosOk;
+    return FatCode::Ok;
 }
 
 }  // namespace
@@ -55,9 +55,9 @@ bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vecto
     return false;
 }
 
-std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where) {
+FatCode FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where) {
     std::vector<std::uint64_t> slots;
-    if (!DirectorySlots(volume, directory, slots)) return kDosReadFault;
+    if (!DirectorySlots(volume, directory, slots)) return FatCode::Unreadable;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::uint8_t* entry = EntryBytes(volume, slots[i]);
         if (!IsFree(entry)) continue;
@@ -67,30 +67,30 @@ std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint
             StoreZeros(volume, slots[i + 1], 1);
         }
         where = slots[i];
-        return kDosOk;
+        return FatCode::Ok;
     }
-    if (directory == 0) return kDosAccessDenied;  // the root directory has a fixed size
+    if (directory == 0) return FatCode::Denied;  // the root directory has a fixed size
     const FatGeometry& g = volume.geometry;
     const std::uint16_t added = AllocateCluster(volume, directory);
-    if (added == 0) return kDosAccessDenied;
+    if (added == 0) return FatCode::Denied;
     StoreZeros(volume, ClusterOffset(g, added), g.clusterBytes);
     // The last slot lies in the directory's last cluster.
     const auto last = static_cast<std::uint16_t>(2 + (slots.back() - g.dataOffset) / g.clusterBytes);
     FatSet(volume, last, added);
     where = ClusterOffset(g, added);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory) {
-    if (directory == 0) return kDosOk;
+FatCode CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory) {
+    if (directory == 0) return FatCode::Ok;
     return CheckOwnChain(volume, directory, directory, volume.geometry.clusterCount);
 }
 
-std::uint16_t CheckOwnEntry(const FatVolume& volume, std::uint64_t where) {
+FatCode CheckOwnEntry(const FatVolume& volume, std::uint64_t where) {
     const FatGeometry& g = volume.geometry;
-    if (where < g.dataOffset) return kDosOk;  // in the root directory, which is no chain
+    if (where < g.dataOffset) return FatCode::Ok;  // in the root directory, which is no chain
     const std::uint16_t holder = volume.holder[2 + (where - g.dataOffset) / g.clusterBytes];
-    return holder == 0 || holder == kHeldByTwo ? std::uint16_t{kDosWriteFault} : std::uint16_t{kDosOk};
+    return holder == 0 || holder == kHeldByTwo ? FatCode::CannotWrite : FatCode::Ok;
 }
 
 FatEntry EntryAt(const FatVolume& volume, std::uint64_t where) {
@@ -130,17 +130,17 @@ void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where
     Mirror(volume, where, 1);
 }
 
-std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& parts, FatPath& out) {
+FatCode ResolvePath(const FatVolume& volume, const FatNames& parts, FatPath& out) {
     out = FatPath{};
     out.type = FatType::Directory;  // the root, until a part says otherwise
     std::uint16_t directory = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         ShortName name;
-        if (!MakeShortName(parts[i], name)) return kDosPathNotFound;
+        if (!MakeShortName(parts[i], name)) return FatCode::BadPath;
         std::uint64_t where = 0;
         bool found = false;
-        if (std::uint16_t code = FindName(volume, directory, name, where, found)) return code;
+        if (const FatCode code = FindName(volume, directory, name, where, found); code != FatCode::Ok) return code;
         out.stored.push_back(DisplayName(found ? EntryBytes(volume, where) : name.data()));
         if (last) {
             out.directory = directory;
@@ -149,49 +149,49 @@ std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& parts, FatPat
                        : (EntryBytes(volume, where)[kEntryAttributes] & kFatDirectory) ? FatType::Directory
                                                                                        : FatType::File;
             if (found) out.entry = EntryAt(volume, where);
-            return kDosOk;
+            return FatCode::Ok;
         }
-        if (!found || !(EntryBytes(volume, where)[kEntryAttributes] & kFatDirectory)) return kDosPathNotFound;
+        if (!found || !(EntryBytes(volume, where)[kEntryAttributes] & kFatDirectory)) return FatCode::BadPath;
         directory = EntryCluster(volume, where);
-        if (directory == 0) return kDosPathNotFound;  // a directory entry without its cluster
+        if (directory == 0) return FatCode::BadPath;  // a directory entry without its cluster
     }
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Resolve(const FatNames& path, FatPath& out) const {
+FatCode FatImage::Resolve(const FatNames& path, FatPath& out) const {
     return ResolvePath(*volume_, path, out);
 }
 
-std::uint16_t FatImage::List(const FatNames& directory, std::vector<FatEntry>& entries) const {
+FatCode FatImage::List(const FatNames& directory, std::vector<FatEntry>& entries) const {
     entries.clear();
     FatPath dir;
-    std::uint16_t code = ResolvePath(*volume_, directory, dir);
-    if (code == kDosOk && dir.type != FatType::Directory) code = kDosPathNotFound;
-    if (code != kDosOk) return code;
+    FatCode code = ResolvePath(*volume_, directory, dir);
+    if (code == FatCode::Ok && dir.type != FatType::Directory) code = FatCode::BadPath;
+    if (code != FatCode::Ok) return code;
     const std::uint16_t cluster = dir.entry.where == 0 ? 0 : EntryCluster(*volume_, dir.entry.where);
     std::vector<std::uint64_t> slots;
-    if (!DirectorySlots(*volume_, cluster, slots)) return kDosReadFault;
+    if (!DirectorySlots(*volume_, cluster, slots)) return FatCode::Unreadable;
     for (std::uint64_t slot : slots) {
         const std::uint8_t* entry = EntryBytes(*volume_, slot);
         if (entry[0] == kEntryEnd) break;
         if (entry[0] != kEntryDeleted && IsListed(entry)) entries.push_back(EntryAt(*volume_, slot));
     }
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::SetAttributes(const FatNames& path, std::uint8_t attributes) {
+FatCode FatImage::SetAttributes(const FatNames& path, std::uint8_t attributes) {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath found;
-    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
-    if (found.type == FatType::None) return kDosFileNotFound;
-    if (path.empty()) return kDosAccessDenied;
+    if (const FatCode code = ResolvePath(v, path, found); code != FatCode::Ok) return code;
+    if (found.type == FatType::None) return FatCode::FileMissing;
+    if (path.empty()) return FatCode::Denied;
     const std::uint8_t now = found.entry.attributes;
-    const auto wanted = static_cast<std::uint8_t>((now & ~kSettableAttributes) | (attributes & kSettableAttributes));
-    if (wanted == now) return kDosOk;  // nothing to change, so no private copy either
-    if (std::uint16_t code = CheckOwnEntry(v, found.entry.where)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    const auto wanted = static_cast<std::uint8_t>((now & ~kFatSettable) | (attributes & kFatSettable));
+    if (wanted == now) return FatCode::Ok;  // nothing to change, so no private copy either
+    if (const FatCode code = CheckOwnEntry(v, found.entry.where); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     EntryBytes(v, found.entry.where)[kEntryAttributes] = wanted;
     Mirror(v, found.entry.where + kEntryAttributes, 1);
-    return kDosOk;
+    return FatCode::Ok;
 }

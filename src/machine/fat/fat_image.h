@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos.h"
-
 // A DOS date and time as a directory entry holds them.
 struct FatStamp {
     std::uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
@@ -24,15 +22,18 @@ FatStamp MakeFatStamp(int year, int month, int day, int hour, int minute, int se
 
 enum class FatKind : std::uint8_t { Fat12, Fat16 };
 
-// Attribute bits of a directory entry: the byte DOS's attribute service (dos.h) gets and sets.
+// The attribute byte of a directory entry, bit by bit: the byte DOS's attribute service gets and
+// sets.
 enum FatAttribute : std::uint8_t {
-    kFatReadOnly = kAttrReadOnly,
-    kFatHidden = kAttrHidden,
-    kFatSystem = kAttrSystem,
-    kFatVolumeLabel = kAttrVolumeLabel,
-    kFatDirectory = kAttrDirectory,
-    kFatArchive = kAttrArchive,
+    kFatReadOnly = 0x01,
+    kFatHidden = 0x02,
+    kFatSystem = 0x04,
+    kFatVolumeLabel = 0x08,
+    kFatDirectory = 0x10,
+    kFatArchive = 0x20,
 };
+// The bits SetAttributes changes: the volume-label and directory bits are the entry's own.
+constexpr std::uint8_t kFatSettable = kFatReadOnly | kFatHidden | kFatSystem | kFatArchive;
 
 // A file or directory as its directory entry describes it.
 struct FatEntry {
@@ -66,6 +67,9 @@ struct FatPath {
 struct FatFile {
     std::uint32_t id = 0;
 };
+
+// How a file is opened: Write stands for writing with reading or without.
+enum class FatAccess : std::uint8_t { Read, Write };
 
 // Why no change can reach an image file, as the image and its folder were last looked at:
 // what keeps its private copy from being made.
@@ -127,28 +131,33 @@ FatImageName SplitImageName(const std::string& name);
 
 struct FatVolume;
 
-// A name longer than 8.3 is cut to 8 and 3 characters as DOS does, and a name DOS refuses (empty,
-// a second dot, a space, a control character or one of "*+,/:;<=>?[\]|) fails with 3.
-//
-// The DOS codes the operations give:
-//   2    the file is missing
-//   3    a directory on the way is missing or is a file, or a name is none DOS takes
-//   5    denied: a directory opened, created, deleted or renamed as a file; a read-only file
-//        opened for writing, created over or deleted; an open file deleted; a name made a
-//        directory again or renamed onto; the root directory full, or no cluster for a new
-//        or growing directory
-//   6    no such open file
-//   150  the image file or its folder lacks its owner's write bit, or lies on a read-only
-//        file system (ReadOnly says which)
-//   160  the private copy, or room in a hard disk's journal, cannot be made (HostDiskFull says
-//        when the host disk is full); a change would write into a cluster that the chain of
-//        another entry holds too (cross-linked), or the chains cross too often to be followed;
-//        a sector a change needed could not be read from a hard disk's image file
-//   161  a cluster chain that breaks off, runs into a loop or ends before the entry's size; a
-//        hard disk's sector that cannot be read (an image file cut short, or changed by
-//        another program since it was read)
-// No chain is followed for more links than the disk has clusters, nor past the clusters its
-// entry's size needs, and a change takes no cluster that any entry's chain holds.
+// What an operation found on the image. A name longer than 8.3 is cut to 8 and 3 characters as
+// DOS does, and a name DOS refuses (empty, a second dot, a space, a control character or one of
+// "*+,/:;<=>?[\]|) is a BadPath.
+enum class FatCode : std::uint8_t {
+    Ok,
+    FileMissing,     // the file is missing
+    BadPath,         // a directory on the way is missing or is a file, or a name is none DOS takes
+    Denied,          // a directory opened, created, deleted or renamed as a file; a read-only file
+                     // opened for writing, created over or deleted; an open file deleted; a name
+                     // made a directory again or renamed onto; the root directory full, or no
+                     // cluster for a new or growing directory
+    NotOpen,         // no such open file
+    WriteProtected,  // the image file or its folder lacks its owner's write bit, or lies on a
+                     // read-only file system (ReadOnly says which)
+    CannotWrite,     // the private copy, or room in a hard disk's journal, cannot be made
+                     // (HostDiskFull says when the host disk is full); a change would write into
+                     // a cluster that the chain of another entry holds too (cross-linked), or the
+                     // chains cross too often to be followed; a sector a change needed could not
+                     // be read from a hard disk's image file
+    Unreadable,      // a cluster chain that breaks off, runs into a loop or ends before the
+                     // entry's size; a hard disk's sector that cannot be read (an image file cut
+                     // short, or changed by another program since it was read)
+};
+
+// Each operation gives the codes named beside it. No chain is followed for more links than the
+// disk has clusters, nor past the clusters its entry's size needs, and a change takes no cluster
+// that any entry's chain holds.
 // A full disk is no error: Write reports the bytes that fit.
 class FatImage {
 public:
@@ -177,42 +186,46 @@ public:
     // sector alone, as Mount would find it (no journal is looked at): false with a reason.
     static bool Locate(const std::string& path, unsigned partition, FatDiskPlace& place, std::string& reason);
 
-    // 3, 161; a missing last part is no error (type None).
-    std::uint16_t Resolve(const FatNames& path, FatPath& out) const;
+    // BadPath, Unreadable; a missing last part is no error (type None).
+    FatCode Resolve(const FatNames& path, FatPath& out) const;
     // The files and directories of a directory, in directory order, without long-name parts,
-    // deleted entries, the volume label, "." and "..": 3 (missing, or no directory), 161.
-    std::uint16_t List(const FatNames& directory, std::vector<FatEntry>& entries) const;
+    // deleted entries, the volume label, "." and "..": BadPath (missing, or no directory),
+    // Unreadable.
+    FatCode List(const FatNames& directory, std::vector<FatEntry>& entries) const;
 
-    // Opens an existing file: 2, 3, 5, 161.
-    std::uint16_t Open(const FatNames& path, OpenAccess access, FatFile& file);
-    // A new file in upper case, or an existing one emptied in its own entry: 3, 5, 150, 160, 161.
-    std::uint16_t Create(const FatNames& path, FatStamp stamp, FatFile& file);
-    // Bytes from a position; fewer at the end of the file: 6, 161.
-    std::uint16_t Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
-                       std::uint32_t& done) const;
+    // Opens an existing file: FileMissing, BadPath, Denied, Unreadable.
+    FatCode Open(const FatNames& path, FatAccess access, FatFile& file);
+    // A new file in upper case, or an existing one emptied in its own entry: BadPath, Denied,
+    // WriteProtected, CannotWrite, Unreadable.
+    FatCode Create(const FatNames& path, FatStamp stamp, FatFile& file);
+    // Bytes from a position; fewer at the end of the file: NotOpen, Unreadable.
+    FatCode Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count, std::uint32_t& done) const;
     // Bytes at a position, a gap before it filled with zeros; fewer when the free clusters run
-    // out. A count of 0 changes nothing: 6, 150, 160, 161.
-    std::uint16_t Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count,
-                        FatStamp stamp, std::uint32_t& done);
-    std::uint16_t Length(FatFile file, std::uint32_t& length) const;  // 6
-    // Cuts the file to length (a longer length changes nothing): 6, 150, 160, 161.
-    std::uint16_t Truncate(FatFile file, std::uint32_t length, FatStamp stamp);
-    std::uint16_t Close(FatFile& file);  // 6
-    // Deletes a file: 2, 3, 5, 150, 160, 161.
-    std::uint16_t Delete(const FatNames& path);
+    // out. A count of 0 changes nothing: NotOpen, WriteProtected, CannotWrite, Unreadable.
+    FatCode Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count, FatStamp stamp,
+                  std::uint32_t& done);
+    FatCode Length(FatFile file, std::uint32_t& length) const;  // NotOpen
+    // Cuts the file to length (a longer length changes nothing): NotOpen, WriteProtected,
+    // CannotWrite, Unreadable.
+    FatCode Truncate(FatFile file, std::uint32_t length, FatStamp stamp);
+    FatCode Close(FatFile& file);  // NotOpen
+    // Deletes a file: FileMissing, BadPath, Denied, WriteProtected, CannotWrite, Unreadable.
+    FatCode Delete(const FatNames& path);
     // Gives a file the name to, also in another directory; to must not exist. The entry keeps
-    // its clusters, size, attributes and time, and its open files stay open: 2, 3, 5, 150,
-    // 160, 161.
-    std::uint16_t Rename(const FatNames& from, const FatNames& to);
-    // A directory with its "." and ".." entries: 3, 5, 150, 160, 161.
-    std::uint16_t MakeDir(const FatNames& path, FatStamp stamp);
-    // Removes a directory that holds nothing: 3 (missing, or no directory), 5 (it holds
-    // entries, or it is the root), 150, 160, 161.
-    std::uint16_t RemoveDir(const FatNames& path);
+    // its clusters, size, attributes and time, and its open files stay open: FileMissing,
+    // BadPath, Denied, WriteProtected, CannotWrite, Unreadable.
+    FatCode Rename(const FatNames& from, const FatNames& to);
+    // A directory with its "." and ".." entries: BadPath, Denied, WriteProtected, CannotWrite,
+    // Unreadable.
+    FatCode MakeDir(const FatNames& path, FatStamp stamp);
+    // Removes a directory that holds nothing: BadPath (missing, or no directory), Denied (it
+    // holds entries, or it is the root), WriteProtected, CannotWrite, Unreadable.
+    FatCode RemoveDir(const FatNames& path);
     // Sets the read-only, hidden, system and archive bits of a file's or directory's entry to
-    // those of attributes; its directory and volume-label bits stay. The root, which has no
-    // entry, gives 5: 2, 3, 5, 150, 160, 161.
-    std::uint16_t SetAttributes(const FatNames& path, std::uint8_t attributes);
+    // those of attributes (FatAttribute bits); its directory and volume-label bits stay. The
+    // root, which has no entry, gives Denied: FileMissing, BadPath, Denied, WriteProtected,
+    // CannotWrite, Unreadable.
+    FatCode SetAttributes(const FatNames& path, std::uint8_t attributes);
 
     // What is wrong with the volume as it stands, one line a problem ("\KH.EXE: its chain runs in
     // a loop"; a chain that breaks off, ends early or runs past its entry's size, clusters in two

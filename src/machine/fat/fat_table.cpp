@@ -138,12 +138,12 @@ void FreeChain(FatVolume& volume, std::uint16_t from, std::uint16_t chain) {
     ++volume.chainEpoch;
 }
 
-std::uint16_t CheckOwnChain(const FatVolume& volume, std::uint16_t from, std::uint16_t chain, std::uint32_t count) {
+FatCode CheckOwnChain(const FatVolume& volume, std::uint16_t from, std::uint16_t chain, std::uint32_t count) {
     const FatGeometry& g = volume.geometry;
     std::uint16_t cluster = from;
     for (std::uint32_t n = 0; n < count && n < g.clusterCount && IsDataCluster(g, cluster); ++n) {
-        if (volume.holder[cluster] != chain) return kDosWriteFault;
+        if (volume.holder[cluster] != chain) return FatCode::CannotWrite;
         cluster = FollowLink(volume, cluster);
     }
-    return kDosOk;
+    return FatCode::Ok;
 }

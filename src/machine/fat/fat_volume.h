@@ -90,7 +90,7 @@ constexpr std::size_t kMbrSignature = 510;         // 0x55 0xAA, as in every boo
 
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::size_t kEntryName = 0;          // 8 bytes name + 3 bytes extension, space-padded
-constexpr std::size_t kEntryAttributes = 11;   // 8-bit
+constexpr std::size_t kEntryAttributes = 11;   // 8-bit, FatAttribute bits
 constexpr std::size_t kEntryCaseFlags = 12;    // 8-bit, lower-case display hints of other systems
 constexpr std::size_t kEntryTime = 22;         // 16-bit, last written
 constexpr std::size_t kEntryDate = 24;         // 16-bit, last written
@@ -310,9 +310,9 @@ void MarkChanged(FatVolume& volume, std::uint64_t offset, std::uint64_t count);
 // ---- Journal: journal.cpp -------------------------------------------------------------------------
 
 // Makes sure, before a change, that the journal can take the pages changed so far and those the
-// change may add (writing `bytes` of a file's data besides what any change touches): 0, or 160
-// when the host disk has no room for it (volume.hostDiskFull).
-std::uint16_t PrepareJournal(FatVolume& volume, std::uint64_t bytes);
+// change may add (writing `bytes` of a file's data besides what any change touches): Ok, or
+// CannotWrite when the host disk has no room for it (volume.hostDiskFull).
+FatCode PrepareJournal(FatVolume& volume, std::uint64_t bytes);
 // Writes the changed pages into the image in place, their old bytes in the journal first: "" or
 // one line saying what failed and what the image holds then.
 std::string CommitJournal(FatVolume& volume);
@@ -347,16 +347,17 @@ std::string DirectoryOf(const std::string& path);
 std::string BaseOf(const std::string& path);
 
 // The private copy or a journal could not be made (errno err): why, kept for the end of the run,
-// and the DOS code.
-std::uint16_t CopyFailed(FatVolume& volume, int err);
+// and the code.
+FatCode CopyFailed(FatVolume& volume, int err);
 // Reads an image file whole, and which file it was; false with a reason.
 bool LoadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp,
                    std::string& reason);
 // The same through an open descriptor of it.
 bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stamp, std::string& reason);
 // Makes the private copy before the first change, or on a partition keeps room in the journal
-// for the change (writing `bytes` of file data): 0, 150 (volume.readOnly says why) or 160.
-std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes = 0);
+// for the change (writing `bytes` of file data): Ok, WriteProtected (volume.readOnly says why)
+// or CannotWrite.
+FatCode PrepareChange(FatVolume& volume, std::uint64_t bytes = 0);
 // Copies bytes into the image at offset, and into the private copy (on a partition: notes them
 // for the commit).
 void StoreBytes(FatVolume& volume, std::uint64_t offset, const void* data, std::size_t count);
@@ -387,9 +388,9 @@ std::uint32_t CountFreeClusters(const FatVolume& volume);
 std::uint16_t AllocateCluster(FatVolume& volume, std::uint16_t chain);
 // Frees the clusters from the one given along its chain, as long as chain holds them.
 void FreeChain(FatVolume& volume, std::uint16_t from, std::uint16_t chain);
-// 0, or 160 when a cluster among the count from the one given along its chain is held by
-// another chain too (where the chain breaks off first, the rest is no one's to free).
-std::uint16_t CheckOwnChain(const FatVolume& volume, std::uint16_t from, std::uint16_t chain, std::uint32_t count);
+// Ok, or CannotWrite when a cluster among the count from the one given along its chain is held
+// by another chain too (where the chain breaks off first, the rest is no one's to free).
+FatCode CheckOwnChain(const FatVolume& volume, std::uint16_t from, std::uint16_t chain, std::uint32_t count);
 std::uint64_t ClusterOffset(const FatGeometry& geometry, std::uint16_t cluster);
 
 // ---- Names: names.cpp ---------------------------------------------------------------------------
@@ -406,8 +407,9 @@ std::uint8_t LongNameChecksum(const std::uint8_t* entry);
 // Byte offsets of every 32-byte slot of a directory (0: the root), in order; false when its
 // chain is broken.
 bool DirectorySlots(const FatVolume& volume, std::uint16_t directory, std::vector<std::uint64_t>& slots);
-// A free slot of a directory, growing a subdirectory by a cluster when it is full: 0 or 5.
-std::uint16_t FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where);
+// A free slot of a directory, growing a subdirectory by a cluster when it is full: Ok, Denied or
+// Unreadable.
+FatCode FindFreeSlot(FatVolume& volume, std::uint16_t directory, std::uint64_t& where);
 FatEntry EntryAt(const FatVolume& volume, std::uint64_t where);
 inline std::uint8_t* EntryBytes(FatVolume& volume, std::uint64_t where) { return volume.bytes.data() + where; }
 inline const std::uint8_t* EntryBytes(const FatVolume& volume, std::uint64_t where) {
@@ -419,11 +421,11 @@ std::uint16_t EntryCluster(const FatVolume& volume, std::uint64_t where);
 void DeleteLongName(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
 // Marks an entry deleted, with the long-name parts in front of it.
 void DeleteEntry(FatVolume& volume, std::uint16_t directory, std::uint64_t where);
-std::uint16_t ResolvePath(const FatVolume& volume, const FatNames& path, FatPath& out);
-// 0, or 160 when a directory's entries lie in a cluster another chain holds too: a change
-// there would write into that chain's clusters.
-std::uint16_t CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory);
-std::uint16_t CheckOwnEntry(const FatVolume& volume, std::uint64_t where);
+FatCode ResolvePath(const FatVolume& volume, const FatNames& path, FatPath& out);
+// Ok, or CannotWrite when a directory's entries lie in a cluster another chain holds too: a
+// change there would write into that chain's clusters.
+FatCode CheckOwnDirectory(const FatVolume& volume, std::uint16_t directory);
+FatCode CheckOwnEntry(const FatVolume& volume, std::uint64_t where);
 
 // ---- Consistency: volume_check.cpp --------------------------------------------------------------
 

@@ -36,16 +36,17 @@ bool ClusterOfFile(const FatVolume& volume, OpenRecord& record, std::uint32_t in
     return true;
 }
 
-// 0, or the fault a change would meet in the clusters from index first to last of a file: 161
-// where its chain breaks off, 160 where another entry's chain holds one of them too.
-std::uint16_t CheckOwnClusters(const FatVolume& volume, OpenRecord& record, std::uint32_t first, std::uint32_t last) {
+// Ok, or the fault a change would meet in the clusters from index first to last of a file:
+// Unreadable where its chain breaks off, CannotWrite where another entry's chain holds one of
+// them too.
+FatCode CheckOwnClusters(const FatVolume& volume, OpenRecord& record, std::uint32_t first, std::uint32_t last) {
     const std::uint16_t chain = EntryCluster(volume, record.where);
     for (std::uint32_t index = first; index <= last; ++index) {
         std::uint16_t cluster = 0;
-        if (!ClusterOfFile(volume, record, index, cluster)) return kDosReadFault;
-        if (volume.holder[cluster] != chain) return kDosWriteFault;
+        if (!ClusterOfFile(volume, record, index, cluster)) return FatCode::Unreadable;
+        if (volume.holder[cluster] != chain) return FatCode::CannotWrite;
     }
-    return kDosOk;
+    return FatCode::Ok;
 }
 
 // Copies bytes between a buffer and the file's clusters, from one byte position to another.
@@ -81,27 +82,29 @@ void NewEntry(FatVolume& volume, std::uint64_t where, const ShortName& name, std
     Mirror(volume, where, kEntryBytes);
 }
 
-// Frees the clusters past length and sets the entry's length: 0, 160 when another chain holds
-// one of them too, 161 when the chain breaks off before the length (nothing is changed then).
-std::uint16_t CutFile(FatVolume& volume, OpenRecord& record, std::uint32_t length) {
+// Frees the clusters past length and sets the entry's length: Ok, CannotWrite when another
+// chain holds one of them too, Unreadable when the chain breaks off before the length (nothing
+// is changed then).
+FatCode CutFile(FatVolume& volume, OpenRecord& record, std::uint32_t length) {
     std::uint8_t* entry = EntryBytes(volume, record.where);
     const std::uint32_t keep = ClustersFor(volume.geometry, length);
     const std::uint32_t have = ClustersFor(volume.geometry, Get32(entry + kEntrySize));
     const std::uint16_t first = Get16(entry + kEntryCluster);
     if (keep == 0) {
-        if (std::uint16_t code = CheckOwnChain(volume, first, first, std::max<std::uint32_t>(have, 1))) return code;
+        const FatCode code = CheckOwnChain(volume, first, first, std::max<std::uint32_t>(have, 1));
+        if (code != FatCode::Ok) return code;
         FreeChain(volume, first, first);
         Put16(entry + kEntryCluster, 0);
     } else if (first != 0) {
         std::uint16_t last = 0;
-        if (!ClusterOfFile(volume, record, keep - 1, last)) return kDosReadFault;
+        if (!ClusterOfFile(volume, record, keep - 1, last)) return FatCode::Unreadable;
         const std::uint16_t rest = FollowLink(volume, last);
-        if (std::uint16_t code = CheckOwnChain(volume, last, first, have - keep + 1)) return code;
+        if (const FatCode code = CheckOwnChain(volume, last, first, have - keep + 1); code != FatCode::Ok) return code;
         FatSetEnd(volume, last);
         if (rest != 0) FreeChain(volume, rest, first);
     }
     Put32(entry + kEntrySize, length);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
 bool IsOpen(const FatVolume& volume, std::uint64_t where) {
@@ -128,32 +131,33 @@ std::uint64_t FatImage::FreeBytes() const {
     return std::uint64_t{volume_->freeClusters} * volume_->geometry.clusterBytes;
 }
 
-std::uint16_t FatImage::Open(const FatNames& path, OpenAccess access, FatFile& file) {
+FatCode FatImage::Open(const FatNames& path, FatAccess access, FatFile& file) {
     file = FatFile{};
     FatPath found;
-    if (std::uint16_t code = ResolvePath(*volume_, path, found)) return code;
-    if (found.type == FatType::None) return kDosFileNotFound;
-    if (found.type == FatType::Directory) return kDosAccessDenied;
-    if (access != OpenAccess::Read && (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    if (const FatCode code = ResolvePath(*volume_, path, found); code != FatCode::Ok) return code;
+    if (found.type == FatType::None) return FatCode::FileMissing;
+    if (found.type == FatType::Directory) return FatCode::Denied;
+    if (access == FatAccess::Write && (found.entry.attributes & kFatReadOnly)) return FatCode::Denied;
     file = NewHandle(*volume_, found.entry.where);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& file) {
+FatCode FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& file) {
     file = FatFile{};
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath found;
-    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
-    if (found.type == FatType::Directory) return kDosAccessDenied;
-    if (found.type == FatType::File && (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
-    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
+    if (const FatCode code = ResolvePath(v, path, found); code != FatCode::Ok) return code;
+    if (found.type == FatType::Directory) return FatCode::Denied;
+    if (found.type == FatType::File && (found.entry.attributes & kFatReadOnly)) return FatCode::Denied;
+    if (const FatCode code = CheckOwnDirectory(v, found.directory); code != FatCode::Ok) return code;
     if (found.type == FatType::File) {
         const std::uint16_t first = EntryCluster(v, found.entry.where);
         const std::uint32_t clusters = ClustersFor(v.geometry, found.entry.size);
-        if (std::uint16_t code = CheckOwnChain(v, first, first, std::max<std::uint32_t>(clusters, 1))) return code;
+        const FatCode code = CheckOwnChain(v, first, first, std::max<std::uint32_t>(clusters, 1));
+        if (code != FatCode::Ok) return code;
     }
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     std::uint64_t where = found.entry.where;
     if (found.type == FatType::File) {
         OpenRecord record{where};
@@ -162,7 +166,7 @@ std::uint16_t FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& fi
         StampEntry(v, where, stamp);
         Mirror(v, where, kEntryBytes);
     } else {
-        if (std::uint16_t code = FindFreeSlot(v, found.directory, where)) {
+        if (const FatCode code = FindFreeSlot(v, found.directory, where); code != FatCode::Ok) {
             FinishFat(v);
             return code;
         }
@@ -172,17 +176,17 @@ std::uint16_t FatImage::Create(const FatNames& path, FatStamp stamp, FatFile& fi
     }
     FinishFat(v);
     file = NewHandle(v, where);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
-                             std::uint32_t& done) const {
+FatCode FatImage::Read(FatFile file, std::uint32_t position, void* buffer, std::uint32_t count,
+                       std::uint32_t& done) const {
     done = 0;
     const auto it = volume_->open.find(file.id);
-    if (it == volume_->open.end()) return kDosBadHandle;
+    if (it == volume_->open.end()) return FatCode::NotOpen;
     OpenRecord& record = it->second;
     const std::uint32_t size = Get32(EntryBytes(*volume_, record.where) + kEntrySize);
-    if (position >= size) return kDosOk;
+    if (position >= size) return FatCode::Ok;
     const std::uint64_t end = std::min<std::uint64_t>(size, std::uint64_t{position} + count);
     auto* out = static_cast<std::uint8_t*>(buffer);
     bool read = true;
@@ -190,19 +194,19 @@ std::uint16_t FatImage::Read(FatFile file, std::uint32_t position, void* buffer,
         read = read && LoadBytes(*volume_, at, n);
         if (read) std::memcpy(out + from, volume_->bytes.data() + at, n);
     });
-    if (!whole || !read) return kDosReadFault;
+    if (!whole || !read) return FatCode::Unreadable;
     done = static_cast<std::uint32_t>(end - position);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count,
-                              FatStamp stamp, std::uint32_t& done) {
+FatCode FatImage::Write(FatFile file, std::uint32_t position, const void* buffer, std::uint32_t count,
+                        FatStamp stamp, std::uint32_t& done) {
     done = 0;
     FatVolume& v = *volume_;
     const FatGeometry& g = v.geometry;
     const auto it = v.open.find(file.id);
-    if (it == v.open.end()) return kDosBadHandle;
-    if (count == 0) return kDosOk;
+    if (it == v.open.end()) return FatCode::NotOpen;
+    if (count == 0) return FatCode::Ok;
     const ChangeGuard changing(v);
     OpenRecord& record = it->second;
     std::uint8_t* entry = EntryBytes(v, record.where);
@@ -214,12 +218,12 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
         // The disk is full: the write takes what the free clusters hold, as DOS does.
         need = have + v.freeClusters;
         end = std::min<std::uint64_t>(end, std::uint64_t{need} * g.clusterBytes);
-        if (end <= position) return kDosOk;
+        if (end <= position) return FatCode::Ok;
     }
     // The clusters it writes into, and the last one when the chain grows, must be the file's
     // own: where the chain breaks off the file reads no further, and a cluster held by another
     // entry's chain too would change that file.
-    if (std::uint16_t code = CheckOwnEntry(v, record.where)) return code;
+    if (const FatCode code = CheckOwnEntry(v, record.where); code != FatCode::Ok) return code;
     std::uint32_t touchedFrom = std::min<std::uint64_t>(position, size) / g.clusterBytes;
     std::uint32_t touchedTo = std::min(have, ClustersFor(g, end));  // one past the last
     if (need > have && have > 0) {
@@ -227,20 +231,22 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
         touchedTo = have;
     }
     if (touchedFrom < touchedTo) {
-        if (std::uint16_t code = CheckOwnClusters(v, record, touchedFrom, touchedTo - 1)) return code;
+        const FatCode code = CheckOwnClusters(v, record, touchedFrom, touchedTo - 1);
+        if (code != FatCode::Ok) return code;
     }
     // An empty file may still name a cluster (another tool's leftover): it goes before the
     // file gets clusters of its own.
     const std::uint16_t leftover = have == 0 ? Get16(entry + kEntryCluster) : 0;
-    if (std::uint16_t code = CheckOwnChain(v, leftover, leftover, 1)) return code;
-    if (std::uint16_t code = PrepareChange(v, end - std::min<std::uint64_t>(position, size))) return code;
+    if (const FatCode code = CheckOwnChain(v, leftover, leftover, 1); code != FatCode::Ok) return code;
+    const FatCode prepared = PrepareChange(v, end - std::min<std::uint64_t>(position, size));
+    if (prepared != FatCode::Ok) return prepared;
     if (leftover != 0) {
         FreeChain(v, leftover, leftover);
         Put16(entry + kEntryCluster, 0);
     }
     if (need > have) {
         std::uint16_t last = 0;
-        if (have > 0 && !ClusterOfFile(v, record, have - 1, last)) return kDosReadFault;
+        if (have > 0 && !ClusterOfFile(v, record, have - 1, last)) return FatCode::Unreadable;
         for (std::uint32_t n = have; n < need; ++n) {
             const std::uint16_t added = AllocateCluster(v, Get16(entry + kEntryCluster));
             if (last == 0) {
@@ -265,80 +271,80 @@ std::uint16_t FatImage::Write(FatFile file, std::uint32_t position, const void* 
     StampEntry(v, record.where, stamp);
     Mirror(v, record.where, kEntryBytes);
     FinishFat(v);
-    if (!whole) return kDosReadFault;
-    if (v.unreadable) return kDosWriteFault;  // a page it filled in part could not be read
+    if (!whole) return FatCode::Unreadable;
+    if (v.unreadable) return FatCode::CannotWrite;  // a page it filled in part could not be read
     done = static_cast<std::uint32_t>(end - position);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Length(FatFile file, std::uint32_t& length) const {
+FatCode FatImage::Length(FatFile file, std::uint32_t& length) const {
     length = 0;
     const auto it = volume_->open.find(file.id);
-    if (it == volume_->open.end()) return kDosBadHandle;
+    if (it == volume_->open.end()) return FatCode::NotOpen;
     length = Get32(EntryBytes(*volume_, it->second.where) + kEntrySize);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Truncate(FatFile file, std::uint32_t length, FatStamp stamp) {
+FatCode FatImage::Truncate(FatFile file, std::uint32_t length, FatStamp stamp) {
     FatVolume& v = *volume_;
     const auto it = v.open.find(file.id);
-    if (it == v.open.end()) return kDosBadHandle;
+    if (it == v.open.end()) return FatCode::NotOpen;
     OpenRecord& record = it->second;
-    if (length >= Get32(EntryBytes(v, record.where) + kEntrySize)) return kDosOk;
+    if (length >= Get32(EntryBytes(v, record.where) + kEntrySize)) return FatCode::Ok;
     const ChangeGuard changing(v);
-    if (std::uint16_t code = CheckOwnEntry(v, record.where)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
-    const std::uint16_t code = CutFile(v, record, length);
-    if (code != kDosOk) return code;
+    if (const FatCode code = CheckOwnEntry(v, record.where); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
+    const FatCode code = CutFile(v, record, length);
+    if (code != FatCode::Ok) return code;
     StampEntry(v, record.where, stamp);
     Mirror(v, record.where, kEntryBytes);
     FinishFat(v);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Close(FatFile& file) {
+FatCode FatImage::Close(FatFile& file) {
     const bool known = volume_->open.erase(file.id) == 1;
     file = FatFile{};
-    return known ? kDosOk : kDosBadHandle;
+    return known ? FatCode::Ok : FatCode::NotOpen;
 }
 
-std::uint16_t FatImage::Delete(const FatNames& path) {
+FatCode FatImage::Delete(const FatNames& path) {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath found;
-    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
-    if (found.type == FatType::None) return kDosFileNotFound;
-    if (found.type == FatType::Directory || (found.entry.attributes & kFatReadOnly)) return kDosAccessDenied;
+    if (const FatCode code = ResolvePath(v, path, found); code != FatCode::Ok) return code;
+    if (found.type == FatType::None) return FatCode::FileMissing;
+    if (found.type == FatType::Directory || (found.entry.attributes & kFatReadOnly)) return FatCode::Denied;
     // Its clusters could go to another file while this one still writes into them.
-    if (IsOpen(v, found.entry.where)) return kDosAccessDenied;
+    if (IsOpen(v, found.entry.where)) return FatCode::Denied;
     const std::uint16_t first = EntryCluster(v, found.entry.where);
     const std::uint32_t clusters = std::max<std::uint32_t>(ClustersFor(v.geometry, found.entry.size), 1);
-    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
-    if (std::uint16_t code = CheckOwnChain(v, first, first, clusters)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (const FatCode code = CheckOwnDirectory(v, found.directory); code != FatCode::Ok) return code;
+    if (const FatCode code = CheckOwnChain(v, first, first, clusters); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     FreeChain(v, first, first);
     DeleteEntry(v, found.directory, found.entry.where);
     FinishFat(v);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::Rename(const FatNames& from, const FatNames& to) {
+FatCode FatImage::Rename(const FatNames& from, const FatNames& to) {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath source, target;
-    if (std::uint16_t code = ResolvePath(v, from, source)) return code;
-    if (source.type == FatType::None) return kDosFileNotFound;
-    if (std::uint16_t code = ResolvePath(v, to, target)) return code;
-    if (source.type == FatType::Directory || target.type != FatType::None) return kDosAccessDenied;
-    if (std::uint16_t code = CheckOwnDirectory(v, source.directory)) return code;
-    if (std::uint16_t code = CheckOwnDirectory(v, target.directory)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (const FatCode code = ResolvePath(v, from, source); code != FatCode::Ok) return code;
+    if (source.type == FatType::None) return FatCode::FileMissing;
+    if (const FatCode code = ResolvePath(v, to, target); code != FatCode::Ok) return code;
+    if (source.type == FatType::Directory || target.type != FatType::None) return FatCode::Denied;
+    if (const FatCode code = CheckOwnDirectory(v, source.directory); code != FatCode::Ok) return code;
+    if (const FatCode code = CheckOwnDirectory(v, target.directory); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     ShortName name;
     MakeShortName(target.leaf, name);
     const std::uint64_t old = source.entry.where;
     std::uint64_t where = old;
     if (target.directory != source.directory) {
-        if (std::uint16_t code = FindFreeSlot(v, target.directory, where)) {
+        if (const FatCode code = FindFreeSlot(v, target.directory, where); code != FatCode::Ok) {
             FinishFat(v);
             return code;
         }
@@ -355,22 +361,22 @@ std::uint16_t FatImage::Rename(const FatNames& from, const FatNames& to) {
     entry[kEntryCaseFlags] = 0;  // the new name is in upper case as it stands
     Mirror(v, where, kEntryBytes);
     FinishFat(v);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
+FatCode FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     const FatGeometry& g = v.geometry;
     FatPath found;
-    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
-    if (found.type != FatType::None) return kDosAccessDenied;
-    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (const FatCode code = ResolvePath(v, path, found); code != FatCode::Ok) return code;
+    if (found.type != FatType::None) return FatCode::Denied;
+    if (const FatCode code = CheckOwnDirectory(v, found.directory); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     const std::uint16_t cluster = AllocateCluster(v, 0);
-    if (cluster == 0) return kDosAccessDenied;
+    if (cluster == 0) return FatCode::Denied;
     std::uint64_t where = 0;
-    if (std::uint16_t code = FindFreeSlot(v, found.directory, where)) {
+    if (const FatCode code = FindFreeSlot(v, found.directory, where); code != FatCode::Ok) {
         FatSet(v, cluster, 0);
         FinishFat(v);
         return code;
@@ -388,29 +394,29 @@ std::uint16_t FatImage::MakeDir(const FatNames& path, FatStamp stamp) {
     MakeShortName(found.leaf, name);
     NewEntry(v, where, name, kFatDirectory, cluster, stamp);
     FinishFat(v);
-    return kDosOk;
+    return FatCode::Ok;
 }
 
-std::uint16_t FatImage::RemoveDir(const FatNames& path) {
+FatCode FatImage::RemoveDir(const FatNames& path) {
     FatVolume& v = *volume_;
     const ChangeGuard changing(v);
     FatPath found;
-    if (std::uint16_t code = ResolvePath(v, path, found)) return code;
-    if (found.type != FatType::Directory) return kDosPathNotFound;
-    if (path.empty()) return kDosAccessDenied;
+    if (const FatCode code = ResolvePath(v, path, found); code != FatCode::Ok) return code;
+    if (found.type != FatType::Directory) return FatCode::BadPath;
+    if (path.empty()) return FatCode::Denied;
     const std::uint16_t cluster = EntryCluster(v, found.entry.where);
     std::vector<std::uint64_t> slots;
-    if (!DirectorySlots(v, cluster, slots)) return kDosReadFault;
+    if (!DirectorySlots(v, cluster, slots)) return FatCode::Unreadable;
     for (std::size_t i = 2; i < slots.size(); ++i) {  // past "." and ".."
         const std::uint8_t first = EntryBytes(v, slots[i])[0];
         if (first == kEntryEnd) break;
-        if (first != kEntryDeleted) return kDosAccessDenied;
+        if (first != kEntryDeleted) return FatCode::Denied;
     }
-    if (std::uint16_t code = CheckOwnDirectory(v, found.directory)) return code;
-    if (std::uint16_t code = CheckOwnDirectory(v, cluster)) return code;
-    if (std::uint16_t code = PrepareChange(v)) return code;
+    if (const FatCode code = CheckOwnDirectory(v, found.directory); code != FatCode::Ok) return code;
+    if (const FatCode code = CheckOwnDirectory(v, cluster); code != FatCode::Ok) return code;
+    if (const FatCode code = PrepareChange(v); code != FatCode::Ok) return code;
     FreeChain(v, cluster, cluster);
     DeleteEntry(v, found.directory, found.entry.where);
     FinishFat(v);
-    return kDosOk;
+    return FatCode::Ok;
 }

@@ -363,7 +363,7 @@ std::string RollBack(const std::string& path, bool imageLocked, int fd, std::uin
 
 }  // namespace
 
-std::uint16_t PrepareJournal(FatVolume& v, std::uint64_t bytes) {
+FatCode PrepareJournal(FatVolume& v, std::uint64_t bytes) {
     if (v.journalFd < 0) {
         std::string name = v.directoryPath + "/" + JournalPrefix(v.path) + std::string(kJournalNameTail, 'X');
         const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -395,7 +395,7 @@ std::uint16_t PrepareJournal(FatVolume& v, std::uint64_t bytes) {
         v.journalRoom = room;  // where the host keeps no room ahead, a full disk shows at the commit
     }
     v.hostDiskFull = false;
-    return kDosOk;
+    return FatCode::Ok;
 }
 
 std::string CommitJournal(FatVolume& v) {

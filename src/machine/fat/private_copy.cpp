@@ -69,14 +69,14 @@ FatReadOnly ReadOnlyNow(const FatVolume& volume, const struct stat& image) {
 
 }  // namespace
 
-std::uint16_t CopyFailed(FatVolume& volume, int err) {
+FatCode CopyFailed(FatVolume& volume, int err) {
     switch (err) {
-        case EROFS: volume.readOnly = FatReadOnly::FileSystem; return kDosWriteProtected;
+        case EROFS: volume.readOnly = FatReadOnly::FileSystem; return FatCode::WriteProtected;
         case EACCES:
-        case EPERM: volume.readOnly = FatReadOnly::Folder; return kDosWriteProtected;
+        case EPERM: volume.readOnly = FatReadOnly::Folder; return FatCode::WriteProtected;
         case ENOSPC:
-        case EDQUOT: volume.hostDiskFull = true; return kDosWriteFault;
-        default: return kDosWriteFault;
+        case EDQUOT: volume.hostDiskFull = true; return FatCode::CannotWrite;
+        default: return FatCode::CannotWrite;
     }
 }
 
@@ -359,20 +359,20 @@ bool ReadImageFile(int fd, std::vector<std::uint8_t>& bytes, HostFileStamp& stam
     return ok;
 }
 
-std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes) {
+FatCode PrepareChange(FatVolume& volume, std::uint64_t bytes) {
     // Which clusters the chains hold is not known for all of them: any change could hit one.
-    if (volume.tangled) return kDosWriteFault;
-    if (volume.copyFd >= 0) return kDosOk;
+    if (volume.tangled) return FatCode::CannotWrite;
+    if (volume.copyFd >= 0) return FatCode::Ok;
     // A partition whose pages no longer match the image, or whose commit was cut half-way
     // with its journal kept, takes no more changes.
     const bool paged = !volume.bytes.Whole();
-    if (paged && (volume.unreadable || volume.halfWritten)) return kDosWriteFault;
+    if (paged && (volume.unreadable || volume.halfWritten)) return FatCode::CannotWrite;
     struct stat st {};
-    if (stat(volume.path.c_str(), &st) != 0) return kDosWriteFault;
+    if (stat(volume.path.c_str(), &st) != 0) return FatCode::CannotWrite;
     // An image file its owner may not write is a diskette with its write-protect tab set; a
     // folder that takes no copy, or a read-only file system, leaves it as unchangeable.
     volume.readOnly = ReadOnlyNow(volume, st);
-    if (volume.readOnly != FatReadOnly::No) return kDosWriteProtected;
+    if (volume.readOnly != FatReadOnly::No) return FatCode::WriteProtected;
     if (paged) return PrepareJournal(volume, bytes);
     std::string name = volume.directoryPath + "/" + CopyPrefix(volume.path) + std::string(kCopyNameTail, 'X');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -381,7 +381,7 @@ std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes) {
     if (LockOpenFile(fd) != 0) {
         unlink(name.c_str());
         close(fd);
-        return kDosWriteFault;
+        return FatCode::CannotWrite;
     }
     // The copy becomes the image file: it takes the image's permissions and, where the process
     // may give a file away, its owner (elsewhere the copy stays the process's own).
@@ -401,7 +401,7 @@ std::uint16_t PrepareChange(FatVolume& volume, std::uint64_t bytes) {
     volume.copyFd = fd;
     volume.copyPath = std::move(name);
     volume.copyBroken = false;
-    return kDosOk;
+    return FatCode::Ok;
 }
 
 void Mirror(FatVolume& volume, std::uint64_t offset, std::size_t count) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"
 

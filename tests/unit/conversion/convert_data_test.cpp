@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "panels/panels.h"
 #include "machine/video.h"
 #include "screen/screen.h"
@@ -227,9 +227,9 @@ TEST_F(ConvertDataTest, CopyBackStopsAtTheFirstFailureAndLeavesItsReport) {
     const FailCase cases[] = {
         {"the large register does not fit", {{"DOSPC_FREE_A", "2000"}}, 101, "A:\\CHK0.DTA  Disk Write Error....",
          {"ACTS.DAT"}, ""},
-        {"the list's work copy cannot be removed", {{"DOSPC_FAULT", "delete:1:5"}}, 5,
+        {"the list's work copy cannot be removed", {{"DOSPC_FAULT", "delete@C:\\ACTS.DAT:1:5"}}, 5,
          "C:\\Acts.dat File Access Denied...", {"ACTS.DAT"}, "ACTS.DAT"},
-        {"a register's work copy cannot be removed", {{"DOSPC_FAULT", "delete:2:5"}}, 5,
+        {"a register's work copy cannot be removed", {{"DOSPC_FAULT", "delete@C:\\CHK0.DTA:1:5"}}, 5,
          "C:\\CHK0.DTA File Access Denied...", {"ACTS.DAT", "CHK0.DTA"}, "CHK0.DTA"},
     };
     for (const FailCase& c : cases) {
@@ -262,8 +262,8 @@ TEST_F(ConvertDataTest, AccountListFailuresStopWithARunTimeError) {
         int code;
     };
     const FailCase cases[] = {
-        {"the 4.0 list cannot be read", {{"DOSPC_FAULT", "read:1:6"}}, 6},
-        {"the 4.1 list cannot be created", {{"DOSPC_FAULT", "create:1:5"}}, 5},
+        {"the 4.0 list cannot be read", {{"DOSPC_FAULT", "read@ACCTS.DAT:1:6"}}, 6},
+        {"the 4.1 list cannot be created", {{"DOSPC_FAULT", "create@KHDATA\\ACTS.DAT:1:5"}}, 5},
         {"a line of the 4.1 list does not fit", {{"DOSPC_FREE_C", "3"}}, 101},
     };
     for (const FailCase& c : cases) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "machine/video.h"
 #include "support/host_files.h"
 #include "support/machine_testing.h"

@@ -13,16 +13,17 @@ using fattest::Pattern;
 using fattest::Slurp;
 using fattest::Store;
 
-// The bytes read at a position, or "#code".
+// The bytes read at a position, or "#Code".
 std::string ReadAt(FatImage& fat, FatFile file, std::uint32_t position, std::uint32_t count) {
     std::string bytes(count, '\0');
     std::uint32_t done = 0;
-    if (std::uint16_t code = fat.Read(file, position, bytes.data(), count, done)) return "#" + std::to_string(code);
+    const FatCode code = fat.Read(file, position, bytes.data(), count, done);
+    if (code != FatCode::Ok) return std::string("#") + FatCodeName(code);
     bytes.resize(done);
     return bytes;
 }
 
-std::uint16_t WriteAt(FatImage& fat, FatFile file, std::uint32_t position, const std::string& bytes) {
+FatCode WriteAt(FatImage& fat, FatFile file, std::uint32_t position, const std::string& bytes) {
     std::uint32_t done = 0;
     return fat.Write(file, position, bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStamp, done);
 }
@@ -35,7 +36,7 @@ bool Names(const std::vector<std::string>& problems, const std::string& words) {
 }
 
 // DATA.DAT of five clusters of 1,024 bytes on a 360 KB diskette, its chain damaged in one place.
-TEST_F(FatTest, ABrokenChainIsAReadFaultAtTheReadThatMeetsIt) {
+TEST_F(FatTest, ABrokenChainIsUnreadableAtTheReadThatMeetsIt) {
     const std::string data = Pattern(5000, 'd');
     const struct Case {
         const char* what;
@@ -82,18 +83,18 @@ TEST_F(FatTest, ABrokenChainIsAReadFaultAtTheReadThatMeetsIt) {
         ASSERT_TRUE(fat);
         EXPECT_TRUE(Names(fat->Check(), "\\DATA.DAT: " + std::string(k.problem))) << testing::PrintToString(fat->Check());
         FatFile file;
-        ASSERT_EQ(fat->Open({"DATA.DAT"}, OpenAccess::Read, file), kDosOk);
+        ASSERT_EQ(fat->Open({"DATA.DAT"}, FatAccess::Read, file), FatCode::Ok);
         // Past the 5,000 bytes of the file lie the zeros of its last cluster.
         EXPECT_EQ(ReadAt(*fat, file, 0, k.readable), (data + std::string(120, '\0')).substr(0, k.readable));
-        EXPECT_EQ(ReadAt(*fat, file, k.readable - 10, 20), "#161");  // nothing of it, not the part before
+        EXPECT_EQ(ReadAt(*fat, file, k.readable - 10, 20), "#Unreadable");  // nothing of it, not the part before
         // Far into a size that large: no further along the chain than the disk has clusters.
         const std::uint64_t work = fat->Lookups();
         std::uint32_t length = 0;
         fat->Length(file, length);
-        EXPECT_EQ(ReadAt(*fat, file, 0xFFFFF000u, 100), length > 0xFFFFF000u ? "#161" : "");
+        EXPECT_EQ(ReadAt(*fat, file, 0xFFFFF000u, 100), length > 0xFFFFF000u ? "#Unreadable" : "");
         EXPECT_LE(fat->Lookups() - work, 354u);
         fat->Close(file);
-        EXPECT_EQ(Slurp(*fat, {"DATA.DAT"}), "#161");
+        EXPECT_EQ(Slurp(*fat, {"DATA.DAT"}), "#Unreadable");
     }
 }
 
@@ -126,22 +127,22 @@ TEST_F(FatTest, AChangeNeverWritesIntoAClusterAnotherChainHolds) {
     EXPECT_EQ(Slurp(*fat, {"B.DAT"}), sharedB);
 
     FatFile a;
-    ASSERT_EQ(fat->Open({"A.DAT"}, OpenAccess::ReadWrite, a), kDosOk);
-    EXPECT_EQ(WriteAt(*fat, a, 0, "own"), kDosOk);  // A's first cluster is its own
-    EXPECT_EQ(WriteAt(*fat, a, 1500, "shared"), kDosWriteFault);
-    EXPECT_EQ(WriteAt(*fat, a, 3000, "grows"), kDosWriteFault);  // its last cluster would link on
-    EXPECT_EQ(fat->Truncate(a, 100, kStamp), kDosWriteFault);
+    ASSERT_EQ(fat->Open({"A.DAT"}, FatAccess::Write, a), FatCode::Ok);
+    EXPECT_EQ(WriteAt(*fat, a, 0, "own"), FatCode::Ok);  // A's first cluster is its own
+    EXPECT_EQ(WriteAt(*fat, a, 1500, "shared"), FatCode::CannotWrite);
+    EXPECT_EQ(WriteAt(*fat, a, 3000, "grows"), FatCode::CannotWrite);  // its last cluster would link on
+    EXPECT_EQ(fat->Truncate(a, 100, kStamp), FatCode::CannotWrite);
     fat->Close(a);
     FatFile file;
-    EXPECT_EQ(fat->Create({"A.DAT"}, kStamp, file), kDosWriteFault);
-    EXPECT_EQ(fat->Delete({"B.DAT"}), kDosWriteFault);
+    EXPECT_EQ(fat->Create({"A.DAT"}, kStamp, file), FatCode::CannotWrite);
+    EXPECT_EQ(fat->Delete({"B.DAT"}), FatCode::CannotWrite);
     EXPECT_EQ(Slurp(*fat, {"B.DAT"}), sharedB);
 
     // An empty file's leftover cluster goes when it gets clusters of its own.
     FatFile d;
-    ASSERT_EQ(fat->Open({"D.DAT"}, OpenAccess::ReadWrite, d), kDosOk);
-    EXPECT_EQ(WriteAt(*fat, d, 0, "one"), kDosOk);
-    EXPECT_EQ(WriteAt(*fat, d, 3, "two"), kDosOk);
+    ASSERT_EQ(fat->Open({"D.DAT"}, FatAccess::Write, d), FatCode::Ok);
+    EXPECT_EQ(WriteAt(*fat, d, 0, "one"), FatCode::Ok);
+    EXPECT_EQ(WriteAt(*fat, d, 3, "two"), FatCode::Ok);
     fat->Close(d);
     EXPECT_EQ(Slurp(*fat, {"D.DAT"}), "onetwo");
 
@@ -149,11 +150,11 @@ TEST_F(FatTest, AChangeNeverWritesIntoAClusterAnotherChainHolds) {
     EXPECT_NE(freeListed.find("355 328 bytes free"), std::string::npos) << freeListed;
     EXPECT_EQ(fat->FreeBytes(), 355328u - 1024);
     const std::string filler = Pattern(fat->FreeBytes(), 'n');
-    ASSERT_EQ(Store(*fat, {"NEW.DAT"}, filler), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.DAT"}, filler), FatCode::Ok);
     EXPECT_EQ(fat->FreeBytes(), 0u);
     EXPECT_EQ(Slurp(*fat, {"C.DAT"}), "held, though marked free");
     EXPECT_EQ(Slurp(*fat, {"NEW.DAT"}), filler);
-    ASSERT_EQ(fat->Delete({"C.DAT"}), kDosOk);  // its own chain: it goes, and its cluster is free
+    ASSERT_EQ(fat->Delete({"C.DAT"}), FatCode::Ok);  // its own chain: it goes, and its cluster is free
     EXPECT_EQ(fat->FreeBytes(), 1024u);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(image, "::/NEW.DAT"), filler);
@@ -231,8 +232,8 @@ TEST_F(FatTest, WhatLiesPastTheEndOfADirectoryStaysUnused) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     EXPECT_EQ(fat->Check(), std::vector<std::string>{});
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
-    ASSERT_EQ(Store(*fat, {"SUB", "IN.TXT"}, "in"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
+    ASSERT_EQ(Store(*fat, {"SUB", "IN.TXT"}, "in"), FatCode::Ok);
     EXPECT_EQ(fat->Check(), std::vector<std::string>{});
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Bare(image), "::/SUB/\n::/NEW.TXT\n");
@@ -262,7 +263,7 @@ TEST_F(FatTest, ChainsThatCrossTooOftenAreReadButNotChanged) {
     EXPECT_LT(fat->Lookups(), 12u * 2847);
     EXPECT_TRUE(Names(fat->Check(), "the chains cross too often to follow them all"));
     EXPECT_EQ(Slurp(*fat, {"COPY223.DAT"}), big);
-    EXPECT_EQ(fat->MakeDir({"NEW"}, kStamp), kDosWriteFault);
+    EXPECT_EQ(fat->MakeDir({"NEW"}, kStamp), FatCode::CannotWrite);
     EXPECT_EQ(fat->PrivateCopy(), "");
 }
 

@@ -14,12 +14,29 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "machine/fat/fat_image.h"
 #include "support/fat_tools.h"
 #include "support/host_files.h"
+
+// The code's name, for "#Unreadable" and for what a failed check prints.
+inline const char* FatCodeName(FatCode code) {
+    switch (code) {
+        case FatCode::Ok: return "Ok";
+        case FatCode::FileMissing: return "FileMissing";
+        case FatCode::BadPath: return "BadPath";
+        case FatCode::Denied: return "Denied";
+        case FatCode::NotOpen: return "NotOpen";
+        case FatCode::WriteProtected: return "WriteProtected";
+        case FatCode::CannotWrite: return "CannotWrite";
+        case FatCode::Unreadable: return "Unreadable";
+    }
+    return "no FatCode";
+}
+inline void PrintTo(FatCode code, std::ostream* out) { *out << FatCodeName(code); }
 
 namespace fattest {
 
@@ -128,28 +145,33 @@ protected:
 
 const FatStamp kStamp = MakeFatStamp(1993, 6, 1, 14, 30, 10);
 
-// Reads a whole file through the library, or "#code" when it cannot be opened or read.
+// Reads a whole file through the library, or "#Code" when it cannot be opened or read.
 inline std::string Slurp(FatImage& image, const FatNames& path) {
     FatFile file;
-    if (std::uint16_t code = image.Open(path, OpenAccess::Read, file)) return "#" + std::to_string(code);
+    if (const FatCode code = image.Open(path, FatAccess::Read, file); code != FatCode::Ok) {
+        return std::string("#") + FatCodeName(code);
+    }
     std::uint32_t length = 0;
     image.Length(file, length);
     std::string bytes(length, '\0');
     std::uint32_t done = 0;
-    const std::uint16_t code = image.Read(file, 0, bytes.data(), length, done);
+    const FatCode code = image.Read(file, 0, bytes.data(), length, done);
     image.Close(file);
-    if (code != kDosOk) return "#" + std::to_string(code);
+    if (code != FatCode::Ok) return std::string("#") + FatCodeName(code);
     bytes.resize(done);
     return bytes;
 }
 
-// Creates a file through the library holding bytes; the DOS code of the first failure.
-inline std::uint16_t Store(FatImage& image, const FatNames& path, const std::string& bytes) {
+// Creates a file through the library holding bytes; the code of the first failure. A write that
+// stores fewer bytes fails the test.
+inline FatCode Store(FatImage& image, const FatNames& path, const std::string& bytes) {
     FatFile file;
-    if (std::uint16_t code = image.Create(path, kStamp, file)) return code;
+    if (const FatCode code = image.Create(path, kStamp, file); code != FatCode::Ok) return code;
     std::uint32_t done = 0;
-    std::uint16_t code = image.Write(file, 0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStamp, done);
-    if (code == kDosOk && done != bytes.size()) code = 0xFFFF;  // short: a test's own mark
+    const FatCode code = image.Write(file, 0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStamp, done);
+    if (code == FatCode::Ok) {
+        EXPECT_EQ(done, bytes.size()) << "a short write";
+    }
     image.Close(file);
     return code;
 }

@@ -14,21 +14,22 @@ using fattest::Store;
 
 std::uint32_t Write(FatImage& fat, FatFile file, std::uint32_t position, const std::string& bytes) {
     std::uint32_t done = 0;
-    EXPECT_EQ(fat.Write(file, position, bytes.data(), static_cast<std::uint32_t>(bytes.size()), kStamp, done), kDosOk);
+    const auto count = static_cast<std::uint32_t>(bytes.size());
+    EXPECT_EQ(fat.Write(file, position, bytes.data(), count, kStamp, done), FatCode::Ok);
     return done;
 }
 
 std::string Read(FatImage& fat, FatFile file, std::uint32_t position, std::uint32_t count) {
     std::string bytes(count, '\0');
     std::uint32_t done = 0;
-    EXPECT_EQ(fat.Read(file, position, bytes.data(), count, done), kDosOk);
+    EXPECT_EQ(fat.Read(file, position, bytes.data(), count, done), FatCode::Ok);
     bytes.resize(done);
     return bytes;
 }
 
 std::uint32_t LengthOf(FatImage& fat, FatFile file) {
     std::uint32_t length = 0;
-    EXPECT_EQ(fat.Length(file, length), kDosOk);
+    EXPECT_EQ(fat.Length(file, length), FatCode::Ok);
     return length;
 }
 
@@ -37,7 +38,7 @@ TEST_F(FatTest, WritesAndReadsAtPositionsAcrossClusters) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file, other;
-    ASSERT_EQ(fat->Create({"data.bin"}, kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Create({"data.bin"}, kStamp, file), FatCode::Ok);
     std::string expected = Pattern(5000, 'p');
     for (std::uint32_t at = 0; at < expected.size(); at += 700) {  // pieces that straddle clusters
         EXPECT_EQ(Write(*fat, file, at, expected.substr(at, 700)), std::min<std::size_t>(700, expected.size() - at));
@@ -52,30 +53,30 @@ TEST_F(FatTest, WritesAndReadsAtPositionsAcrossClusters) {
     EXPECT_EQ(Read(*fat, file, 8000, 10), "");
 
     // A second open sees every change of the first at once.
-    ASSERT_EQ(fat->Open({"DATA.BIN"}, OpenAccess::ReadWrite, other), kDosOk);
+    ASSERT_EQ(fat->Open({"DATA.BIN"}, FatAccess::Write, other), FatCode::Ok);
     EXPECT_EQ(Write(*fat, other, 7003, "MORE"), 4u);
     expected += "MORE";
     EXPECT_EQ(LengthOf(*fat, file), 7007u);
     EXPECT_EQ(Read(*fat, file, 6990, 100), expected.substr(6990));
-    EXPECT_EQ(fat->Close(other), kDosOk);
-    EXPECT_EQ(fat->Close(file), kDosOk);
-    EXPECT_EQ(fat->Close(file), kDosBadHandle);
+    EXPECT_EQ(fat->Close(other), FatCode::Ok);
+    EXPECT_EQ(fat->Close(file), FatCode::Ok);
+    EXPECT_EQ(fat->Close(file), FatCode::NotOpen);
 
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(image, "::/DATA.BIN"), expected);
 }
 
-TEST_F(FatTest, BadHandlesGive6) {
+TEST_F(FatTest, FilesNotOpenGiveNotOpen) {
     auto fat = Mount(MakeImage("h.img", 360));
     ASSERT_TRUE(fat);
     FatFile none{99};
     char byte = 0;
     std::uint32_t done = 0;
-    EXPECT_EQ(fat->Read(none, 0, &byte, 1, done), kDosBadHandle);
-    EXPECT_EQ(fat->Write(none, 0, &byte, 1, kStamp, done), kDosBadHandle);
-    EXPECT_EQ(fat->Length(none, done), kDosBadHandle);
-    EXPECT_EQ(fat->Truncate(none, 0, kStamp), kDosBadHandle);
-    EXPECT_EQ(fat->Close(none), kDosBadHandle);
+    EXPECT_EQ(fat->Read(none, 0, &byte, 1, done), FatCode::NotOpen);
+    EXPECT_EQ(fat->Write(none, 0, &byte, 1, kStamp, done), FatCode::NotOpen);
+    EXPECT_EQ(fat->Length(none, done), FatCode::NotOpen);
+    EXPECT_EQ(fat->Truncate(none, 0, kStamp), FatCode::NotOpen);
+    EXPECT_EQ(fat->Close(none), FatCode::NotOpen);
 }
 
 // Creating an existing name empties the file in its own entry: the long name another tool
@@ -86,16 +87,16 @@ TEST_F(FatTest, CreatingAnExistingNameEmptiesItInItsEntry) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatPath before, after;
-    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, before), kDosOk);
+    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, before), FatCode::Ok);
     const std::uint64_t free = fat->FreeBytes();
     FatFile open, file;
-    ASSERT_EQ(fat->Open({"REPORT~1.TXT"}, OpenAccess::Read, open), kDosOk);
-    ASSERT_EQ(fat->Create({"report~1.txt"}, kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Open({"REPORT~1.TXT"}, FatAccess::Read, open), FatCode::Ok);
+    ASSERT_EQ(fat->Create({"report~1.txt"}, kStamp, file), FatCode::Ok);
     EXPECT_EQ(LengthOf(*fat, open), 0u);  // the other open sees it emptied
     EXPECT_EQ(Read(*fat, open, 0, 10), "");
     EXPECT_EQ(fat->FreeBytes(), free + 5120);
     EXPECT_EQ(Write(*fat, file, 0, "new"), 3u);
-    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, after), kDosOk);
+    ASSERT_EQ(fat->Resolve({"REPORT~1.TXT"}, after), FatCode::Ok);
     EXPECT_EQ(after.entry.where, before.entry.where);
     fat->Close(open);
     fat->Close(file);
@@ -111,15 +112,15 @@ TEST_F(FatTest, TruncateFreesTheClustersPastTheLength) {
     ASSERT_TRUE(fat);
     const std::uint64_t free = fat->FreeBytes();
     FatFile file;
-    ASSERT_EQ(fat->Open({"CUT.DAT"}, OpenAccess::ReadWrite, file), kDosOk);
+    ASSERT_EQ(fat->Open({"CUT.DAT"}, FatAccess::Write, file), FatCode::Ok);
     EXPECT_EQ(Read(*fat, file, 2900, 100), Pattern(3000, 'c').substr(2900));  // leaves a hint at the end
-    ASSERT_EQ(fat->Truncate(file, 5000, kStamp), kDosOk);  // longer: nothing changes
+    ASSERT_EQ(fat->Truncate(file, 5000, kStamp), FatCode::Ok);  // longer: nothing changes
     EXPECT_EQ(LengthOf(*fat, file), 3000u);
-    ASSERT_EQ(fat->Truncate(file, 700, kStamp), kDosOk);
+    ASSERT_EQ(fat->Truncate(file, 700, kStamp), FatCode::Ok);
     EXPECT_EQ(LengthOf(*fat, file), 700u);
     EXPECT_EQ(fat->FreeBytes(), free + 4 * 512);
     EXPECT_EQ(Write(*fat, file, 700, "tail"), 4u);  // the chain after the cut grows again
-    ASSERT_EQ(fat->Truncate(file, 0, kStamp), kDosOk);
+    ASSERT_EQ(fat->Truncate(file, 0, kStamp), FatCode::Ok);
     EXPECT_EQ(fat->FreeBytes(), free + 6 * 512);
     EXPECT_EQ(Write(*fat, file, 0, "again"), 5u);
     fat->Close(file);
@@ -136,16 +137,16 @@ TEST_F(FatTest, DeleteFreesTheChainAndRefusesWhatIsNoClosedFile) {
     ASSERT_TRUE(fat);
     const std::uint64_t free = fat->FreeBytes();
     FatFile open;
-    ASSERT_EQ(fat->Open({"KEEP.TXT"}, OpenAccess::Read, open), kDosOk);
-    EXPECT_EQ(fat->Delete({"KEEP.TXT"}), kDosAccessDenied);  // open: its clusters are in use
+    ASSERT_EQ(fat->Open({"KEEP.TXT"}, FatAccess::Read, open), FatCode::Ok);
+    EXPECT_EQ(fat->Delete({"KEEP.TXT"}), FatCode::Denied);  // open: its clusters are in use
     fat->Close(open);
-    EXPECT_EQ(fat->Delete({"DIR"}), kDosAccessDenied);
-    EXPECT_EQ(fat->Delete({"NONE.TXT"}), kDosFileNotFound);
-    EXPECT_EQ(fat->Delete({"NONE", "BIG.DAT"}), kDosPathNotFound);
-    ASSERT_EQ(fat->Delete({"big.dat"}), kDosOk);
+    EXPECT_EQ(fat->Delete({"DIR"}), FatCode::Denied);
+    EXPECT_EQ(fat->Delete({"NONE.TXT"}), FatCode::FileMissing);
+    EXPECT_EQ(fat->Delete({"NONE", "BIG.DAT"}), FatCode::BadPath);
+    ASSERT_EQ(fat->Delete({"big.dat"}), FatCode::Ok);
     EXPECT_EQ(fat->FreeBytes(), free + 20480);
-    EXPECT_EQ(Slurp(*fat, {"BIG.DAT"}), "#2");
-    EXPECT_EQ(fat->Delete({"BIG.DAT"}), kDosFileNotFound);
+    EXPECT_EQ(Slurp(*fat, {"BIG.DAT"}), "#FileMissing");
+    EXPECT_EQ(fat->Delete({"BIG.DAT"}), FatCode::FileMissing);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Bare(image), "::/KEEP.TXT\n::/DIR/\n");
 }
@@ -164,31 +165,31 @@ TEST_F(FatTest, RenameMovesTheEntryWithItsClusters) {
     ASSERT_TRUE(fat);
     const std::uint64_t free = fat->FreeBytes();
     FatPath before, after;
-    ASSERT_EQ(fat->Resolve({"CONFIG~1.SYS"}, before), kDosOk);
-    ASSERT_EQ(fat->Rename({"config~1.sys"}, {"config.$$b"}), kDosOk);
-    ASSERT_EQ(fat->Resolve({"CONFIG.$$B"}, after), kDosOk);
+    ASSERT_EQ(fat->Resolve({"CONFIG~1.SYS"}, before), FatCode::Ok);
+    ASSERT_EQ(fat->Rename({"config~1.sys"}, {"config.$$b"}), FatCode::Ok);
+    ASSERT_EQ(fat->Resolve({"CONFIG.$$B"}, after), FatCode::Ok);
     EXPECT_EQ(after.entry.where, before.entry.where);
-    EXPECT_EQ(Slurp(*fat, {"CONFIG~1.SYS"}), "#2");
+    EXPECT_EQ(Slurp(*fat, {"CONFIG~1.SYS"}), "#FileMissing");
 
     FatFile open;
-    ASSERT_EQ(fat->Open({"DATA.DAT"}, OpenAccess::ReadWrite, open), kDosOk);
-    ASSERT_EQ(fat->Rename({"DATA.DAT"}, {"sub", "moved.dat"}), kDosOk);
+    ASSERT_EQ(fat->Open({"DATA.DAT"}, FatAccess::Write, open), FatCode::Ok);
+    ASSERT_EQ(fat->Rename({"DATA.DAT"}, {"sub", "moved.dat"}), FatCode::Ok);
     EXPECT_EQ(Write(*fat, open, 3000, "END"), 3u);
     EXPECT_EQ(LengthOf(*fat, open), 3003u);
     fat->Close(open);
     EXPECT_EQ(fat->FreeBytes(), free);  // "END" fits the last cluster: no cluster moved or came
-    ASSERT_EQ(fat->Rename({"TAKEN.TXT"}, {"READONLY.TXT"}), kDosOk);  // read-only names change
+    ASSERT_EQ(fat->Rename({"TAKEN.TXT"}, {"READONLY.TXT"}), FatCode::Ok);  // read-only names change
 
     const struct {
         FatNames from, to;
-        std::uint16_t code;
+        FatCode code;
     } refused[] = {
-        {{"NONE.TXT"}, {"X.TXT"}, kDosFileNotFound},
-        {{"CONFIG.$$B"}, {"READONLY.TXT"}, kDosAccessDenied},  // never replaces
-        {{"CONFIG.$$B"}, {"sub", "MOVED.DAT"}, kDosAccessDenied},
-        {{"SUB"}, {"NEWSUB"}, kDosAccessDenied},               // files only
-        {{"CONFIG.$$B"}, {"NOWHERE", "X.TXT"}, kDosPathNotFound},
-        {{"CONFIG.$$B"}, {"a b"}, kDosPathNotFound},
+        {{"NONE.TXT"}, {"X.TXT"}, FatCode::FileMissing},
+        {{"CONFIG.$$B"}, {"READONLY.TXT"}, FatCode::Denied},  // never replaces
+        {{"CONFIG.$$B"}, {"sub", "MOVED.DAT"}, FatCode::Denied},
+        {{"SUB"}, {"NEWSUB"}, FatCode::Denied},                // files only
+        {{"CONFIG.$$B"}, {"NOWHERE", "X.TXT"}, FatCode::BadPath},
+        {{"CONFIG.$$B"}, {"a b"}, FatCode::BadPath},
     };
     for (const auto& r : refused) {
         EXPECT_EQ(fat->Rename(r.from, r.to), r.code) << ::testing::PrintToString(r.to);
@@ -200,17 +201,16 @@ TEST_F(FatTest, RenameMovesTheEntryWithItsClusters) {
     EXPECT_EQ(Type(image, "::/SUB/MOVED.DAT"), Pattern(3000, 'r') + "END");
 }
 
-TEST_F(FatTest, ReadOnlyAttributeRefusesEveryChangeWith5) {
+TEST_F(FatTest, ReadOnlyAttributeDeniesEveryChange) {
     const std::string image = MakeImage("ro.img", 1440);
     Put(image, "::/LOCKED.TXT", "locked");
     Tool("mattrib -i " + Quote(image) + " +r ::/LOCKED.TXT");
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    EXPECT_EQ(fat->Open({"locked.txt"}, OpenAccess::ReadWrite, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Open({"locked.txt"}, OpenAccess::Write, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Create({"locked.txt"}, kStamp, file), kDosAccessDenied);
-    EXPECT_EQ(fat->Delete({"locked.txt"}), kDosAccessDenied);
+    EXPECT_EQ(fat->Open({"locked.txt"}, FatAccess::Write, file), FatCode::Denied);
+    EXPECT_EQ(fat->Create({"locked.txt"}, kStamp, file), FatCode::Denied);
+    EXPECT_EQ(fat->Delete({"locked.txt"}), FatCode::Denied);
     EXPECT_EQ(Slurp(*fat, {"locked.txt"}), "locked");
     EXPECT_EQ(fat->PrivateCopy(), "");  // nothing was changed
 }
@@ -219,10 +219,10 @@ TEST_F(FatTest, EntriesCarryTheStampTheCallerGives) {
     const std::string image = MakeImage("stamp.img", 1440);
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, {"A.TXT"}, "a"), kDosOk);
-    ASSERT_EQ(fat->MakeDir({"DIR"}, MakeFatStamp(2001, 12, 31, 23, 59, 58)), kDosOk);
+    ASSERT_EQ(Store(*fat, {"A.TXT"}, "a"), FatCode::Ok);
+    ASSERT_EQ(fat->MakeDir({"DIR"}, MakeFatStamp(2001, 12, 31, 23, 59, 58)), FatCode::Ok);
     std::vector<FatEntry> entries;
-    ASSERT_EQ(fat->List({}, entries), kDosOk);
+    ASSERT_EQ(fat->List({}, entries), FatCode::Ok);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].stamp.date, kStamp.date);
     EXPECT_EQ(entries[0].stamp.time, kStamp.time);
@@ -245,7 +245,7 @@ TEST_F(FatTest, AFullDiskGivesAShortWriteAtTheFreeClusterBoundary) {
     const std::uint64_t free = fat->FreeBytes();
     ASSERT_GT(free, 0u);
     FatFile big, slack, more;
-    ASSERT_EQ(fat->Create({"BIG.DAT"}, kStamp, big), kDosOk);
+    ASSERT_EQ(fat->Create({"BIG.DAT"}, kStamp, big), FatCode::Ok);
     const std::string bytes = Pattern(free + 1000, 'f');
     EXPECT_EQ(Write(*fat, big, 0, bytes), free);
     EXPECT_EQ(fat->FreeBytes(), 0u);
@@ -253,15 +253,15 @@ TEST_F(FatTest, AFullDiskGivesAShortWriteAtTheFreeClusterBoundary) {
     EXPECT_EQ(Write(*fat, big, static_cast<std::uint32_t>(free) + 5000, "x"), 0u);  // a gap fits no more
     EXPECT_EQ(LengthOf(*fat, big), free);
 
-    ASSERT_EQ(fat->Open({"SLACK.TXT"}, OpenAccess::ReadWrite, slack), kDosOk);
+    ASSERT_EQ(fat->Open({"SLACK.TXT"}, FatAccess::Write, slack), FatCode::Ok);
     EXPECT_EQ(Write(*fat, slack, 100, std::string(1000, 't')), 412u);
-    ASSERT_EQ(fat->Create({"MORE.TXT"}, kStamp, more), kDosOk);  // the root still has entries
+    ASSERT_EQ(fat->Create({"MORE.TXT"}, kStamp, more), FatCode::Ok);  // the root still has entries
     EXPECT_EQ(Write(*fat, more, 0, "more"), 0u);
-    EXPECT_EQ(fat->MakeDir({"NEWDIR"}, kStamp), kDosAccessDenied);
+    EXPECT_EQ(fat->MakeDir({"NEWDIR"}, kStamp), FatCode::Denied);
     for (int i = 0; i < 14; ++i) {  // DIR's one cluster holds "." and ".." and 14 more
-        ASSERT_EQ(Store(*fat, {"DIR", "E" + std::to_string(i)}, ""), kDosOk);
+        ASSERT_EQ(Store(*fat, {"DIR", "E" + std::to_string(i)}, ""), FatCode::Ok);
     }
-    EXPECT_EQ(Store(*fat, {"DIR", "ONEMORE"}, ""), kDosAccessDenied);  // it cannot grow
+    EXPECT_EQ(Store(*fat, {"DIR", "ONEMORE"}, ""), FatCode::Denied);  // it cannot grow
     fat->Close(big);
     fat->Close(slack);
     fat->Close(more);

@@ -75,10 +75,10 @@ TEST_P(Disks, ReadsWhatTheToolsWroteAndWritesWhatTheyRead) {
     EXPECT_TRUE(Slurp(*fat, {"sub", "big.dat"}) == big);
 
     const std::string written = Pattern(40000, 'w');
-    ASSERT_EQ(Store(*fat, {"sub", "new.dat"}, written), kDosOk);
-    ASSERT_EQ(fat->MakeDir({"NEWDIR"}, kStamp), kDosOk);
-    ASSERT_EQ(Store(*fat, {"newdir", "a.txt"}, "in a new directory"), kDosOk);
-    ASSERT_EQ(fat->Delete({"GONE.TXT"}), kDosOk);
+    ASSERT_EQ(Store(*fat, {"sub", "new.dat"}, written), FatCode::Ok);
+    ASSERT_EQ(fat->MakeDir({"NEWDIR"}, kStamp), FatCode::Ok);
+    ASSERT_EQ(Store(*fat, {"newdir", "a.txt"}, "in a new directory"), FatCode::Ok);
+    ASSERT_EQ(fat->Delete({"GONE.TXT"}), FatCode::Ok);
     EXPECT_EQ(hostfiles::Read(image), before);  // nothing reaches the image before the commit
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_TRUE(Type(volume, "::/SUB/NEW.DAT") == written);
@@ -188,10 +188,10 @@ protected:
 
     // The changes of one commit, all of a kind that touches the FATs, a directory and data.
     void Change(FatImage& fat) {
-        ASSERT_EQ(Store(fat, {"NEW.DAT"}, Pattern(50000, 'n')), kDosOk);
-        ASSERT_EQ(fat.MakeDir({"DIR"}, kStamp), kDosOk);
-        ASSERT_EQ(Store(fat, {"DIR", "IN.TXT"}, "in"), kDosOk);
-        ASSERT_EQ(fat.Delete({"OLD.TXT"}), kDosOk);
+        ASSERT_EQ(Store(fat, {"NEW.DAT"}, Pattern(50000, 'n')), FatCode::Ok);
+        ASSERT_EQ(fat.MakeDir({"DIR"}, kStamp), FatCode::Ok);
+        ASSERT_EQ(Store(fat, {"DIR", "IN.TXT"}, "in"), FatCode::Ok);
+        ASSERT_EQ(fat.Delete({"OLD.TXT"}), FatCode::Ok);
     }
 
     // The partition holds the files from before the change, or those after it, and nothing else.
@@ -277,7 +277,7 @@ TEST_F(Journal, ACommitWritesTheChangedSectorsInPlace) {
     EXPECT_EQ(fat->Commit(), "");  // nothing more to do
 
     // The next change makes a new journal, and the image read again is the same.
-    ASSERT_EQ(Store(*fat, {"THIRD.TXT"}, "3"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"THIRD.TXT"}, "3"), FatCode::Ok);
     EXPECT_NE(fat->Journal(), "");
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(volume, "::/THIRD.TXT"), "3");
@@ -435,7 +435,7 @@ TEST_F(Journal, AnImageChangedSinceItWasReadIsNotWritten) {
     fat = Mount(image);
     ASSERT_TRUE(fat);
     ASSERT_EQ(truncate(image.c_str(), 2 * 1024 * 1024), 0);
-    EXPECT_EQ(Slurp(*fat, {"KEEP.DAT"}), "#161");
+    EXPECT_EQ(Slurp(*fat, {"KEEP.DAT"}), "#Unreadable");
     std::erase(checkedPartitions, std::pair<std::string, int>(image, 1));
 }
 
@@ -452,11 +452,11 @@ TEST_F(Journal, AHostDiskWithoutRoomForTheJournalFailsTheChange) {
         ASSERT_TRUE(fat) << reason;
         hostfiles::Write(tiny + "/filler", std::string(300 * 1024, 'f'));
         FatFile file;
-        EXPECT_EQ(fat->Create({"BIG.DAT"}, kStamp, file), kDosWriteFault);
+        EXPECT_EQ(fat->Create({"BIG.DAT"}, kStamp, file), FatCode::CannotWrite);
         EXPECT_TRUE(fat->HostDiskFull());
         EXPECT_FALSE(fat->Changed());
         std::filesystem::remove(tiny + "/filler");
-        EXPECT_EQ(Store(*fat, {"BIG.DAT"}, Pattern(20000, 'b')), kDosOk);
+        EXPECT_EQ(Store(*fat, {"BIG.DAT"}, Pattern(20000, 'b')), FatCode::Ok);
         EXPECT_FALSE(fat->HostDiskFull());
         EXPECT_EQ(fat->Commit(), "");
         EXPECT_EQ(fattools::FsckPartitionProblems(there), "");

@@ -63,7 +63,7 @@ TEST_P(Sizes, ReadsWhatMtoolsWroteAndWritesWhatMtoolsReads) {
     EXPECT_EQ(Slurp(*fat, {"sub", "big.dat"}), big);
 
     const std::string written = Pattern(2 * c.clusterBytes + 5, 'k');
-    ASSERT_EQ(Store(*fat, {"sub", "new.dat"}, written), kDosOk);
+    ASSERT_EQ(Store(*fat, {"sub", "new.dat"}, written), FatCode::Ok);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_EQ(Type(image, "::/SUB/NEW.DAT"), written);
     EXPECT_EQ(fat->FreeBytes(), MdirFree(image));
@@ -93,7 +93,7 @@ TEST_F(FatTest, OldDisketteWithoutParametersIsToldByItsMediaByte) {
         auto fat = Mount(image);
         ASSERT_TRUE(fat);
         EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "from long ago");
-        ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "added"), kDosOk);
+        ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "added"), FatCode::Ok);
         EXPECT_EQ(fat->Commit(), "");
         // The tools need the parameters: give them back to read what was written.
         bytes = hostfiles::Read(image);

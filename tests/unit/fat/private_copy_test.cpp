@@ -38,9 +38,9 @@ TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
     ASSERT_TRUE(fat);
     EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     EXPECT_EQ(fat->PrivateCopy(), "");  // reading changes nothing
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
-    ASSERT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosOk);
-    ASSERT_EQ(fat->Delete({"OLD.TXT"}), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
+    ASSERT_EQ(fat->MakeDir({"DIR"}, kStamp), FatCode::Ok);
+    ASSERT_EQ(fat->Delete({"OLD.TXT"}), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     EXPECT_EQ(DirName(copy), DirName(image));
     EXPECT_EQ(BaseName(copy).substr(0, 7), ".a.img.");  // hidden
@@ -57,7 +57,7 @@ TEST_F(PrivateCopy, TheImageStaysTheSameUntilCommit) {
 
     // The next change makes a new private copy of the new image.
     const std::string committed = hostfiles::Read(image);
-    ASSERT_EQ(Store(*fat, {"THIRD.TXT"}, "3"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"THIRD.TXT"}, "3"), FatCode::Ok);
     EXPECT_NE(fat->PrivateCopy(), "");
     EXPECT_EQ(hostfiles::Read(image), committed);
     EXPECT_EQ(fat->Commit(), "");
@@ -68,23 +68,23 @@ TEST_F(PrivateCopy, DiscardThrowsTheChangesAway) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    ASSERT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosOk);
+    ASSERT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     ASSERT_NE(copy, "");
     EXPECT_EQ(fat->Discard(), "");
     EXPECT_NE(access(copy.c_str(), F_OK), 0);
     EXPECT_EQ(fat->PrivateCopy(), "");
     EXPECT_EQ(hostfiles::Read(image), old);
-    EXPECT_EQ(Slurp(*fat, {"NEW.TXT"}), "#2");
+    EXPECT_EQ(Slurp(*fat, {"NEW.TXT"}), "#FileMissing");
     EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     std::uint32_t length = 0;
-    EXPECT_EQ(fat->Length(file, length), kDosBadHandle);  // open files went with the changes
+    EXPECT_EQ(fat->Length(file, length), FatCode::NotOpen);  // open files went with the changes
 }
 
 TEST_F(PrivateCopy, AFailedReplaceKeepsTheOldImageAndNamesTheCopy) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     for (FatCommitStep failing : {FatCommitStep::Flush, FatCommitStep::Rename}) {
         fat->SetCommitProbe([&](FatCommitStep step) { return step == failing ? EIO : 0; });
@@ -114,7 +114,7 @@ TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
             {
                 std::string reason;
                 auto fat = FatImage::Mount(image, reason);
-                if (!fat || Store(*fat, {"NEW.TXT"}, "new") != kDosOk) _exit(1);
+                if (!fat || Store(*fat, {"NEW.TXT"}, "new") != FatCode::Ok) _exit(1);
                 fat->SetCommitProbe([&](FatCommitStep step) {
                     if (step == killed) _exit(9);
                     return 0;
@@ -139,18 +139,18 @@ TEST_F(PrivateCopy, ReloadReadsWhatAnotherProgramWrote) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     FatFile file;
-    ASSERT_EQ(fat->Open({"OLD.TXT"}, OpenAccess::Read, file), kDosOk);
+    ASSERT_EQ(fat->Open({"OLD.TXT"}, FatAccess::Read, file), FatCode::Ok);
     EXPECT_EQ(fat->Reload(), "");
     std::uint32_t length = 0;
-    EXPECT_EQ(fat->Length(file, length), kDosOk);  // unchanged: still open
+    EXPECT_EQ(fat->Length(file, length), FatCode::Ok);  // unchanged: still open
 
     Put(image, "::/OTHER.TXT", "from another program");
     EXPECT_EQ(fat->Reload(), "");
     EXPECT_EQ(Slurp(*fat, {"OTHER.TXT"}), "from another program");
-    EXPECT_EQ(fat->Length(file, length), kDosBadHandle);
+    EXPECT_EQ(fat->Length(file, length), FatCode::NotOpen);
 
     // Own changes come first: Commit writes them before another program may run.
-    ASSERT_EQ(Store(*fat, {"MINE.TXT"}, "mine"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"MINE.TXT"}, "mine"), FatCode::Ok);
     EXPECT_EQ(fat->Reload(), "");
     EXPECT_EQ(Slurp(*fat, {"MINE.TXT"}), "mine");
     EXPECT_EQ(fat->Commit(), "");
@@ -170,7 +170,7 @@ TEST_F(PrivateCopy, CommitFromSignalReplacesTheImage) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
     EXPECT_FALSE(fat->CommitFromSignal());
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     EXPECT_TRUE(fat->CommitFromSignal());
     EXPECT_NE(access(copy.c_str(), F_OK), 0);
@@ -185,9 +185,9 @@ TEST_F(PrivateCopy, AnImageFileWithoutWritePermissionIsWriteProtected) {
     ASSERT_TRUE(fat);
     EXPECT_EQ(fat->ReadOnly(), FatReadOnly::ImageFile);
     FatFile file;
-    EXPECT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), kDosWriteProtected);
-    EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), kDosWriteProtected);
-    EXPECT_EQ(fat->Delete({"OLD.TXT"}), kDosWriteProtected);
+    EXPECT_EQ(fat->Create({"NEW.TXT"}, kStamp, file), FatCode::WriteProtected);
+    EXPECT_EQ(fat->MakeDir({"DIR"}, kStamp), FatCode::WriteProtected);
+    EXPECT_EQ(fat->Delete({"OLD.TXT"}), FatCode::WriteProtected);
     EXPECT_EQ(fat->PrivateCopy(), "");
     EXPECT_EQ(Slurp(*fat, {"OLD.TXT"}), "old");
     EXPECT_EQ(fat->Commit(), "");
@@ -209,7 +209,7 @@ TEST_F(PrivateCopy, ALockedImageStaysLockedAcrossItsCommits) {
     EXPECT_FALSE(second());
     EXPECT_TRUE(inUse);
     EXPECT_EQ(reason, "it is in use by process " + std::to_string(getpid()) + " (unit_fat)");
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
     EXPECT_EQ(fat->Commit(), "");
     EXPECT_FALSE(second());
     EXPECT_TRUE(inUse);
@@ -223,7 +223,7 @@ TEST_F(PrivateCopy, ALockedImageStaysLockedAcrossItsCommits) {
 TEST_F(PrivateCopy, ALiveCopyIsNoLeftOver) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     EXPECT_EQ(FatImage::LeftOverCopies(image), std::vector<std::string>{});
     fat.reset();
@@ -235,7 +235,7 @@ TEST_F(PrivateCopy, ALiveCopyIsNoLeftOver) {
 TEST_F(PrivateCopy, AnImageChangedSinceItWasReadIsNotReplaced) {
     auto fat = Mount(image);
     ASSERT_TRUE(fat);
-    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), kDosOk);
+    ASSERT_EQ(Store(*fat, {"NEW.TXT"}, "new"), FatCode::Ok);
     const std::string copy = fat->PrivateCopy();
     Put(image, "::/OTHER.TXT", "other");
     EXPECT_FALSE(fat->CommitFromSignal());

@@ -325,6 +325,55 @@ TEST_F(DosFiles, AnInjectedFailureHitsTheNthCallOfItsOperation) {
     EXPECT_EQ(IoResult(), 0);
 }
 
+// OP@NAME counts only the calls on that file, so that what other calls come first moves nothing.
+TEST_F(DosFiles, AFaultWithANameHitsTheNthCallOnItsFileWhateverCallsComeFirst) {
+    for (int others : {0, 1, 3}) {
+        Boot({{"DOSPC_FAULT", "open@data.dat:2:5,read@DATA.DAT:2:161"}});
+        DosFile file;
+        char buffer[4];
+        for (int i = 0; i < others; ++i) {
+            FileOpen(file, "DIR\\INNER.TXT", OpenAccess::Read);
+            FileRead(file, buffer, 2);
+            FileClose(file);
+            ASSERT_EQ(IoResult(), 0);
+        }
+        FileOpen(file, "DATA.DAT", OpenAccess::Read);
+        EXPECT_EQ(FileRead(file, buffer, 2), 2u);
+        EXPECT_EQ(FileRead(file, buffer, 2), 0u) << others;  // its handle's second read
+        EXPECT_EQ(IoResult(), 161);
+        FileClose(file);
+        ChangeDir("DIR");
+        FileOpen(file, "..\\DATA.DAT", OpenAccess::Read);  // the same file, named another way
+        EXPECT_EQ(IoResult(), 5) << others;
+    }
+}
+
+// A name ends a DOS path at the start of one of its parts: KH.EXE is not XKH.EXE; a leading
+// backslash is the root, a drive the whole path. The case is DOS's: none.
+TEST_F(DosFiles, AFaultNameEndsTheDosPathAtAPartsStart) {
+    const struct {
+        const char* fault;
+        const char* name;  // whose attributes are asked for
+        bool hit;
+    } cases[] = {
+        {"attrib@DATA.DAT:1:5", "C:\\DATA.DAT", true},
+        {"attrib@ATA.DAT:1:5", "DATA.DAT", false},
+        {"attrib@Dir\\Inner.txt:1:5", "dir/inner.txt", true},
+        {"attrib@DIR/INNER.TXT:1:5", "C:\\DIR\\.\\INNER.TXT", true},
+        {"attrib@\\INNER.TXT:1:5", "DIR\\INNER.TXT", false},
+        {"attrib@\\DIR\\INNER.TXT:1:5", "DIR\\INNER.TXT", true},
+        {"attrib@C:\\DIR\\INNER.TXT:1:5", "DIR\\INNER.TXT", true},
+        {"attrib@D:\\DIR\\INNER.TXT:1:5", "DIR\\INNER.TXT", false},
+        {"attrib@DIR:1:5", "C:\\DIR", true},  // a directory
+        {"attrib@DIR:1:5", "C:\\DIR\\INNER.TXT", false},
+    };
+    for (const auto& c : cases) {
+        Boot({{"DOSPC_FAULT", c.fault}});
+        GetFileAttributes(c.name);
+        EXPECT_EQ(IoResult(), c.hit ? 5 : 0) << c.fault << " on " << c.name;
+    }
+}
+
 TEST_F(DosFiles, ACallSkippedForAPendingFailureStillCounts) {
     Boot({{"DOSPC_FAULT", "delete:2:5"}});
     FileDelete("NONE.DAT");  // delete 1 fails with 2...

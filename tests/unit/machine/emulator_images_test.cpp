@@ -130,7 +130,7 @@ TEST_F(EmulatorImages, ASecondImageGoesAsAFolderAndItsChangesComeBack) {
     Tool("mmd -i " + Quote(b) + " ::/SUB ::/EMPTY");
     Put(b, "::/SUB/IN.TXT", "in");
     std::vector<FatEntry> before;
-    ASSERT_EQ(Mount(b)->List({"SUB"}, before), kDosOk);
+    ASSERT_EQ(Mount(b)->List({"SUB"}, before), FatCode::Ok);
     const std::uint64_t freeKilobytes = Mount(b)->FreeBytes() / 1024;
     RunEmulator({{"DOSPC_A", a}, {"DOSPC_B", b}},
                 "echo sound >\"$F/../sound\" && mcopy -i \"$A\" \"$F/../sound\" ::/SOUND.TXT\n"
@@ -149,7 +149,7 @@ TEST_F(EmulatorImages, ASecondImageGoesAsAFolderAndItsChangesComeBack) {
     EXPECT_EQ(Type(b, "::/MADE/IN.TXT"), "made\n");
     EXPECT_EQ(Type(b, "::/SUB/IN.TXT"), "in");
     std::vector<FatEntry> after;
-    ASSERT_EQ(Mount(b)->List({"SUB"}, after), kDosOk);
+    ASSERT_EQ(Mount(b)->List({"SUB"}, after), FatCode::Ok);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].stamp.date, before[0].stamp.date);
     EXPECT_EQ(after[0].stamp.time, before[0].stamp.time);

@@ -263,6 +263,14 @@ TEST_F(EndOfRun, WhatTheLastScreenSaysComesWithTheCauseBehindIt) {
          "C:\\B.DAT", 101, "C: is held to 10 free bytes by DOSPC_FREE_C: C:\\B.DAT was cut short at 4 bytes"},
         {{{"DOSPC_FAULT", "delete:1:5"}}, [] { FileDelete("C:\\KHAVEN\\KH.COM"); IoResult(); }, "C:\\Khaven\\Kh.Com", 5,
          "DOSPC_FAULT failed delete call 1 with code 5"},
+        // A rule with a name names the call by its number in the run, as the form without one would.
+        {{{"DOSPC_FAULT", "delete@KH.COM:1:5"}}, [] {
+             FileDelete("C:\\NONE.DAT");
+             IoResult();
+             FileDelete("C:\\KHAVEN\\KH.COM");
+             IoResult();
+         },
+         "C:\\Khaven\\Kh.Com", 5, "DOSPC_FAULT failed delete call 2 with code 5"},
     };
     for (const auto& c : cases) {
         Boot(c.settings);

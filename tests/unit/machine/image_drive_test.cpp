@@ -384,8 +384,8 @@ TEST_F(ImageDrive, AHardDiskCommitsAtEveryEndAndACommitCutOffIsRolledBack) {
             FatFile file;
             std::uint32_t done = 0;
             const std::string bytes = Pattern(30000, 'j');
-            if (!fat || fat->Create({"HALF.DAT"}, fattest::kStamp, file) != kDosOk ||
-                fat->Write(file, 0, bytes.data(), 30000, fattest::kStamp, done) != kDosOk) {
+            if (!fat || fat->Create({"HALF.DAT"}, fattest::kStamp, file) != FatCode::Ok ||
+                fat->Write(file, 0, bytes.data(), 30000, fattest::kStamp, done) != FatCode::Ok) {
                 _exit(1);
             }
             fat->SetCommitProbe([](FatCommitStep step) {

@@ -35,6 +35,10 @@ TEST(Settings, ABadSettingStopsTheMachineNamingIt) {
         {{{"DOSPC_FAULT", "write:1:cuts"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "write:0:cut"}}, "DOSPC_FAULT"},
         {{{"DOSPC_FAULT", "open:4294967297:5"}}, "DOSPC_FAULT"},  // would wrap to the first call
+        {{{"DOSPC_FAULT", "open@:1:5"}}, "DOSPC_FAULT"},              // names that end no DOS path
+        {{{"DOSPC_FAULT", "chdir@KHAVEN\\:1:3"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open@C:KH.EXE:1:5"}}, "DOSPC_FAULT"},
+        {{{"DOSPC_FAULT", "open:KH.EXE:1:5"}}, "DOSPC_FAULT"},
         {{{"DOSPC_TRACE", dir + "/missing/trace.txt"}}, "DOSPC_TRACE"},
         {{{"DOSPC_SCREEN", dir}}, "DOSPC_SCREEN"},
     };
@@ -71,8 +75,9 @@ TEST(Settings, EveryMessageIsOneLineWithControlCharactersShownEscaped) {
         {{{"DOSPC_SUMMARY", "quiet"}}, "DOSPC_SUMMARY: \"quiet\" is neither on nor off"},
         // What the parts may be, so that the help need not be looked up.
         {{{"DOSPC_FAULT", "format:1:5"}},
-         "DOSPC_FAULT: \"format:1:5\" is not a list of OP:N:CODE (OP one of open create read write seek close "
-         "delete mkdir chdir exec rename attrib length; N a call from 1; CODE 1 to 255, or cut)"},
+         "DOSPC_FAULT: \"format:1:5\" is not a list of OP:N:CODE or OP@NAME:N:CODE (OP one of open create read "
+         "write seek close delete mkdir chdir exec rename attrib length; NAME the end of a DOS path, e.g. "
+         "KHAVEN\\KH.EXE; N a call from 1; CODE 1 to 255, or cut)"},
         {{{"DOSPC_B", dir + ":" + text}},
          "DOSPC_B: \"" + text + "\" is no FAT12 or FAT16 image: it is too short for a boot sector and a FAT"},
         {{{"DOSPC_DOS_EMULATOR", " \t"}}, "DOSPC_DOS_EMULATOR: \" \\t\" names no command, e.g. dosbox"},

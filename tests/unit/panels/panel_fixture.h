@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "screen/screen.h"
 
 namespace panels_test {

@@ -47,7 +47,7 @@ TEST_F(OldProgramTest, AProgramFileThatCannotBeOpenedCountsAsFound) {
         bool readOnly;
         const char* fault;
     };
-    for (const Case& c : {Case{"read-only", true, ""}, Case{"a passing drive error", false, "open:1:152"}}) {
+    for (const Case& c : {Case{"read-only", true, ""}, Case{"a passing drive error", false, "open@KH.COM:1:152"}}) {
         Boot(true, {{"DOSPC_FAULT", c.fault}});
         InstallCriticalErrorHandler();  // as install does: a drive error fails the call
         Put("C/KHAVEN/KH.COM");
@@ -169,8 +169,8 @@ TEST_F(OldProgramTest, AProgramFileThatStaysIsReported) {
         const char* report;   // row 10
     };
     const Case cases[] = {
-        {"delete:1:5", true, 5, "C:\\Khaven\\Kh.Com File Access Denied..."},
-        {"attrib:1:161", true, 161, "C:\\Khaven\\Kh.Com  Device Read Fault..."},
+        {"delete@KH.COM:1:5", true, 5, "C:\\Khaven\\Kh.Com File Access Denied..."},
+        {"attrib@KH.COM:1:161", true, 161, "C:\\Khaven\\Kh.Com  Device Read Fault..."},
         {"", false, 0, ""},
     };
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(OldProgramTest, AProgramFileThatStaysIsReported) {
 // A delete that fails is not reported, and its code must not surface as the failure of the
 // copy that follows.
 TEST_F(OldProgramTest, AFailedDeleteLeavesNoResultBehind) {
-    Boot(true, {{"DOSPC_FAULT", "delete:2:5"}});
+    Boot(true, {{"DOSPC_FAULT", "delete@KH.OVR:1:5"}});
     Put("C/KHAVEN/KH.COM");
     Put("C/KHAVEN/KH.OVR");
     state.oldVersionFound = true;

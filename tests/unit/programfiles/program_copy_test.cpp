@@ -57,8 +57,8 @@ TEST_F(ProgramCopyTest, EitherFailureStopsAndTheLastReportIsNamed) {
     const Case cases[] = {
         {false, true, "", "Kh.exe", 2},
         {true, false, "", "Kh.ovr", 2},
-        {true, false, "open:1:4", "Kh.ovr", 2},  // the open of Kh.exe fails with 4, Kh.ovr is missing
-        {true, true, "open:1:5", "Kh.exe", 5},
+        {true, false, "open@KH.EXE:1:4", "Kh.ovr", 2},  // the open of Kh.exe fails with 4, Kh.ovr is missing
+        {true, true, "open@KH.EXE:1:5", "Kh.exe", 5},
     };
     for (const Case& c : cases) {
         Boot(true, {{"DOSPC_FAULT", c.fault}});

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "screen/screen.h"
 #include "support/machine_testing.h"
 #include "unit/screen/screen_fixture.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 #include "screen/screen.h"
 #include "screen_fixture.h"
 

@@ -1,5 +1,5 @@
 // The one InstallState of the run and the small helpers that read it.
-#include "installer/install_state.h"
+#include "installstate/install_state.h"
 
 #include <cctype>
 
