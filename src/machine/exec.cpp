@@ -23,12 +23,29 @@ constexpr std::uint16_t kDosBadFormat = 11;
 // Settings the child must not share: it would overwrite the parent's screen dump and trace.
 bool KeptFromChild(const std::string& name) { return name == "DOSPC_TRACE" || name == "DOSPC_SCREEN"; }
 
+// What a diskette drive is handed to a child as: the diskette in it first, then the others of
+// its own list, so that the child finds in the drive what this program left there, also one that
+// came from the box or from the other drive's list. An empty drive keeps its setting.
+void HandDisketteDrives(std::map<std::string, std::string>& wanted) {
+    const Machine& m = TheMachine();
+    for (int drive = 0; drive < 2; ++drive) {
+        const Drive& d = m.drives[drive];
+        if (!d.mapped || !d.diskette || d.root.empty()) continue;
+        std::string value = d.root;
+        for (const std::string& diskette : d.diskettes) {
+            if (!diskette.empty() && diskette != d.root) value += ":" + diskette;
+        }
+        wanted[std::string("DOSPC_") + static_cast<char>('A' + drive)] = value;
+    }
+}
+
 // The process environment's DOSPC_ variables while a child runs, and their values before.
 class ChildEnvironment {
 public:
     explicit ChildEnvironment(const std::string& startDir) {
         std::map<std::string, std::string> wanted = TheMachine().settings.raw;
         wanted["DOSPC_START"] = startDir;
+        HandDisketteDrives(wanted);
         for (const auto& [name, value] : EnvironmentSettings()) saved_[name] = value;
         for (const auto& [name, value] : saved_) {
             if (!wanted.count(name) || KeptFromChild(name)) unsetenv(name.c_str());

@@ -487,6 +487,9 @@ TEST(Upgrade, TheFloppyDemoRefusesTheDistributionAtTheDataPrompt) {
     EXPECT_TRUE(Contains(log, "swap A: program40\n"));
     EXPECT_TRUE(Contains(log, "start kh.exe"));
     EXPECT_TRUE(FileExists(work.Path("demo/floppy/blank1/ACTS.DAT")));
+    // The finance program finds its data on the diskette left in B:, which came from the box.
+    const std::string seen = ReadFile(work.Path("demo/floppy/program40/KHSTANDIN.LOG"));
+    EXPECT_TRUE(Contains(seen, "datadir: " + work.Path("demo/floppy/blank1") + "\n")) << seen;
 }
 
 // A file that is there but cannot be opened is not taken for a missing one: a 4.0 program file
