@@ -275,6 +275,7 @@ struct Machine {
     bool booted = false;
     ConsoleKind kind = ConsoleKind::Screen;
     std::unique_ptr<Host> host;
+    bool hostShowsScreen = false;  // the host's ShowsScreen, asked once when it is attached
     MachineSettings settings;
     // Machine time: what the program has let pass since it started (delays, tones, keyboard
     // tests, status-port reads, waiting in a key read). Time spent working is not in it, so
@@ -373,6 +374,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::string& p
 CommandLine AnswerArguments(ConsoleKind kind, int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
+// Tells the host, if there is one, that the screen changed (Host::Show); a host that shows no
+// screen is not handed a view, which a counter written for every record would build each time.
+void ShowScreen(bool now);
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.
 void RequestInterrupt();
 void CheckInterrupt();
@@ -392,7 +396,7 @@ struct FaultSubject {
 };
 // Counts a call of op; the injected code when this call is to fail, else 0. A cut at this
 // call does not return.
-std::uint16_t InjectedFault(FaultOp op, FaultSubject subject);
+std::uint16_t InjectedFault(FaultOp op, const FaultSubject& subject);
 // Whether a DOS path ("C:\KHAVEN\KH.EXE") ends with a rule's name: its last parts ("KH.EXE",
 // "KHAVEN\KH.EXE"), its parts from the root ("\KHAVEN\KH.EXE"), or the whole path.
 bool FaultNameEnds(std::string_view dosPath, std::string_view name);

@@ -76,7 +76,7 @@ int FreeSlot() {
 // call the program makes. The attempt is any callable returning a DOS code, taken as it is:
 // nothing is allocated per call.
 template <typename Attempt>
-void Run(const DosService& service, int drive, FaultSubject subject, DosCall& call, Attempt&& attempt) {
+void Run(const DosService& service, int drive, const FaultSubject& subject, DosCall& call, Attempt&& attempt) {
     NoteBusy();
     CheckInterrupt();
     const Machine& m = TheMachine();

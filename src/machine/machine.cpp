@@ -84,6 +84,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = machineState;
     SetHostForSignals(nullptr);  // the host before goes now
     m.host = std::move(host);
+    m.hostShowsScreen = m.host->ShowsScreen();
     m.host->ShowDrives(DriveViews(), BoxViews(), false);
     SetHostForSignals(m.host.get());
     TraceLine(std::string("start, current directory ") +
@@ -101,6 +102,11 @@ ScreenView CurrentView() {
     view.cursorEnd = m.cursorEnd;
     view.displayEnabled = (m.modeControl & 0x08) != 0;
     return view;
+}
+
+void ShowScreen(bool now) {
+    Machine& m = machineState;
+    if (m.host && m.hostShowsScreen) m.host->Show(CurrentView(), now);
 }
 
 void RequestInterrupt() { interruptRequested = true; }
@@ -130,7 +136,7 @@ namespace {
 
 // A rule with a name: counts the call when it is on a path that ends with the name, and tells
 // whether that makes it the rule's Nth. path is the call's DOS path once worked out.
-[[gnu::noinline]] bool NamedCallHits(std::size_t index, FaultSubject subject, std::optional<std::string>& path) {
+[[gnu::noinline]] bool NamedCallHits(std::size_t index, const FaultSubject& subject, std::optional<std::string>& path) {
     Machine& m = machineState;
     const FaultRule& rule = m.settings.faults[index];
     if (!path) path = subject.isPath ? std::string(subject.text) : DosPathOfName(subject.text);
@@ -139,7 +145,7 @@ namespace {
 
 }  // namespace
 
-std::uint16_t InjectedFault(FaultOp op, FaultSubject subject) {
+std::uint16_t InjectedFault(FaultOp op, const FaultSubject& subject) {
     Machine& m = machineState;
     const int call = ++m.faultCalls[op];
     if (!m.injectedCall.empty()) m.injectedCall.clear();
