@@ -13,12 +13,7 @@
 
 Machine machineState;
 
-namespace {
-
 std::atomic<bool> interruptRequested{false};
-
-}  // namespace
-
 
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error) {
     Machine& m = machineState;
@@ -111,9 +106,9 @@ void ShowScreen(bool now) {
 
 void RequestInterrupt() { interruptRequested = true; }
 
-void CheckInterrupt() {
-    // Every machine call asks; only a request that is there is taken, with the exchange.
-    if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
+void TakeInterrupt() {
+    // Only a request that is still there is taken, with the exchange.
+    if (interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
         Machine& m = machineState;
         if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
@@ -123,7 +118,7 @@ void CheckInterrupt() {
 
 namespace {
 
-// The rule that hits this call, kept out of InjectedFault, which every file call runs through.
+// The rule that hits this call, kept out of FaultAtCall's loop.
 [[gnu::noinline]] std::uint16_t Injected(const FaultRule& rule, int call) {
     if (rule.cut) {
         TraceLine(std::string("power cut at ") + kFaultOpNames[rule.op] + " call " + std::to_string(call));
@@ -145,9 +140,8 @@ namespace {
 
 }  // namespace
 
-std::uint16_t InjectedFault(FaultOp op, const FaultSubject& subject) {
+std::uint16_t FaultAtCall(FaultOp op, int call, const FaultSubject& subject) {
     Machine& m = machineState;
-    const int call = ++m.faultCalls[op];
     if (!m.injectedCall.empty()) m.injectedCall.clear();
     // Every rule with a name sees the call, also after another rule has hit it, so that each
     // counts every call on its file.
@@ -174,11 +168,6 @@ bool FaultNameEnds(std::string_view dosPath, std::string_view name) {
 void Fail(std::uint16_t code) {
     Machine& m = machineState;
     if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
-}
-
-void NoteBusy() {
-    machineState.keyWaiting = false;
-    machineState.filesTouched = true;
 }
 
 std::uint16_t IoResult() {
