@@ -439,9 +439,10 @@ void NoteOpen(std::string_view name, const ResolvedName* target, OpenAccess acce
               const DosFile& file, std::uint64_t size, std::uint16_t code, bool skipped);
 void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile& file,
                 bool existed, std::uint64_t oldSize, std::uint16_t code, bool skipped);
-void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::uint32_t done,
+// A read, write or seek on a handle: open is its open file, null for a bad handle.
+void NoteTransfer(bool writing, const DosFile& file, OpenFile* open, std::uint32_t asked, std::uint32_t done,
                   std::uint16_t code, bool skipped);
-void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped);
+void NoteSeek(const DosFile& file, OpenFile* open, std::uint16_t code, bool skipped);
 // A length is told only when it fails.
 void NoteLength(const DosFile& file, std::uint16_t code, bool skipped);
 // Before the handle lets its file go: closing is its open file, null for a bad handle. A close
