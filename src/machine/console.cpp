@@ -66,7 +66,7 @@ void PutCharacter(char ch) {
 
 void Shown() {
     Machine& m = TheMachine();
-    if (m.host && m.kind == ConsoleKind::Screen) m.host->Show(CurrentView(), false);
+    if (m.kind == ConsoleKind::Screen) ShowScreen(false);
 }
 
 // Text that ends before the last column of the cursor's row and holds none of the characters

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -275,6 +276,7 @@ struct Machine {
     bool booted = false;
     ConsoleKind kind = ConsoleKind::Screen;
     std::unique_ptr<Host> host;
+    bool hostShowsScreen = false;  // the host's ShowsScreen, asked once when it is attached
     MachineSettings settings;
     // Machine time: what the program has let pass since it started (delays, tones, keyboard
     // tests, status-port reads, waiting in a key read). Time spent working is not in it, so
@@ -373,9 +375,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::string& p
 CommandLine AnswerArguments(ConsoleKind kind, int argc, char** argv);
 // What the screen shows now.
 ScreenView CurrentView();
+// Tells the host, if there is one, that the screen changed (Host::Show); a host that shows no
+// screen is not handed a view, which a counter written for every record would build each time.
+void ShowScreen(bool now);
 // Ctrl-C: the program ends cleanly at its next machine call, which calls CheckInterrupt.
 void RequestInterrupt();
-void CheckInterrupt();
+// Every machine call asks, so the question is answered inline; TakeInterrupt takes a request
+// that is there, and ends the run.
+extern std::atomic<bool> interruptRequested;
+void TakeInterrupt();
+inline void CheckInterrupt() {
+    if (interruptRequested.load(std::memory_order_relaxed)) TakeInterrupt();
+}
 // Lets machine time pass on the host and applies what the host reports it saw meanwhile.
 void PassTime(std::uint64_t micros);
 // The key script is used up while the program waits: the run ends with 250.
@@ -391,8 +402,14 @@ struct FaultSubject {
     bool isPath = false;  // text is the DOS path already
 };
 // Counts a call of op; the injected code when this call is to fail, else 0. A cut at this
-// call does not return.
-std::uint16_t InjectedFault(FaultOp op, FaultSubject subject);
+// call does not return. Every file call runs through it: without DOSPC_FAULT rules, counting
+// is all it does (and no call can have failed by a rule before).
+std::uint16_t FaultAtCall(FaultOp op, int call, const FaultSubject& subject);
+inline std::uint16_t InjectedFault(FaultOp op, const FaultSubject& subject) {
+    Machine& m = machineState;
+    const int call = ++m.faultCalls[op];
+    return m.settings.faults.empty() ? std::uint16_t{kDosOk} : FaultAtCall(op, call, subject);
+}
 // Whether a DOS path ("C:\KHAVEN\KH.EXE") ends with a rule's name: its last parts ("KH.EXE",
 // "KHAVEN\KH.EXE"), its parts from the root ("\KHAVEN\KH.EXE"), or the whole path.
 bool FaultNameEnds(std::string_view dosPath, std::string_view name);
@@ -400,7 +417,10 @@ bool FaultNameEnds(std::string_view dosPath, std::string_view name);
 // File calls do nothing while a failure is pending; a close still lets its file go.
 void Fail(std::uint16_t code);
 // A file call: the program is busy, so the next scripted key waits for a fresh keyboard test.
-void NoteBusy();
+inline void NoteBusy() {
+    machineState.keyWaiting = false;
+    machineState.filesTouched = true;
+}
 
 // Writes the screen image to DOSPC_SCREEN, when it is set.
 void WriteScreenDump();
@@ -419,9 +439,10 @@ void NoteOpen(std::string_view name, const ResolvedName* target, OpenAccess acce
               const DosFile& file, std::uint64_t size, std::uint16_t code, bool skipped);
 void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile& file,
                 bool existed, std::uint64_t oldSize, std::uint16_t code, bool skipped);
-void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::uint32_t done,
+// A read, write or seek on a handle: open is its open file, null for a bad handle.
+void NoteTransfer(bool writing, const DosFile& file, OpenFile* open, std::uint32_t asked, std::uint32_t done,
                   std::uint16_t code, bool skipped);
-void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped);
+void NoteSeek(const DosFile& file, OpenFile* open, std::uint16_t code, bool skipped);
 // A length is told only when it fails.
 void NoteLength(const DosFile& file, std::uint16_t code, bool skipped);
 // Before the handle lets its file go: closing is its open file, null for a bad handle. A close

@@ -45,6 +45,11 @@ struct DosCall {
     bool skipped = false;         // a failure was pending, so the call did nothing
 };
 
+// One call of a service on a handle, with the open file it found (null for a bad handle).
+struct DosHandleCall : DosCall {
+    OpenFile* open = nullptr;
+};
+
 // One call of a service on a name, with where the name led: a service on a handle, which runs
 // once for every record a program reads or writes, makes no name of its own.
 struct DosNameCall : DosCall {
@@ -76,7 +81,7 @@ int FreeSlot() {
 // call the program makes. The attempt is any callable returning a DOS code, taken as it is:
 // nothing is allocated per call.
 template <typename Attempt>
-void Run(const DosService& service, int drive, FaultSubject subject, DosCall& call, Attempt&& attempt) {
+void Run(const DosService& service, int drive, const FaultSubject& subject, DosCall& call, Attempt&& attempt) {
     NoteBusy();
     CheckInterrupt();
     const Machine& m = TheMachine();
@@ -125,9 +130,9 @@ DosNameCall Perform(const DosService& service, std::string_view name, Attempt&& 
 // A service on a handle: attempt(open) runs on its open file, which is what a DOSPC_FAULT rule
 // with a name sees of the call; a handle with none fails with 6.
 template <typename Attempt>
-DosCall Perform(const DosService& service, DosFile& file, Attempt&& attempt) {
-    OpenFile* open = FileOf(file);
-    DosCall call;
+DosHandleCall Perform(const DosService& service, DosFile& file, Attempt&& attempt) {
+    DosHandleCall call;
+    OpenFile* const open = call.open = FileOf(file);
     Run(service, open ? open->drive : -1, {open ? std::string_view(open->dosPath) : "", true}, call,
         [&]() -> std::uint16_t { return open ? attempt(*open) : std::uint16_t{kDosBadHandle}; });
     return call;
@@ -215,7 +220,7 @@ void FileCreate(DosFile& file, std::string_view name) {
 
 std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
     std::uint32_t transferred = 0;
-    const DosCall call = Perform(kRead, file, [&](OpenFile& open) -> std::uint16_t {
+    const DosHandleCall call = Perform(kRead, file, [&](OpenFile& open) -> std::uint16_t {
         if (open.access == OpenAccess::Write) return kDosAccessDenied;
         // A retry after a read fault goes on where the fault stopped the transfer.
         auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -225,13 +230,13 @@ std::uint32_t FileRead(DosFile& file, void* buffer, std::uint32_t count) {
         transferred += done;
         return code;
     });
-    NoteTransfer(false, file, count, transferred, call.code, call.skipped);
+    NoteTransfer(false, file, call.open, count, transferred, call.code, call.skipped);
     return transferred;
 }
 
 std::uint32_t FileWrite(DosFile& file, const void* buffer, std::uint32_t count) {
     std::uint32_t written = 0;
-    const DosCall call = Perform(kWrite, file, [&](OpenFile& open) -> std::uint16_t {
+    const DosHandleCall call = Perform(kWrite, file, [&](OpenFile& open) -> std::uint16_t {
         if (open.access == OpenAccess::Read) return kDosAccessDenied;
         if (WriteProtected(open.drive)) return kDosWriteProtected;
         // A retry after a write fault goes on where the fault stopped the transfer; what reached
@@ -244,16 +249,16 @@ std::uint32_t FileWrite(DosFile& file, const void* buffer, std::uint32_t count) 
         written += done;
         return code;
     });
-    NoteTransfer(true, file, count, written, call.code, call.skipped);
+    NoteTransfer(true, file, call.open, count, written, call.code, call.skipped);
     return written;
 }
 
 void FileSeek(DosFile& file, std::uint32_t position) {
-    const DosCall call = Perform(kSeek, file, [&](OpenFile& open) -> std::uint16_t {
+    const DosHandleCall call = Perform(kSeek, file, [&](OpenFile& open) -> std::uint16_t {
         open.position = position;
         return kDosOk;
     });
-    NoteSeek(file, call.code, call.skipped);
+    NoteSeek(file, call.open, call.code, call.skipped);
 }
 
 std::uint32_t FileLength(DosFile& file) {
@@ -268,11 +273,10 @@ void FileClose(DosFile& file) {
     // lost; an injected failure is reported all the same, and so is a failure to write out what
     // the file's window still held. A power cut at the close comes before the file is let go,
     // which would write it out.
-    const DosCall call = Perform(kClose, file, [](OpenFile& open) { return ReleaseFile(*open.file); });
-    OpenFile* open = FileOf(file);
-    NoteClose(file, open, call.code, call.skipped);
-    if (open) {
-        *open = OpenFile{};
+    const DosHandleCall call = Perform(kClose, file, [](OpenFile& open) { return ReleaseFile(*open.file); });
+    NoteClose(file, call.open, call.code, call.skipped);
+    if (call.open) {
+        *call.open = OpenFile{};
         file.handle = -1;
     }
 }

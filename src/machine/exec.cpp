@@ -125,8 +125,7 @@ void ChildEnded(int returnCode) {
 // The picture on the terminal is current, and what the program wrote comes before what the
 // child writes.
 void BeforeTheChild() {
-    Machine& m = TheMachine();
-    m.host->Show(CurrentView(), true);
+    ShowScreen(true);
     std::fflush(stdout);
 }
 

@@ -158,9 +158,8 @@ void NoteCreate(std::string_view name, const ResolvedName* target, const DosFile
               (existed ? ", emptied from " + Bytes(oldSize) : ", a new file"));
 }
 
-void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::uint32_t done,
+void NoteTransfer(bool writing, const DosFile& file, OpenFile* open, std::uint32_t asked, std::uint32_t done,
                   std::uint16_t code, bool skipped) {
-    OpenFile* open = OpenFileOf(file);
     const char* verb = writing ? "write " : "read ";
     if (code != kDosOk) {
         TraceLine(verb + HandleName(file) + ": " + Failure(code, skipped));
@@ -191,13 +190,13 @@ void NoteTransfer(bool writing, const DosFile& file, std::uint32_t asked, std::u
     }
 }
 
-void NoteSeek(const DosFile& file, std::uint16_t code, bool skipped) {
+void NoteSeek(const DosFile& file, OpenFile* open, std::uint16_t code, bool skipped) {
     if (code != kDosOk) {
         TraceLine("seek " + HandleName(file) + ": " + Failure(code, skipped));
         if (!skipped) NoteFailure("seek", HandleName(file), -1, code);
         return;
     }
-    if (OpenFile* open = OpenFileOf(file)) ++open->counts.seeks;
+    if (open) ++open->counts.seeks;
 }
 
 void NoteLength(const DosFile& file, std::uint16_t code, bool skipped) {

@@ -95,6 +95,8 @@ public:
     // The screen changed. now: the program is about to wait, pause, start a child or end,
     // so the picture must be current; otherwise the host may hold it back (about 60 a second).
     virtual void Show(const ScreenView& view, bool now) = 0;
+    // False for a host whose Show does nothing (no screen to show): the core then skips it.
+    virtual bool ShowsScreen() const { return true; }
 
     // The mapped drives and the box of diskettes (empty without one), told once at the start
     // and again after every diskette key; refused: the key had no diskettes behind it, so

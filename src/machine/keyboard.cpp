@@ -66,7 +66,7 @@ bool KeyPressed() {
     if (m.keys.empty()) Apply(m.host->TakeKeys(m.keyWaiting, false));
     const bool found = !m.keys.empty();
     if (!found) {
-        m.host->Show(CurrentView(), true);
+        ShowScreen(true);
         m.keyWaiting = true;
     }
     PassTime(kTestMicros);
@@ -97,7 +97,7 @@ std::uint8_t ReadKey() {
     CheckInterrupt();
     LookAgainAtDrives();
     while (m.keys.empty()) {
-        m.host->Show(CurrentView(), true);
+        ShowScreen(true);
         // The time the read waits for a key is time the program lets pass.
         const std::uint64_t before = m.host->NowMicros();
         const HostReport report = m.host->TakeKeys(true, true);

@@ -13,12 +13,7 @@
 
 Machine machineState;
 
-namespace {
-
 std::atomic<bool> interruptRequested{false};
-
-}  // namespace
-
 
 bool BootMachine(const MachineSettings& settings, ConsoleKind kind, StartRule rule, std::string& error) {
     Machine& m = machineState;
@@ -84,6 +79,7 @@ void AttachHost(std::unique_ptr<Host> host) {
     Machine& m = machineState;
     SetHostForSignals(nullptr);  // the host before goes now
     m.host = std::move(host);
+    m.hostShowsScreen = m.host->ShowsScreen();
     m.host->ShowDrives(DriveViews(), BoxViews(), false);
     SetHostForSignals(m.host.get());
     TraceLine(std::string("start, current directory ") +
@@ -103,11 +99,16 @@ ScreenView CurrentView() {
     return view;
 }
 
+void ShowScreen(bool now) {
+    Machine& m = machineState;
+    if (m.host && m.hostShowsScreen) m.host->Show(CurrentView(), now);
+}
+
 void RequestInterrupt() { interruptRequested = true; }
 
-void CheckInterrupt() {
-    // Every machine call asks; only a request that is there is taken, with the exchange.
-    if (interruptRequested.load(std::memory_order_relaxed) && interruptRequested.exchange(false)) {
+void TakeInterrupt() {
+    // Only a request that is still there is taken, with the exchange.
+    if (interruptRequested.exchange(false)) {
         TraceLine("Ctrl-C");
         Machine& m = machineState;
         if (m.endKind != EndKind::InputGone) m.endKind = EndKind::Interrupt;
@@ -117,7 +118,7 @@ void CheckInterrupt() {
 
 namespace {
 
-// The rule that hits this call, kept out of InjectedFault, which every file call runs through.
+// The rule that hits this call, kept out of FaultAtCall's loop.
 [[gnu::noinline]] std::uint16_t Injected(const FaultRule& rule, int call) {
     if (rule.cut) {
         TraceLine(std::string("power cut at ") + kFaultOpNames[rule.op] + " call " + std::to_string(call));
@@ -130,7 +131,7 @@ namespace {
 
 // A rule with a name: counts the call when it is on a path that ends with the name, and tells
 // whether that makes it the rule's Nth. path is the call's DOS path once worked out.
-[[gnu::noinline]] bool NamedCallHits(std::size_t index, FaultSubject subject, std::optional<std::string>& path) {
+[[gnu::noinline]] bool NamedCallHits(std::size_t index, const FaultSubject& subject, std::optional<std::string>& path) {
     Machine& m = machineState;
     const FaultRule& rule = m.settings.faults[index];
     if (!path) path = subject.isPath ? std::string(subject.text) : DosPathOfName(subject.text);
@@ -139,9 +140,8 @@ namespace {
 
 }  // namespace
 
-std::uint16_t InjectedFault(FaultOp op, FaultSubject subject) {
+std::uint16_t FaultAtCall(FaultOp op, int call, const FaultSubject& subject) {
     Machine& m = machineState;
-    const int call = ++m.faultCalls[op];
     if (!m.injectedCall.empty()) m.injectedCall.clear();
     // Every rule with a name sees the call, also after another rule has hit it, so that each
     // counts every call on its file.
@@ -168,11 +168,6 @@ bool FaultNameEnds(std::string_view dosPath, std::string_view name) {
 void Fail(std::uint16_t code) {
     Machine& m = machineState;
     if (m.pending == 0) m.pending = code;  // a pending failure is never covered by a later one
-}
-
-void NoteBusy() {
-    machineState.keyWaiting = false;
-    machineState.filesTouched = true;
 }
 
 std::uint16_t IoResult() {

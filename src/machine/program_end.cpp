@@ -35,7 +35,7 @@ void WriteScreenDump() {
 static void RecordEnd(int exitCode) {
     Machine& m = TheMachine();
     WriteOutFileBuffers();
-    if (m.host) m.host->Show(CurrentView(), true);
+    ShowScreen(true);
     WriteScreenDump();
     TraceScreen();
     const EndReport report = BuildEndReport(exitCode);

@@ -61,6 +61,7 @@ public:
         return {};
     }
     void Show(const ScreenView&, bool) override {}
+    bool ShowsScreen() const override { return false; }
     void ShowDrives(const std::vector<DriveView>&, const std::vector<BoxView>&, bool) override {}
     void Tone(std::uint16_t) override {}
     int RunChild(const std::string& hostPath, const std::string& workDir) override {

@@ -5,10 +5,9 @@
 #include "machine/core.h"
 
 void Delay(std::uint16_t ms) {
-    Machine& m = TheMachine();
     CheckInterrupt();
     TraceDelay(ms);
-    m.host->Show(CurrentView(), true);
+    ShowScreen(true);
     PassTime(static_cast<std::uint64_t>(ms) * 1000);
     CheckInterrupt();
 }

@@ -40,7 +40,7 @@ void BiosSetCursorType(std::uint8_t startLine, std::uint8_t endLine) {
     Machine& m = TheMachine();
     m.cursorStart = startLine;
     m.cursorEnd = endLine;
-    if (m.host) m.host->Show(CurrentView(), false);
+    ShowScreen(false);
 }
 
 void BiosGetCursorType(std::uint8_t& startLine, std::uint8_t& endLine) {
@@ -52,7 +52,7 @@ void BiosSetCursorPos(std::uint8_t row, std::uint8_t column) {
     Machine& m = TheMachine();
     m.cursorRow = row;
     m.cursorColumn = column;
-    if (m.host) m.host->Show(CurrentView(), false);
+    ShowScreen(false);
 }
 
 void BiosGetCursorPos(std::uint8_t& row, std::uint8_t& column) {
@@ -65,7 +65,7 @@ std::uint8_t PortIn(std::uint16_t port) {
     if (port == kModeControlPort) return m.modeControl;
     if (port != kStatusPort || Mono() || !m.host) return 0xFF;  // nothing answers
     CheckInterrupt();
-    m.host->Show(CurrentView(), false);
+    ShowScreen(false);
     const std::uint64_t now = MachineMicros();
     const std::uint64_t intoFrame = now % kFrameMicros;
     if (intoFrame < kRetraceMicros) {
@@ -86,5 +86,5 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     Machine& m = TheMachine();
     if (port != kModeControlPort || Mono()) return;
     m.modeControl = value;
-    if (m.host) m.host->Show(CurrentView(), false);
+    ShowScreen(false);
 }

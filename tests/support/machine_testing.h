@@ -34,6 +34,7 @@ public:
     HostReport Pass(std::uint64_t micros) override;
     std::uint64_t QuietMicros() override;
     void Show(const ScreenView& view, bool now) override { inner_->Show(view, now); }
+    bool ShowsScreen() const override { return inner_->ShowsScreen(); }
     void ShowDrives(const std::vector<DriveView>& drives, const std::vector<BoxView>& box, bool refused) override {
         inner_->ShowDrives(drives, box, refused);
     }

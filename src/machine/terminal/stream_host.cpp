@@ -33,6 +33,7 @@ public:
     std::uint64_t NowMicros() override { return PacerNowMicros(pacer_); }
     HostReport Pass(std::uint64_t micros) override;
     void Show(const ScreenView&, bool) override {}
+    bool ShowsScreen() const override { return false; }
     void ShowDrives(const std::vector<DriveView>&, const std::vector<BoxView>&, bool) override {}
     void Tone(std::uint16_t hertz) override;
     int RunChild(const std::string& hostPath, const std::string& workDir) override;
