@@ -65,6 +65,18 @@ protected:
     }
     void TearDown() override { unsetenv("TMPDIR"); }
 
+    // The settings of a khinstall run that hands its program to the headless emulator: the
+    // emulator (dosbox unless given), the PATH that finds it, the private folder's TMPDIR, no
+    // window and no sound device.
+    Settings ForTheEmulator(Settings settings) const {
+        settings.emplace("DOSPC_DOS_EMULATOR", "dosbox");
+        settings["PATH"] = std::getenv("PATH");
+        settings["TMPDIR"] = temp;
+        settings["SDL_VIDEODRIVER"] = "dummy";
+        settings["SDL_AUDIODRIVER"] = "dummy";
+        return settings;
+    }
+
     std::string temp;
     std::string c;
     EmulatorRun run;
@@ -134,15 +146,10 @@ TEST_F(DosBoxRun, AFinishedInstallationStartsTheDosProgram) {
                   0)
             << out;
         const RunResult run = RunProgram(INSTALL_PROGRAM,
-                                         {{"DOSPC_A", a},
-                                          {"DOSPC_B", b},
-                                          {"DOSPC_C", drives.Drive("C")},
-                                          {"DOSPC_START", "A:\\"},
-                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
-                                          {"PATH", std::getenv("PATH")},
-                                          {"TMPDIR", temp},
-                                          {"SDL_VIDEODRIVER", "dummy"},
-                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         ForTheEmulator({{"DOSPC_A", a},
+                                                         {"DOSPC_B", b},
+                                                         {"DOSPC_C", drives.Drive("C")},
+                                                         {"DOSPC_START", "A:\\"}}),
                                          std::string("yyc") + k.dataDrive + "yy" + (k.dataDrive == 'B' ? "y" : ""));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Contains(run.trace, "handed to the DOS emulator: dosbox")) << run.trace;
@@ -189,15 +196,10 @@ TEST_F(DosBoxRun, AFinishedInstallationOnAHardDiskImageStartsTheDosProgram) {
         ASSERT_EQ(fattools::RunShell("mkfs.fat -C " + fattools::Quote(b) + " 720", out), 0) << out;
         const std::string volume = k.partitioned ? fattools::InPartition(c, 1) : c;
         const RunResult run = RunProgram(INSTALL_PROGRAM,
-                                         {{"DOSPC_A", drives.Path("dist")},
-                                          {"DOSPC_B", b},
-                                          {"DOSPC_C", c},
-                                          {"DOSPC_START", "A:\\"},
-                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
-                                          {"PATH", std::getenv("PATH")},
-                                          {"TMPDIR", temp},
-                                          {"SDL_VIDEODRIVER", "dummy"},
-                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         ForTheEmulator({{"DOSPC_A", drives.Path("dist")},
+                                                         {"DOSPC_B", b},
+                                                         {"DOSPC_C", c},
+                                                         {"DOSPC_START", "A:\\"}}),
                                          std::string("yyc") + k.dataDrive + "yy" + (k.dataDrive == 'B' ? "y" : ""));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
@@ -282,14 +284,10 @@ TEST_F(DosBoxRun, ASignalToInstallEndsTheEmulatorFirst) {
     RunResult run;
     std::thread install([&] {
         run = RunProgram(INSTALL_PROGRAM,
-                         {{"DOSPC_A", a},
-                          {"DOSPC_C", drives.Drive("C")},
-                          {"DOSPC_START", "A:\\"},
-                          {"DOSPC_DOS_EMULATOR", emulator},
-                          {"PATH", std::getenv("PATH")},
-                          {"TMPDIR", temp},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}},
+                         ForTheEmulator({{"DOSPC_A", a},
+                                         {"DOSPC_C", drives.Drive("C")},
+                                         {"DOSPC_START", "A:\\"},
+                                         {"DOSPC_DOS_EMULATOR", emulator}}),
                          "yyccyy");
         ended = true;
     });
@@ -345,14 +343,9 @@ TEST_F(DosBoxRun, TheUsersConfigurationGivesTheDrivesAndTheEmulatorItsSections) 
         Write(conf, text);
         std::filesystem::remove_all(home + "/dos/c/KHAVEN");
         const RunResult run = RunProgram(INSTALL_PROGRAM,
-                                         {{"DOSPC_DOSBOX_CONF", conf},
-                                          {"DOSPC_START", "A:\\"},
-                                          {"DOSPC_DOS_EMULATOR", "dosbox"},
-                                          {"HOME", home},
-                                          {"PATH", std::getenv("PATH")},
-                                          {"TMPDIR", temp},
-                                          {"SDL_VIDEODRIVER", "dummy"},
-                                          {"SDL_AUDIODRIVER", "dummy"}},
+                                         ForTheEmulator({{"DOSPC_DOSBOX_CONF", conf},
+                                                         {"DOSPC_START", "A:\\"},
+                                                         {"HOME", home}}),
                                          "yyccyy");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Contains(run.trace, "dosbox conf line")) << run.trace;

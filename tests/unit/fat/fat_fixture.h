@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -174,6 +175,27 @@ inline FatCode Store(FatImage& image, const FatNames& path, const std::string& b
     }
     image.Close(file);
     return code;
+}
+
+// A process of the test's own mounts image, makes its changes (change: false when they could not
+// be made) and is killed at the step killed of their commit: what a kill there leaves. The child
+// must be a fork of the test, which made the image, so the death test style is "fast".
+inline void KillDuringCommit(const std::string& image, FatCommitStep killed,
+                             const std::function<bool(FatImage&)>& change) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            std::string reason;
+            auto fat = FatImage::Mount(image, reason);
+            if (!fat || !change(*fat)) _exit(1);
+            fat->SetCommitProbe([&](FatCommitStep step) {
+                if (step == killed) _exit(9);
+                return 0;
+            });
+            fat->Commit();
+            _exit(2);
+        },
+        ::testing::ExitedWithCode(9), "");
 }
 
 }  // namespace fattest

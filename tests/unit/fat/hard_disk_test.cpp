@@ -207,21 +207,10 @@ protected:
 
     // A process of this test's own makes the changes and is killed at a step of their commit.
     void KillDuringCommit(FatCommitStep killed) {
-        GTEST_FLAG_SET(death_test_style, "fast");  // the child must be a fork of this test
-        EXPECT_EXIT(
-            {
-                std::string reason;
-                auto fat = FatImage::Mount(image, reason);
-                if (!fat) _exit(1);
-                Change(*fat);
-                fat->SetCommitProbe([&](FatCommitStep step) {
-                    if (step == killed) _exit(9);
-                    return 0;
-                });
-                fat->Commit();
-                _exit(2);
-            },
-            ::testing::ExitedWithCode(9), "");
+        fattest::KillDuringCommit(image, killed, [this](FatImage& fat) {
+            Change(fat);
+            return true;
+        });
     }
 
     std::vector<std::string> JournalsBeside() {

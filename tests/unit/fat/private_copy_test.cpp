@@ -11,6 +11,7 @@
 namespace {
 
 using fattest::FatTest;
+using fattest::KillDuringCommit;
 using fattest::kStamp;
 using fattest::Quote;
 using fattest::Slurp;
@@ -106,23 +107,9 @@ TEST_F(PrivateCopy, AFailedReplaceKeepsTheOldImageAndNamesTheCopy) {
 // A kill at any step of Commit (here: the process ends at the step) leaves the old image or,
 // once the rename is done, the new one.
 TEST_F(PrivateCopy, AKillDuringCommitLeavesTheOldImageOrTheNew) {
-    // The child must be a fork of this test, which made the image, not a fresh run of it.
-    GTEST_FLAG_SET(death_test_style, "fast");
     for (FatCommitStep killed : {FatCommitStep::Flush, FatCommitStep::Rename, FatCommitStep::FlushDirectory}) {
         SCOPED_TRACE(static_cast<int>(killed));
-        EXPECT_EXIT(
-            {
-                std::string reason;
-                auto fat = FatImage::Mount(image, reason);
-                if (!fat || Store(*fat, {"NEW.TXT"}, "new") != FatCode::Ok) _exit(1);
-                fat->SetCommitProbe([&](FatCommitStep step) {
-                    if (step == killed) _exit(9);
-                    return 0;
-                });
-                fat->Commit();
-                _exit(2);
-            },
-            ::testing::ExitedWithCode(9), "");
+        KillDuringCommit(image, killed, [](FatImage& fat) { return Store(fat, {"NEW.TXT"}, "new") == FatCode::Ok; });
         if (killed == FatCommitStep::FlushDirectory) {
             EXPECT_EQ(Type(image, "::/NEW.TXT"), "new");
             old = hostfiles::Read(image);
